@@ -1,0 +1,65 @@
+// The running program's shared state. One object per running program; tests
+// build a fresh one. The platform services are the machine's; the state is
+// the program's own.
+#pragma once
+
+#include <memory>
+
+#include "core/hooks.h"
+#include "core/screen_state.h"
+#include "core/settings.h"
+#include "virn/platform/clock.h"
+#include "virn/platform/display.h"
+#include "virn/platform/keyboard.h"
+#include "virn/platform/speaker.h"
+
+namespace virn {
+
+class Dos;
+class Drives;
+class NumberedFiles;
+class Printers;
+class CommandInterpreter;
+struct PlatformSettings;
+
+class Runtime {
+ public:
+  Runtime(Display& display, KeySource& keys, Speaker& speaker, const Clock& clock)
+      : display(display), keys(keys), speaker(speaker), clock(clock) {}
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // Blocking key wait: the screen is presented first.
+  uint16_t wait_key() {
+    display.present_now();
+    return keys.wait_key();
+  }
+  // No-wait check: long work presents the screen at a bounded rate.
+  uint16_t poll_key() {
+    display.present_if_due();
+    return keys.poll_key();
+  }
+
+  // Platform services.
+  Display& display;
+  KeySource& keys;
+  Speaker& speaker;
+  const Clock& clock;
+  Dos* dos = nullptr;
+  Drives* drives = nullptr;
+  NumberedFiles* files = nullptr;
+  Printers* printers = nullptr;
+  CommandInterpreter* shell = nullptr;
+  const PlatformSettings* platform = nullptr;
+
+  // The program's hooks.
+  KeyHooks default_hooks;
+  KeyHooks* hooks = &default_hooks;
+
+  // Shared state.
+  SharedSettings settings;
+  TodayValues today;
+  ScreenState screen;
+};
+
+}  // namespace virn
