@@ -1,0 +1,250 @@
+// The operating system's file services, by DOS name and by handle.
+//
+// Every call returns a DOS function code (0 = success, see errors.h) and
+// never throws; last_error() holds the same failure in both error families
+// for callers that raise runtime errors (NumberedFiles). Names go through
+// dos_names.h, drives through drives.h. Handles are small numbers from 5 up,
+// as DOS gives them (0-4 are the standard devices).
+//
+// Devices: LPT1-4, COM1-4 (PRN = LPT1, AUX = COM1) open the printer device
+// through the Printers service; NUL swallows writes and reads nothing; CON
+// writes to the console sink (dropped while none is set) and reads nothing.
+//
+// Sharing: openings of files take open-file-description locks without
+// waiting (compatibility mode and the deny modes a write lock, deny-none a
+// read lock), one counted lock per file for this program, so two stations on
+// one data folder meet each other's locks and get {32, 70}.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "virn/platform/clock.h"
+#include "virn/platform/drives.h"
+#include "virn/platform/errors.h"
+
+namespace virn {
+
+class Printers;
+class PrinterStream;
+
+// Directory entry attribute bits.
+namespace dos_attr {
+constexpr uint8_t kReadOnly = 0x01;
+constexpr uint8_t kHidden = 0x02;
+constexpr uint8_t kSystem = 0x04;
+constexpr uint8_t kVolume = 0x08;
+constexpr uint8_t kDirectory = 0x10;
+constexpr uint8_t kArchive = 0x20;
+}  // namespace dos_attr
+
+// The access and sharing byte of an opening: access in bits 0-2, sharing in
+// bits 4-6, bit 7 no-inherit (ignored).
+namespace open_mode {
+constexpr uint8_t kRead = 0x00;
+constexpr uint8_t kWrite = 0x01;
+constexpr uint8_t kReadWrite = 0x02;
+constexpr uint8_t kCompatibility = 0x00;
+constexpr uint8_t kDenyAll = 0x10;
+constexpr uint8_t kDenyWrite = 0x20;
+constexpr uint8_t kDenyRead = 0x30;
+constexpr uint8_t kDenyNone = 0x40;
+constexpr uint8_t kPlainReadWrite = 0x02;   // the library's default open mode
+constexpr uint8_t kSharedReadWrite = 0x42;  // the network installation's open mode
+}  // namespace open_mode
+
+// What extended_open does with an existing / a missing file (combine one
+// kIfExists* with kIfMissingCreate or not).
+namespace open_action {
+constexpr int kIfExistsFail = 0x00;
+constexpr int kIfExistsOpen = 0x01;
+constexpr int kIfExistsTruncate = 0x02;
+constexpr int kIfMissingFail = 0x00;
+constexpr int kIfMissingCreate = 0x10;
+// What was done, in *taken.
+constexpr int kOpened = 1;
+constexpr int kCreated = 2;
+constexpr int kTruncated = 3;
+}  // namespace open_action
+
+// DOS date and time words: date = (year-1980)<<9 | month<<5 | day,
+// time = hour<<11 | minute<<5 | second/2.
+uint16_t dos_date_word(const DateTime& t);
+uint16_t dos_time_word(const DateTime& t);
+DateTime from_dos_words(uint16_t date, uint16_t time);
+
+// One entry found by a directory search.
+struct DirEntry {
+  std::string name;  // "NAME.EXT" or "NAME", upper case
+  uint8_t attr = 0;
+  uint16_t time = 0;
+  uint16_t date = 0;
+  uint32_t size = 0;
+};
+
+// Fills bytes 21-42 of the operating system's 43-byte search record:
+// attribute at 21, time at 22, date at 24, size at 26 (little-endian),
+// name + NUL at 30 (the rest of the 13 bytes zero). Bytes 0-20 are the
+// search's own and left alone.
+void write_find_record(const DirEntry& entry, unsigned char* record43);
+
+// A directory search in progress. `found` is the current match.
+struct FindState {
+  DirEntry found;
+
+ private:
+  friend class Dos;
+  std::vector<DirEntry> matches_;
+  std::size_t next_ = 0;
+};
+
+// The program's sharing locks: one open-file-description lock per open file
+// (device + inode), counted over all openings of that file by this program.
+// It is a write lock while any exclusive opening is counted, else a read
+// lock; it is taken without waiting and given up with the last opening.
+class ShareLocks {
+ public:
+  struct Key {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+    auto operator<=>(const Key&) const = default;
+  };
+  ShareLocks() = default;
+  ~ShareLocks();
+  ShareLocks(const ShareLocks&) = delete;
+  ShareLocks& operator=(const ShareLocks&) = delete;
+
+  // Counts one more opening of the file open on fd. {32, 70} when another
+  // program's lock is in the way (nothing is counted then).
+  FileError acquire(int fd, bool exclusive, Key* key);
+  void release(const Key& key, bool exclusive);
+  bool is_open(const Key& key) const { return locks_.count(key) != 0; }
+  static bool key_of(int fd, Key* key);
+
+ private:
+  struct Lock {
+    int fd = -1;  // the descriptor that holds the lock (an open file description of its own)
+    int exclusive = 0;
+    int shared = 0;
+    bool write_locked = false;
+  };
+  std::map<Key, Lock> locks_;
+};
+
+class Dos {
+ public:
+  using ClockFn = std::function<DateTime()>;
+  using ConsoleSink = std::function<void(std::string_view)>;
+
+  struct Options {
+    int max_handles = 255;  // highest handle number + 1 (DOS FILES=)
+  };
+
+  // printers may be null (printer devices are then unavailable).
+  Dos(Drives& drives, Printers* printers, ClockFn clock);
+  Dos(Drives& drives, Printers* printers, ClockFn clock, Options options);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  void set_console(ConsoleSink sink) { console_ = std::move(sink); }
+  Drives& drives() { return drives_; }
+
+  // The last failure in both families (after a call that returned non-zero).
+  const FileError& last_error() const { return last_; }
+
+  // --- by handle ---------------------------------------------------------
+  // Open an existing file or a device with an access + sharing byte.
+  int open(std::string_view name, uint8_t mode, int* handle);
+  // Create a file, or empty an existing one; opened read/write,
+  // compatibility mode. attributes: dos_attr::kReadOnly is honoured.
+  int create(std::string_view name, uint8_t attributes, int* handle);
+  // Open or create as `action` says (open_action), with a mode byte.
+  int extended_open(std::string_view name, uint8_t mode, uint8_t attributes, int action,
+                    int* handle, int* taken = nullptr);
+  int close(int handle);
+  void close_all();
+
+  // Reads up to count bytes at the file position; *got = 0 at the end.
+  int read(int handle, void* buffer, uint32_t count, uint32_t* got);
+  // Writes count bytes at the file position; count 0 cuts or extends the
+  // file to the position (as DOS does). On a diskette short of space the
+  // part that fits is written and 39 is returned with *put < count.
+  int write(int handle, const void* buffer, uint32_t count, uint32_t* put);
+  // method 0 from the start, 1 from the current position, 2 from the end.
+  int seek(int handle, int32_t offset, int method, uint32_t* position);
+  int length(int handle, uint32_t* bytes);
+  // The stamp of the open file. A file written through the handle carries
+  // the clock's time of its last write (set on the host when it closes)
+  // unless set_stamp gave it one.
+  int get_stamp(int handle, uint16_t* date, uint16_t* time);
+  int set_stamp(int handle, uint16_t date, uint16_t time);
+  bool is_device(int handle) const;
+  bool is_open_handle(int handle) const;
+  int open_handle_count() const;
+  // The DOS name the handle was opened under (truename form), for messages.
+  std::string handle_name(int handle) const;
+
+  // --- by name -----------------------------------------------------------
+  int remove(std::string_view name);  // {5, 55} when the file is open in this program
+  int rename(std::string_view from, std::string_view to);
+  int mkdir(std::string_view name);
+  int rmdir(std::string_view name);
+  int chdir(std::string_view name);   // may name another drive; its current directory changes
+  // drive 0 or '@' = current; *dir in DOS form ("\" or "\DATA").
+  int getcwd(char drive, std::string* dir);
+  int set_drive(char letter);
+  char current_drive() const { return drives_.current(); }
+  int get_attributes(std::string_view name, uint8_t* attr);
+  // Only the read-only and archive bits can be kept on the host.
+  int set_attributes(std::string_view name, uint8_t attr);
+  // True when the file is open in this program (any handle).
+  bool is_open(std::string_view name);
+
+  // Directory search: normal files always; hidden, system and directory
+  // entries only when their bit is in the mask; a mask of exactly 08h finds
+  // the volume label alone. Host names that are not valid 8.3 names are
+  // skipped. Matches come sorted by name ("." and ".." first). 18 when
+  // nothing (more) matches, 3 for a missing directory.
+  int find_first(std::string_view pattern, uint8_t attributes, FindState* state);
+  int find_next(FindState* state);
+
+  // Drive data and free space (drive 0 or '@' = current).
+  int disk_space(char drive, DiskSpace* out);
+
+  // Canonical DOS form of a name: "C:\DATA\FILE.DAT"; a device gives its name.
+  int truename(std::string_view name, std::string* out);
+
+ private:
+  struct Handle;
+  struct Target;
+  int fail(FileError e);
+  int fail_errno(int err);
+  int ok() { last_ = {}; return 0; }
+  int locate(std::string_view name, Target* t, bool allow_wildcards = false);
+  int new_handle(std::unique_ptr<Handle> h, int* out);
+  Handle* get(int handle) const;
+  int open_device(const std::string& device, int* handle);
+  int open_file(const Target& t, uint8_t mode, uint8_t attributes, int action, int* handle,
+                int* taken);
+  int reserve_write(Handle& h, uint64_t pos, uint32_t count, uint32_t* allowed);
+  void apply_stamp(Handle& h);
+  uint16_t now_date() const;
+  uint16_t now_time() const;
+
+  Drives& drives_;
+  Printers* printers_;
+  ClockFn clock_;
+  Options options_;
+  ConsoleSink console_;
+  FileError last_;
+  std::vector<std::unique_ptr<Handle>> handles_;  // index = handle number
+  ShareLocks locks_;
+};
+
+}  // namespace virn

@@ -1,0 +1,137 @@
+// Drive letters, each mapped to a host folder, with the current drive and a
+// current directory per drive.
+//
+// Fixed drives are plain folders. Diskette drives (A: and B: by default)
+// hold an inserted diskette: a folder that carries its geometry in a small
+// metadata file (kDisketteMeta, not a valid 8.3 name, so DOS never sees it)
+// and whose capacity the file services enforce, so free space, "disk full"
+// and spanning over diskettes behave as on the real drive. Changing the
+// diskette is insert(); a drive with no diskette is not ready.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "virn/platform/errors.h"
+
+namespace virn {
+
+enum class DriveKind { kFixed, kDiskette };
+
+// Name of the geometry file inside a diskette folder.
+inline constexpr const char* kDisketteMeta = ".VIRNDISK";
+
+// What FORMAT wrote on a diskette.
+struct DisketteGeometry {
+  uint8_t media = 0xF0;
+  uint16_t bytes_per_sector = 512;
+  uint16_t sectors_per_cluster = 1;
+  uint16_t total_clusters = 2847;
+  uint16_t root_entries = 224;  // entries the root directory holds
+  std::string label;            // volume label, up to 11 characters; may be empty
+
+  uint32_t cluster_bytes() const { return uint32_t(bytes_per_sector) * sectors_per_cluster; }
+  uint32_t total_bytes() const { return cluster_bytes() * total_clusters; }
+
+  // The formats of the PC diskette drives.
+  static DisketteGeometry hd_1440k();  // F0h, 3.5" high density (the default)
+  static DisketteGeometry dd_720k();   // F9h, 3.5" double density
+  static DisketteGeometry hd_1200k();  // F9h, 5.25" high density
+  static DisketteGeometry dd_360k();   // FDh, 5.25" double density
+  // By size text: "1.44M", "720K", "1.2M", "360K" (case-insensitive).
+  static std::optional<DisketteGeometry> by_name(std::string_view size);
+};
+
+// Drive data and free space, as the drive-data and free-space queries give
+// them (the figures of DRVINFO). Fixed drives report media F8h and counts
+// clamped to 16 bits.
+struct DiskSpace {
+  uint8_t media = 0xF8;
+  uint16_t bytes_per_sector = 512;
+  uint16_t sectors_per_cluster = 1;
+  uint16_t total_clusters = 0;
+  uint16_t free_clusters = 0;
+  uint64_t free_bytes() const { return uint64_t(free_clusters) * sectors_per_cluster * bytes_per_sector; }
+  uint64_t total_bytes() const { return uint64_t(total_clusters) * sectors_per_cluster * bytes_per_sector; }
+};
+
+class Drives {
+ public:
+  // No drives.
+  Drives() = default;
+
+  // From the drive settings (VIRN_DRIVE_A..H, given by the caller as letter
+  // -> host folder): A: and B: become diskette drives holding the diskette
+  // folder named for them (absent from the map: empty, no diskette), every
+  // other letter a fixed drive. The current drive is `current` when mapped,
+  // else the first fixed drive, else A:.
+  static Drives from_settings(const std::map<char, std::string>& folders, char current = 'C');
+
+  void mount_fixed(char letter, std::string folder);
+  // A diskette drive; diskette_folder may be empty (no diskette).
+  void mount_diskette(char letter, std::string diskette_folder = {});
+  void unmount(char letter);
+
+  // Changes the diskette in a diskette drive (the folder need not exist
+  // yet: a missing folder is a drive with no diskette). The drive's current
+  // directory goes back to the root. False when letter is no diskette drive.
+  bool insert(char letter, std::string diskette_folder);
+  bool eject(char letter);
+
+  bool exists(char letter) const;
+  std::optional<DriveKind> kind(char letter) const;
+  // The folder configured for the drive (the inserted diskette's folder for a
+  // diskette drive; "" when none).
+  std::string folder(char letter) const;
+
+  // The host folder of the drive's root, ready for use: {15, 68} unknown
+  // drive, {21, 71} not ready (no diskette, or the folder is missing),
+  // {31, 72} a diskette folder with no readable geometry (unformatted).
+  FileError root(char letter, std::string* host_folder) const;
+
+  // The inserted diskette's geometry (same errors as root()).
+  FileError diskette_geometry(char letter, DisketteGeometry* out) const;
+
+  // Drive data and free space. A diskette's usage is its files and
+  // directories rounded up to whole clusters.
+  FileError space(char letter, DiskSpace* out) const;
+
+  // Current drive ('A'..'Z'); set_current refuses a letter not mounted.
+  char current() const { return current_; }
+  bool set_current(char letter);
+
+  // The drive's current directory in DOS form ("\" or "\DATA\SUB"); letter 0
+  // is the current drive.
+  std::string cwd(char letter = 0) const;
+  void set_cwd(char letter, std::string dos_dir);
+
+ private:
+  struct Drive {
+    DriveKind kind = DriveKind::kFixed;
+    std::string folder;
+    std::string cwd = "\\";
+  };
+  const Drive* find(char letter) const;
+  Drive* find(char letter);
+  std::map<char, Drive> drives_;
+  char current_ = 'C';
+};
+
+// Reads a diskette folder's geometry file; nullopt when missing or malformed.
+std::optional<DisketteGeometry> read_diskette_geometry(const std::string& folder);
+
+// Cluster-rounded bytes used by a diskette folder's files and directories
+// (the geometry file excluded), as clusters of the given size.
+uint32_t diskette_used_clusters(const std::string& folder, uint32_t cluster_bytes);
+
+// Makes `folder` a freshly formatted, empty diskette: creates it when
+// missing, removes everything in it, writes the geometry file. To protect a
+// folder that is not a diskette, an existing folder is formatted only when
+// it is empty or already holds a geometry file. False with *why on failure.
+bool format_diskette(const std::string& folder, const DisketteGeometry& geometry,
+                     std::string* why = nullptr);
+
+}  // namespace virn
