@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace virn {
 
@@ -16,6 +17,12 @@ class Clock {
   virtual ~Clock() = default;
   virtual DateTime now() const = 0;
 };
+
+// A fixed date "YYYY-MM-DD" (a real day of 1980-2107, the years a DOS date
+// word holds) or a fixed time "HH:MM"; nullopt when malformed. Only the date
+// or only the time fields of the result are meaningful.
+std::optional<DateTime> parse_fixed_date(std::string_view text);
+std::optional<DateTime> parse_fixed_time(std::string_view text);
 
 // The host's local time, with the date and/or time optionally fixed.
 class SystemClock : public Clock {

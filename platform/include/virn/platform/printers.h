@@ -3,9 +3,12 @@
 // printed (lines ending in CR LF, as the programs write them).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "virn/platform/settings.h"
 
 namespace virn {
 
@@ -27,5 +30,26 @@ class Printers {
   // 57 device I/O error.
   virtual std::unique_ptr<PrinterStream> open(const std::string& device, int* runtime_error) = 0;
 };
+
+// The host's devices, as the settings map them (PlatformSettings::devices).
+// A file is opened for appending when the device opens (its folder is made
+// when missing); a command is started then, from its argument vector, with
+// the bytes going to its standard input and its own output discarded. A
+// device without a mapping, a file that cannot be opened and a command that
+// cannot start are unavailable (68); a failed write or a command that ends
+// with a non-zero status is a device I/O error (57).
+class HostPrinters : public Printers {
+ public:
+  explicit HostPrinters(std::map<std::string, DeviceTarget> targets) : targets_(std::move(targets)) {}
+  // Also takes "LPT1:", lower case, and PRN (LPT1) and AUX (COM1).
+  std::unique_ptr<PrinterStream> open(const std::string& device, int* runtime_error) override;
+
+ private:
+  std::map<std::string, DeviceTarget> targets_;
+};
+
+// The device a DOS device name stands for: "lpt2:" -> "LPT2", "PRN" -> "LPT1",
+// "AUX" -> "COM1"; empty when it names no printer device.
+std::string printer_device_name(std::string_view name);
 
 }  // namespace virn

@@ -1,0 +1,255 @@
+// Reading the platform settings from an environment. Every default and every
+// check lives here, next to the one table that documents them.
+#include "virn/platform/settings.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "virn/platform/clock.h"
+#include "virn/platform/display.h"
+
+namespace virn {
+namespace {
+
+constexpr SettingDoc kSettingsTable[] = {
+    {"VIRN_KEYS", "(none: keys from the terminal)",
+     "key script FILE; the program ends with status 3 when it is used up"},
+    {"VIRN_DISPLAY", "terminal if stdout is a tty, else headless",
+     "headless or terminal: where the 80x25 screen is shown"},
+    {"VIRN_SCREEN_DUMP", "(none)", "FILE that receives the final screen as text at the end"},
+    {"VIRN_TODAY", "(the system date)", "YYYY-MM-DD: fixes the date"},
+    {"VIRN_NOW", "(the system time)", "HH:MM: fixes the time of day"},
+    {"VIRN_DRIVE_A, VIRN_DRIVE_B", "$XDG_STATE_HOME/virn/diskettes/A (B)",
+     "folder of the virtual diskette drive A: (B:)"},
+    {"VIRN_DRIVE_C", "the start directory", "folder of drive C:"},
+    {"VIRN_DRIVE_D..VIRN_DRIVE_H", "(no such drive)", "folder of drive D: .. H:"},
+    {"VIRN_LPT1..VIRN_LPT4", "$XDG_STATE_HOME/virn/printers/LPTn.PRN",
+     "printer port: FILE (appended) or |COMMAND (its stdin; split on blanks, no shell)"},
+    {"VIRN_COM1..VIRN_COM4", "$XDG_STATE_HOME/virn/printers/COMn.PRN",
+     "serial port: FILE (appended) or |COMMAND, as for LPTn"},
+    {"VIRN_SIGNON", "(none: nobody is signed on)",
+     "sign-on hand-off FILE (41-byte user record, yours and not writable by others)"},
+    {"VIRN_ADAPTER", "color", "color or mono: the display adapter the programs see"},
+    {"VIRN_DOSVER", "6.22", "the DOS version the programs see (major.minor)"},
+    {"VIRN_SUPPORT_PHONE", "(555) 010-4477", "support telephone number shown by the programs"},
+};
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string absolute(const std::string& path, const std::string& base) {
+  if (path.empty() || path[0] == '/') return path;
+  if (base.empty() || base == "/") return "/" + path;
+  return base + "/" + path;
+}
+
+[[noreturn]] void bad(const std::string& name, const std::string& value, const std::string& want) {
+  throw SettingsError(name + "='" + value + "': expected " + want);
+}
+
+std::vector<std::string> split_blanks(std::string_view text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    if (i > start) words.emplace_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+// "6.22" -> 6, 22; "3.3" is 3.30, as DOS numbers its minor versions.
+bool parse_dos_version(const std::string& text, int* major, int* minor) {
+  size_t dot = text.find('.');
+  if (dot == std::string::npos || dot == 0 || dot > 2) return false;
+  std::string maj = text.substr(0, dot), min = text.substr(dot + 1);
+  if (min.empty() || min.size() > 2) return false;
+  auto all_digits = [](const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!all_digits(maj) || !all_digits(min)) return false;
+  *major = std::stoi(maj);
+  *minor = std::stoi(min) * (min.size() == 1 ? 10 : 1);
+  return *major >= 1;
+}
+
+}  // namespace
+
+std::span<const SettingDoc> settings_table() { return kSettingsTable; }
+
+std::string settings_help_text() {
+  size_t name_w = 0, default_w = 0;
+  for (const auto& s : kSettingsTable) {
+    name_w = std::max(name_w, s.name.size());
+    default_w = std::max(default_w, s.default_text.size());
+  }
+  std::string out = "Settings (environment variables):\n";
+  for (const auto& s : kSettingsTable) {
+    std::string line = "  " + std::string(s.name);
+    line.resize(2 + name_w + 2, ' ');
+    line += s.description;
+    out += line + "\n";
+    out += std::string(2 + name_w + 2, ' ') + "default: " + std::string(s.default_text) + "\n";
+  }
+  out += "$XDG_STATE_HOME defaults to ~/.local/state.\n";
+  return out;
+}
+
+std::string settings_markdown() {
+  std::string out = "| Variable | Default | Meaning |\n|---|---|---|\n";
+  auto cell = [](std::string_view text) {
+    std::string c;
+    for (char ch : text) {
+      if (ch == '|') c += "\\|";
+      else c += ch;
+    }
+    return c;
+  };
+  for (const auto& s : kSettingsTable) {
+    out += "| `" + cell(s.name) + "` | " + cell(s.default_text) + " | " + cell(s.description) +
+           " |\n";
+  }
+  return out;
+}
+
+EnvLookup env_from_map(std::map<std::string, std::string> values) {
+  return [values = std::move(values)](const std::string& name) -> std::optional<std::string> {
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& host) {
+  PlatformSettings s;
+  // An empty value counts as not set, as a shell's "VAR=" usually means.
+  auto get = [&](const std::string& name) -> std::string {
+    auto v = env(name);
+    return v ? *v : std::string();
+  };
+  const std::string& start = host.start_directory;
+
+  std::string state_home = get("XDG_STATE_HOME");
+  if (state_home.empty() || state_home[0] != '/') {  // relative values are to be ignored
+    std::string home = get("HOME");
+    if (home.empty()) home = host.home;
+    if (home.empty() || home[0] != '/') {
+      throw SettingsError("HOME is not set: the per-user folder for diskettes and printers needs it");
+    }
+    state_home = (home == "/" ? "" : home) + "/.local/state";
+  }
+  s.state_directory = state_home + "/virn";
+
+  s.keys_file = absolute(get("VIRN_KEYS"), start);
+  s.screen_dump = absolute(get("VIRN_SCREEN_DUMP"), start);
+  s.signon_file = absolute(get("VIRN_SIGNON"), start);
+
+  std::string display = get("VIRN_DISPLAY");
+  if (display.empty()) {
+    s.display = host.stdout_is_tty ? DisplayMode::kTerminal : DisplayMode::kHeadless;
+  } else if (upper(display) == "HEADLESS") {
+    s.display = DisplayMode::kHeadless;
+  } else if (upper(display) == "TERMINAL") {
+    s.display = DisplayMode::kTerminal;
+  } else {
+    bad("VIRN_DISPLAY", display, "headless or terminal");
+  }
+
+  s.fixed_date = get("VIRN_TODAY");
+  if (!s.fixed_date.empty() && !parse_fixed_date(s.fixed_date)) {
+    bad("VIRN_TODAY", s.fixed_date, "a date YYYY-MM-DD from 1980-01-01 to 2107-12-31");
+  }
+  s.fixed_time = get("VIRN_NOW");
+  if (!s.fixed_time.empty() && !parse_fixed_time(s.fixed_time)) {
+    bad("VIRN_NOW", s.fixed_time, "a time HH:MM from 00:00 to 23:59");
+  }
+
+  for (char letter = 'A'; letter <= 'H'; ++letter) {
+    std::string name = std::string("VIRN_DRIVE_") + letter;
+    std::string folder = get(name);
+    if (folder.empty()) {
+      if (letter == 'A' || letter == 'B') {
+        folder = s.state_directory + "/diskettes/" + letter;
+      } else if (letter == 'C') {
+        folder = start;
+      } else {
+        continue;
+      }
+    }
+    s.drives[letter] = absolute(folder, start);
+  }
+
+  for (const char* kind : {"LPT", "COM"}) {
+    for (int n = 1; n <= 4; ++n) {
+      std::string device = kind + std::to_string(n);
+      std::string value = get("VIRN_" + device);
+      DeviceTarget target;
+      if (value.empty()) {
+        target.file = s.state_directory + "/printers/" + device + ".PRN";
+      } else if (value[0] == '|') {
+        target.argv = split_blanks(std::string_view(value).substr(1));
+        if (target.argv.empty()) bad("VIRN_" + device, value, "FILE or |COMMAND with a command");
+      } else {
+        target.file = absolute(value, start);
+      }
+      s.devices[device] = std::move(target);
+    }
+  }
+
+  std::string adapter = get("VIRN_ADAPTER");
+  if (adapter.empty() || upper(adapter) == "COLOR" || upper(adapter) == "COLOUR") {
+    s.adapter = AdapterKind::kColour;
+  } else if (upper(adapter) == "MONO") {
+    s.adapter = AdapterKind::kMono;
+  } else {
+    bad("VIRN_ADAPTER", adapter, "color or mono");
+  }
+
+  std::string dosver = get("VIRN_DOSVER");
+  if (!dosver.empty() && !parse_dos_version(dosver, &s.dos_major, &s.dos_minor)) {
+    bad("VIRN_DOSVER", dosver, "a version major.minor such as 6.22 or 3.30");
+  }
+
+  std::string phone = get("VIRN_SUPPORT_PHONE");
+  if (!phone.empty()) {
+    // The number is written on the screen; control bytes would upset the line.
+    for (char c : phone) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        bad("VIRN_SUPPORT_PHONE", phone, "printable text");
+      }
+    }
+    s.support_phone = phone;
+  }
+  return s;
+}
+
+PlatformSettings PlatformSettings::from_environment() {
+  HostFacts host;
+  host.stdout_is_tty = isatty(STDOUT_FILENO) == 1;
+  if (char* cwd = getcwd(nullptr, 0)) {
+    host.start_directory = cwd;
+    free(cwd);
+  }
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) host.home = pw->pw_dir;
+  return read(
+      [](const std::string& name) -> std::optional<std::string> {
+        const char* v = std::getenv(name.c_str());
+        if (!v) return std::nullopt;
+        return std::string(v);
+      },
+      host);
+}
+
+uint16_t PlatformSettings::equipment_word() const {
+  return adapter == AdapterKind::kMono ? Display::kMonoEquipment : Display::kColourEquipment;
+}
+
+}  // namespace virn

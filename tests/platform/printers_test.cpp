@@ -1,0 +1,148 @@
+// Printer devices: files appended to, commands fed on their standard input,
+// and the two ways a device fails. Also the in-memory fake.
+#include "virn/platform/printers.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "virn/platform/recording.h"
+
+namespace virn {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "virn-printers-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Opens, prints and closes; the runtime error number, 0 when all went well.
+  static int print(Printers& printers, const std::string& device, std::string_view bytes) {
+    int error = 0;
+    auto stream = printers.open(device, &error);
+    if (!stream) return error;
+    bool ok = stream->write(bytes);
+    ok = stream->close() && ok;
+    return ok ? 0 : 57;
+  }
+
+  fs::path dir_;
+};
+
+// Printed bytes include the codes the printer-code files hold: ESC, NUL, FF.
+const std::string kPage = std::string("\x1b" "E", 2) + "TITLE\r\n" + std::string(1, '\0') + "\x0c";
+
+TEST_F(PrinterTest, FileIsCreatedWithItsFolderAndAppendedTo) {
+  fs::path file = dir_ / "state" / "printers" / "LPT1.PRN";
+  HostPrinters printers({{"LPT1", DeviceTarget{file.string(), {}}}});
+  ASSERT_EQ(print(printers, "LPT1", kPage), 0);
+  ASSERT_EQ(print(printers, "lpt1:", "second\r\n"), 0);
+  EXPECT_EQ(slurp(file), kPage + "second\r\n");
+}
+
+TEST_F(PrinterTest, CommandReceivesTheBytesOnItsStandardInput) {
+  // The argument holds shell metacharacters: without a shell they reach tee
+  // as one literal file name.
+  fs::path out = dir_ / "out $(x);y.txt";
+  HostPrinters printers({{"COM2", DeviceTarget{"", {"tee", "-a", out.string()}}}});
+  std::string big(200000, 'x');  // more than a pipe holds at once
+  ASSERT_EQ(print(printers, "COM2", kPage + big), 0);
+  EXPECT_EQ(slurp(out), kPage + big);
+}
+
+TEST_F(PrinterTest, Failures) {
+  fs::path blocker = dir_ / "plainfile";
+  std::ofstream(blocker) << "x";
+  HostPrinters printers({
+      {"LPT1", DeviceTarget{(blocker / "LPT1.PRN").string(), {}}},  // folder is a file
+      {"LPT2", DeviceTarget{"", {"/nonexistent/virn-printer"}}},
+      {"LPT3", DeviceTarget{"", {"virn-no-such-command-anywhere"}}},
+      {"LPT4", DeviceTarget{"", {"false"}}},  // ends with status 1 at once
+      {"COM1", DeviceTarget{"", {"true"}}},   // ends without reading: the pipe breaks
+  });
+  struct Case {
+    const char* device;
+    int error;
+  };
+  const Case cases[] = {
+      {"LPT1", 68}, {"LPT2", 68}, {"LPT3", 68}, {"COM3", 68},  // COM3 has no mapping
+      {"LPT9", 68}, {"LPT4", 57}, {"COM1", 57},
+  };
+  const std::string big(1 << 20, 'p');
+  for (const Case& c : cases) {
+    EXPECT_EQ(print(printers, c.device, big), c.error) << c.device;
+  }
+}
+
+TEST(PrinterDeviceName, DosNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"LPT1", "LPT1"}, {"lpt3:", "LPT3"}, {"PRN", "LPT1"}, {"prn:", "LPT1"}, {"AUX", "COM1"},
+      {"COM4", "COM4"}, {"LPT5", ""},      {"LPT0", ""},    {"CON", ""},     {"LPT1::", ""},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(printer_device_name(in), want) << in;
+}
+
+TEST(MemoryPrinters, CapturesBytesPerDevice) {
+  MemoryPrinters printers;
+  int error = -1;
+  auto a = printers.open("LPT1", &error);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(error, 0);
+  auto b = printers.open("COM1:", &error);
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(a->write("ab\r\n"));
+  EXPECT_TRUE(b->write("serial"));
+  EXPECT_TRUE(a->write(std::string_view("\0\x0c", 2)));
+  EXPECT_TRUE(a->close());
+  b.reset();  // closing by destruction counts too
+  EXPECT_EQ(printers.output("LPT1"), std::string("ab\r\n\0\x0c", 6));
+  EXPECT_EQ(printers.output("COM1"), "serial");
+  EXPECT_EQ(printers.opens("LPT1"), 1);
+  EXPECT_EQ(printers.closes("LPT1"), 1);
+  EXPECT_EQ(printers.closes("COM1"), 1);
+}
+
+TEST(MemoryPrinters, UnavailableAndFailingDevices) {
+  MemoryPrinters printers;
+  printers.set_unavailable("LPT2");
+  int error = 0;
+  EXPECT_EQ(printers.open("LPT2", &error), nullptr);
+  EXPECT_EQ(error, 68);
+
+  printers.set_failing("LPT3", 5);
+  auto s = printers.open("LPT3", &error);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(s->write("abc"));
+  EXPECT_FALSE(s->write("defg"));  // only "de" fits
+  EXPECT_FALSE(s->write("h"));
+  EXPECT_FALSE(s->close());
+  EXPECT_EQ(printers.output("LPT3"), "abcde");
+
+  printers.clear_failure("LPT2");
+  printers.clear_failure("LPT3");
+  EXPECT_TRUE(printers.open("LPT2", &error));
+  auto t = printers.open("LPT3", &error);
+  EXPECT_TRUE(t->write("more"));
+  EXPECT_TRUE(t->close());
+}
+
+}  // namespace
+}  // namespace virn
