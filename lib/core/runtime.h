@@ -59,6 +59,7 @@ class Runtime {
   // Shared state.
   SharedSettings settings;
   TodayValues today;
+  PrinterCodes printer;
   ScreenState screen;
 };
 

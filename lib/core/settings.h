@@ -50,6 +50,14 @@ struct SharedSettings {
   bool day_first() const { return DateStyle == "E"; }
 };
 
+// The seven printer control strings (PRTCODES).
+struct PrinterCodes {
+  std::string PrtFormFeed, PrtCondensedOn, PrtCondensedOff, PrtBoldOn, PrtBoldOff,
+      PrtUnderlineOn, PrtUnderlineOff;
+  // Index 0-6 in the order above.
+  std::string& operator[](int k);
+};
+
 // Filled by TODAY at start-up.
 struct TodayValues {
   std::string SystemDate;      // MM-DD-YYYY (DD-MM-YYYY day first)
