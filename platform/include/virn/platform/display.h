@@ -46,11 +46,12 @@ class Display {
     mem_[offset(row, col)] = ch;
     mem_[offset(row, col) + 1] = attr;
   }
+  // Blanks every cell in attr and homes the cursor, as the console's CLS does.
   void clear(uint8_t attr = 0x07);
 
   int cursor_row() const { return cursor_row_; }
   int cursor_col() const { return cursor_col_; }
-  void set_cursor(int row, int col);
+  void set_cursor(int row, int col);  // kept inside rows 1-25, columns 1-80
   // Scan lines of the cursor; start 14 with end 0 (start above end) hides it.
   uint8_t cursor_start() const { return cursor_start_; }
   uint8_t cursor_end() const { return cursor_end_; }
