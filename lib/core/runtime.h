@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/field_state.h"
 #include "core/hooks.h"
 #include "core/screen_state.h"
 #include "core/settings.h"
@@ -20,6 +21,7 @@ class Drives;
 class NumberedFiles;
 class Printers;
 class CommandInterpreter;
+class FieldServices;
 struct PlatformSettings;
 
 class Runtime {
@@ -55,12 +57,16 @@ class Runtime {
   // The program's hooks.
   KeyHooks default_hooks;
   KeyHooks* hooks = &default_hooks;
+  // The services the field editor takes from the layers above it; null: the
+  // empty ones (lib/input/field_services.h).
+  FieldServices* field_services = nullptr;
 
   // Shared state.
   SharedSettings settings;
   TodayValues today;
   PrinterCodes printer;
   ScreenState screen;
+  FieldEditorState field_editor;
 };
 
 }  // namespace virn
