@@ -44,6 +44,7 @@ namespace rt_error {
 constexpr int kNone = 0;
 constexpr int kIllegalFunctionCall = 5;
 constexpr int kOutOfMemory = 7;
+constexpr int kFieldOverflow = 50;
 constexpr int kBadFileNumber = 52;
 constexpr int kFileNotFound = 53;
 constexpr int kBadFileMode = 54;

@@ -1,0 +1,314 @@
+#include "virn/platform/drives.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "virn/platform/dos_names.h"
+
+namespace virn {
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool valid_geometry(const DisketteGeometry& g) {
+  auto pow2 = [](unsigned v) { return v != 0 && (v & (v - 1)) == 0; };
+  return g.media >= 0xF0 && pow2(g.bytes_per_sector) && g.bytes_per_sector >= 128 &&
+         g.bytes_per_sector <= 4096 && pow2(g.sectors_per_cluster) && g.sectors_per_cluster <= 128 &&
+         g.total_clusters > 0 && g.root_entries > 0 && g.label.size() <= 11;
+}
+
+uint32_t clusters_for(uint64_t bytes, uint32_t cluster_bytes) {
+  return uint32_t((bytes + cluster_bytes - 1) / cluster_bytes);
+}
+
+// Walks one directory of a diskette: files take their size in whole
+// clusters, a subdirectory its entries (with "." and "..") in 32-byte slots,
+// at least one cluster. The root's own entries live in the fixed root area.
+uint64_t used_below(const std::string& dir, uint32_t cb, bool is_root, int depth) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  uint64_t used = 0;
+  uint64_t entries = 2;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (is_root && n == kDisketteMeta) continue;
+    ++entries;
+    std::string path = dir + "/" + std::string(n);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      used += clusters_for(uint64_t(st.st_size), cb);
+    } else if (S_ISDIR(st.st_mode) && depth < 64) {
+      used += used_below(path, cb, false, depth + 1);
+    }
+  }
+  ::closedir(d);
+  if (!is_root) used += std::max<uint32_t>(1, clusters_for(entries * 32, cb));
+  return used;
+}
+
+}  // namespace
+
+DisketteGeometry DisketteGeometry::hd_1440k() { return {0xF0, 512, 1, 2847, 224, {}}; }
+DisketteGeometry DisketteGeometry::dd_720k() { return {0xF9, 512, 2, 713, 112, {}}; }
+DisketteGeometry DisketteGeometry::hd_1200k() { return {0xF9, 512, 1, 2371, 224, {}}; }
+DisketteGeometry DisketteGeometry::dd_360k() { return {0xFD, 512, 2, 354, 112, {}}; }
+
+std::optional<DisketteGeometry> DisketteGeometry::by_name(std::string_view size) {
+  std::string s;
+  for (char c : size) s += upper(c);
+  if (s == "1.44M" || s == "1440K") return hd_1440k();
+  if (s == "720K") return dd_720k();
+  if (s == "1.2M" || s == "1200K") return hd_1200k();
+  if (s == "360K") return dd_360k();
+  return std::nullopt;
+}
+
+Drives Drives::from_settings(const std::map<char, std::string>& folders, char current) {
+  Drives d;
+  d.mount_diskette('A');
+  d.mount_diskette('B');
+  for (const auto& [letter, folder] : folders) {
+    char l = upper(letter);
+    if (!is_letter(l)) continue;
+    if (l == 'A' || l == 'B')
+      d.mount_diskette(l, folder);
+    else
+      d.mount_fixed(l, folder);
+  }
+  current = upper(current);
+  if (d.exists(current)) {
+    d.current_ = current;
+  } else {
+    d.current_ = 'A';
+    for (const auto& [l, drive] : d.drives_) {
+      if (drive.kind == DriveKind::kFixed) {
+        d.current_ = l;
+        break;
+      }
+    }
+  }
+  return d;
+}
+
+void Drives::mount_fixed(char letter, std::string folder) {
+  letter = upper(letter);
+  if (!is_letter(letter)) return;
+  drives_[letter] = Drive{DriveKind::kFixed, std::move(folder), "\\"};
+}
+
+void Drives::mount_diskette(char letter, std::string diskette_folder) {
+  letter = upper(letter);
+  if (!is_letter(letter)) return;
+  drives_[letter] = Drive{DriveKind::kDiskette, std::move(diskette_folder), "\\"};
+}
+
+void Drives::unmount(char letter) { drives_.erase(upper(letter)); }
+
+bool Drives::insert(char letter, std::string diskette_folder) {
+  Drive* d = find(letter);
+  if (!d || d->kind != DriveKind::kDiskette) return false;
+  d->folder = std::move(diskette_folder);
+  d->cwd = "\\";
+  return true;
+}
+
+bool Drives::eject(char letter) { return insert(letter, {}); }
+
+const Drives::Drive* Drives::find(char letter) const {
+  auto it = drives_.find(upper(letter));
+  return it == drives_.end() ? nullptr : &it->second;
+}
+
+Drives::Drive* Drives::find(char letter) {
+  auto it = drives_.find(upper(letter));
+  return it == drives_.end() ? nullptr : &it->second;
+}
+
+bool Drives::exists(char letter) const { return find(letter) != nullptr; }
+
+std::optional<DriveKind> Drives::kind(char letter) const {
+  const Drive* d = find(letter);
+  if (!d) return std::nullopt;
+  return d->kind;
+}
+
+std::string Drives::folder(char letter) const {
+  const Drive* d = find(letter);
+  return d ? d->folder : std::string{};
+}
+
+FileError Drives::root(char letter, std::string* host_folder) const {
+  const Drive* d = find(letter);
+  if (!d) return error_from_errno(ENODEV);
+  if (!is_directory(d->folder)) return error_from_errno(ENOMEDIUM);
+  if (d->kind == DriveKind::kDiskette && !read_diskette_geometry(d->folder))
+    return error_from_errno(EMEDIUMTYPE);
+  *host_folder = d->folder;
+  return {};
+}
+
+FileError Drives::diskette_geometry(char letter, DisketteGeometry* out) const {
+  std::string folder;
+  if (FileError e = root(letter, &folder)) return e;
+  const Drive* d = find(letter);
+  if (d->kind != DriveKind::kDiskette) return error_from_errno(ENODEV);
+  *out = *read_diskette_geometry(folder);
+  return {};
+}
+
+FileError Drives::space(char letter, DiskSpace* out) const {
+  std::string folder;
+  if (FileError e = root(letter, &folder)) return e;
+  const Drive* d = find(letter);
+  if (d->kind == DriveKind::kDiskette) {
+    DisketteGeometry g = *read_diskette_geometry(folder);
+    uint32_t used = diskette_used_clusters(folder, g.cluster_bytes());
+    out->media = g.media;
+    out->bytes_per_sector = g.bytes_per_sector;
+    out->sectors_per_cluster = g.sectors_per_cluster;
+    out->total_clusters = g.total_clusters;
+    out->free_clusters = used >= g.total_clusters ? 0 : uint16_t(g.total_clusters - used);
+    return {};
+  }
+  struct statvfs vfs;
+  if (::statvfs(folder.c_str(), &vfs) != 0) return error_from_errno(errno);
+  uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+  uint64_t total = uint64_t(vfs.f_blocks) * unit;
+  uint64_t avail = uint64_t(vfs.f_bavail) * unit;
+  // The 16-bit figures of the free-space query: 512-byte sectors and the
+  // smallest cluster (up to 64 sectors) that keeps the count in 16 bits;
+  // larger disks report 65535 clusters, as DOS did for big drives.
+  uint32_t spc = 1;
+  while (spc < 64 && total / (512ull * spc) > 65535) spc *= 2;
+  uint64_t cb = 512ull * spc;
+  out->media = 0xF8;
+  out->bytes_per_sector = 512;
+  out->sectors_per_cluster = uint16_t(spc);
+  out->total_clusters = uint16_t(std::min<uint64_t>(65535, total / cb));
+  out->free_clusters = uint16_t(std::min<uint64_t>(out->total_clusters, avail / cb));
+  return {};
+}
+
+bool Drives::set_current(char letter) {
+  letter = upper(letter);
+  if (!exists(letter)) return false;
+  current_ = letter;
+  return true;
+}
+
+std::string Drives::cwd(char letter) const {
+  const Drive* d = find(letter ? letter : current_);
+  return d ? d->cwd : std::string("\\");
+}
+
+void Drives::set_cwd(char letter, std::string dos_dir) {
+  Drive* d = find(letter ? letter : current_);
+  if (!d) return;
+  if (dos_dir.empty() || dos_dir.front() != '\\') dos_dir.insert(dos_dir.begin(), '\\');
+  d->cwd = std::move(dos_dir);
+}
+
+std::optional<DisketteGeometry> read_diskette_geometry(const std::string& folder) {
+  std::ifstream in(folder + "/" + kDisketteMeta);
+  if (!in) return std::nullopt;
+  DisketteGeometry g;
+  int seen = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos) return std::nullopt;
+    std::string key = line.substr(0, eq);
+    std::string value = line.substr(eq + 1);
+    if (key == "label") {
+      g.label = value;
+      continue;
+    }
+    unsigned v = 0;
+    int base = key == "media" ? 16 : 10;
+    auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v, base);
+    if (ec != std::errc{} || p != value.data() + value.size() || v > 65535) return std::nullopt;
+    if (key == "media" && v <= 0xFF) g.media = uint8_t(v), seen |= 1;
+    else if (key == "bytes_per_sector") g.bytes_per_sector = uint16_t(v), seen |= 2;
+    else if (key == "sectors_per_cluster") g.sectors_per_cluster = uint16_t(v), seen |= 4;
+    else if (key == "total_clusters") g.total_clusters = uint16_t(v), seen |= 8;
+    else if (key == "root_entries") g.root_entries = uint16_t(v), seen |= 16;
+    else return std::nullopt;
+  }
+  if (seen != 31 || !valid_geometry(g)) return std::nullopt;
+  return g;
+}
+
+uint32_t diskette_used_clusters(const std::string& folder, uint32_t cluster_bytes) {
+  if (cluster_bytes == 0) return 0;
+  uint64_t used = used_below(folder, cluster_bytes, true, 0);
+  return used > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(used);
+}
+
+bool format_diskette(const std::string& folder, const DisketteGeometry& geometry, std::string* why) {
+  namespace fs = std::filesystem;
+  auto refuse = [&](std::string text) {
+    if (why) *why = std::move(text);
+    return false;
+  };
+  if (!valid_geometry(geometry)) return refuse("invalid diskette geometry");
+  for (char c : geometry.label)
+    if (c == '\n' || c == '\r' || c == '\0') return refuse("invalid volume label");
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec) return refuse("cannot create " + folder + ": " + ec.message());
+  } else {
+    if (!fs::is_directory(folder, ec)) return refuse(folder + " is not a folder");
+    bool has_meta = fs::exists(fs::path(folder) / kDisketteMeta, ec);
+    bool empty = fs::is_empty(folder, ec);
+    if (!has_meta && !empty) return refuse(folder + " holds files but is no diskette; not formatted");
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      fs::remove_all(entry.path(), ec);
+      if (ec) return refuse("cannot clear " + entry.path().string() + ": " + ec.message());
+    }
+    if (ec) return refuse("cannot read " + folder + ": " + ec.message());
+  }
+  std::ostringstream text;
+  char media[3];
+  std::snprintf(media, sizeof media, "%02X", geometry.media);
+  text << "# VIRN virtual diskette\n"
+       << "media=" << media << "\n"
+       << "bytes_per_sector=" << geometry.bytes_per_sector << "\n"
+       << "sectors_per_cluster=" << geometry.sectors_per_cluster << "\n"
+       << "total_clusters=" << geometry.total_clusters << "\n"
+       << "root_entries=" << geometry.root_entries << "\n"
+       << "label=" << geometry.label << "\n";
+  std::string tmp = folder + "/" + kDisketteMeta + ".new";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text.str();
+    if (!out.flush()) return refuse("cannot write " + tmp);
+  }
+  if (std::rename(tmp.c_str(), (folder + "/" + kDisketteMeta).c_str()) != 0)
+    return refuse("cannot write the diskette's geometry in " + folder);
+  return true;
+}
+
+}  // namespace virn
