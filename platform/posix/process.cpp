@@ -2,6 +2,7 @@
 #include "process.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,6 +37,7 @@ pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options, i
     }
   }
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -58,6 +60,17 @@ pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options, i
   }
   *error = 0;
   return pid;
+}
+
+void mark_descriptors_close_on_exec() {
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  // Kernels before 5.11: walk the descriptors one by one.
+  long max = sysconf(_SC_OPEN_MAX);
+  if (max < 0 || max > 65536) max = 65536;
+  for (int fd = 3; fd < max; ++fd) {
+    int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC)) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
 }
 
 int wait_for(pid_t pid) {

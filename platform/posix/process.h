@@ -16,6 +16,8 @@ struct SpawnOptions {
   int stdin_fd = -1;
   int stdout_fd = -1;
   int stderr_fd = -1;
+  // The child's working folder; empty keeps ours.
+  std::string cwd;
 };
 
 // Starts argv[0] (searched in PATH when it holds no '/'). The child gets the
@@ -24,6 +26,11 @@ struct SpawnOptions {
 // into it). Returns the child's pid, or -1 with *error = errno when it cannot
 // start (also when the program is missing or not executable).
 pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options, int* error);
+
+// Marks every descriptor from 3 up close-on-exec, so that a program started
+// in our place inherits no open data file and no sharing lock; if the exec
+// fails, they are still open.
+void mark_descriptors_close_on_exec();
 
 // Waits for the child; its exit status, or 128 + the signal that ended it.
 int wait_for(pid_t pid);

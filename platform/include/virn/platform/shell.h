@@ -38,6 +38,9 @@ struct InterpreterHooks {
   std::function<void()> clear_screen;   // CLS
   std::function<void()> suspend_terminal;  // before a child that uses the terminal
   std::function<void()> resume_terminal;   // after it
+  // DEL of a whole directory asks first: the question is on the console; the
+  // hook waits for Y or N. Unset: the answer is no.
+  std::function<bool()> ask_yes_no;
 };
 
 // The suite's own programs the interpreter may start: DOS program name (stem,
@@ -45,17 +48,27 @@ struct InterpreterHooks {
 // a command line is found with or without ".COM"/".EXE"/".BAT".
 class ProgramRegistry {
  public:
+  struct Program {
+    std::string host_path;
+    // The program talks to the user on the terminal (it is handed the
+    // terminal while it runs); otherwise its output is DOS console output and
+    // its input is empty.
+    bool uses_terminal = false;
+  };
+
   // False when name is not a valid DOS file name stem or host_path is not absolute.
-  bool add(const std::string& name, const std::string& host_path);
+  bool add(const std::string& name, const std::string& host_path, bool uses_terminal = false);
   // Every executable regular file in folder whose name is a valid DOS stem
-  // (in any case, without extension), e.g. "saverest" -> SAVEREST. Returns how many.
-  int add_folder(const std::string& folder);
-  // The host executable for a DOS program name; empty when none.
-  std::string find(std::string_view dos_name) const;
-  const std::map<std::string, std::string>& programs() const { return programs_; }
+  // (in any case, without extension), e.g. "saverest" -> SAVEREST; names
+  // already registered are kept. Returns how many were added.
+  int add_folder(const std::string& folder, bool uses_terminal = false);
+  // The program for a DOS program name ("FORMAT", "format.com",
+  // "C:\DOS\FORMAT.EXE": the folder is not looked at); nullptr when none.
+  const Program* find(std::string_view dos_name) const;
+  const std::map<std::string, Program>& programs() const { return programs_; }
 
  private:
-  std::map<std::string, std::string> programs_;
+  std::map<std::string, Program> programs_;
 };
 
 // The words of a command tail as DOS hands it to a program: joined by single
@@ -64,5 +77,61 @@ std::string command_tail(const std::vector<std::string>& words);
 
 // The user's interactive shell: $SHELL when it is an absolute path, else /bin/sh.
 std::string interactive_shell_path(const char* shell_env);
+
+class Dos;
+
+// The real interpreter. Internal commands run in this process on the DOS
+// drives and names of `dos`: COPY, DIR, TYPE, DEL/ERASE, REN/RENAME,
+// MD/MKDIR, RD/RMDIR, CD/CHDIR, CLS, VER, VOL, ECHO, REM, EXIT and a drive
+// change ("A:"). Output redirection (">" and ">>", to a file or a device
+// such as NUL:) is accepted. "COMMAND" starts the interactive shell. Any
+// other command must be a registered program; it is started from an argument
+// vector (never a shell) in the host folder of the current DOS directory,
+// and while it runs SIGINT is ignored here. Every word is checked first:
+// names by the DOS rules, and no shell metacharacter is passed anywhere.
+class DosCommandInterpreter : public CommandInterpreter {
+ public:
+  struct Options {
+    int dos_major = 6;
+    int dos_minor = 22;
+    std::string shell;  // the interactive shell; empty: interactive_shell_path($SHELL)
+  };
+
+  DosCommandInterpreter(Dos& dos, const ProgramRegistry& programs, InterpreterHooks hooks,
+                        Options options);
+  DosCommandInterpreter(Dos& dos, const ProgramRegistry& programs, InterpreterHooks hooks)
+      : DosCommandInterpreter(dos, programs, std::move(hooks), Options{}) {}
+
+  int run(const std::string& dos_command_line) override;
+  int run_interactive_shell() override;
+  int exec_in_place(const std::vector<std::string>& argv) override;
+
+  // The host folder of the current DOS directory (where programs start).
+  std::string host_working_folder() const;
+
+ private:
+  class Output;
+  struct Command;
+  int dispatch(const Command& cmd, Output& out);
+  int run_program(const ProgramRegistry::Program& program, const Command& cmd, Output& out);
+  int cmd_copy(const Command& cmd, Output& out);
+  int cmd_dir(const Command& cmd, Output& out);
+  int cmd_type(const Command& cmd, Output& out);
+  int cmd_del(const Command& cmd, Output& out);
+  int cmd_ren(const Command& cmd, Output& out);
+  int cmd_md(const Command& cmd, Output& out);
+  int cmd_rd(const Command& cmd, Output& out);
+  int cmd_cd(const Command& cmd, Output& out);
+  int cmd_drive(char letter, Output& out);
+  int cmd_vol(const Command& cmd, Output& out);
+  std::string volume_line(char drive);
+  std::string error_text(int dos_code, char drive, bool writing);
+  char drive_of(std::string_view name) const;
+
+  Dos& dos_;
+  const ProgramRegistry& programs_;
+  InterpreterHooks hooks_;
+  Options options_;
+};
 
 }  // namespace virn
