@@ -40,4 +40,8 @@ void dos_command_window(Runtime& rt);
 // The Ctrl-Home system information window.
 void system_info_window(Runtime& rt);
 
+// Routes the screen services' own pauses (ANYKEY, F1ORF10) through GETKEY so
+// that the hot keys work there too. Start-up calls it once per runtime.
+void serve_hot_keys_in_pauses(Runtime& rt);
+
 }  // namespace virn
