@@ -184,7 +184,7 @@ void DATESTR(Runtime& rt, std::string_view text, float& value, std::string& disp
   status = r.status;
   if (status == -1) {
     dates_detail::show_message(rt, invalid_date_message(display));
-    dates_detail::beep(rt);
+    BEEP(rt);
   }
 }
 
@@ -204,7 +204,7 @@ void MMYYSTR(Runtime& rt, std::string_view text, float& value, std::string& disp
   status = r.status;
   if (status == -1) {
     dates_detail::show_message(rt, "INVALID DATE = " + std::string(text) + spaces(59));
-    dates_detail::beep(rt);
+    BEEP(rt);
   }
 }
 

@@ -15,7 +15,4 @@ inline void show_message(Runtime& rt, std::string_view text) {
   PRINTAT(rt, 25, 1, rt.settings.colour(Colour::Message), left(text, 80));
 }
 
-// The library's short bell: 880 Hz for 16 ms.
-inline void beep(Runtime& rt) { rt.speaker.tone(880, 16); }
-
 }  // namespace virn::dates_detail

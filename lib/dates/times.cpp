@@ -132,7 +132,7 @@ void TIMESTR(Runtime& rt, std::string_view text, float& value, std::string& disp
       break;
     case TimeReading::Fault::BadCharacter:
       dates_detail::show_message(rt, "INVALID CHARACTER IN " + std::string(text) + " PLEASE RE-ENTER." + spaces(36));
-      dates_detail::beep(rt);
+      BEEP(rt);
       break;
     case TimeReading::Fault::OutOfRange:
       dates_detail::show_message(rt, spaces(80));
