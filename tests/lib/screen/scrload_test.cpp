@@ -34,7 +34,7 @@ ImageReader reader(const Bytes& data, std::size_t most = 1 << 20) {
   auto pos = std::make_shared<std::size_t>(0);
   return [&data, most, pos](uint8_t* buffer, std::size_t count) {
     const std::size_t n = std::min({count, most, data.size() - *pos});
-    std::memcpy(buffer, data.data() + *pos, n);
+    if (n != 0) std::memcpy(buffer, data.data() + *pos, n);
     *pos += n;
     return n;
   };
