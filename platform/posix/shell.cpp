@@ -40,7 +40,7 @@ std::string upper_ascii(std::string_view s) {
 // everywhere keeps a command line from a file from ever steering anything.
 bool has_shell_metacharacter(std::string_view text) {
   for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) return true;
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;  // a tab only separates words
     if (std::strchr("$`&()'!{}^;|<>\"[]", c) != nullptr && c != '\0') return true;
   }
   return false;

@@ -175,7 +175,7 @@ TEST_F(ShellTest, CopyCommands) {
       // The system's own exit command: output discarded, names in any case.
       {"copy saverest.sys LOGBOOK.SYS>>NUL:", "", 0, "c/LOGBOOK.SYS", "c/SAVEREST.SYS"},
       {"COPY X.DAT A:", "        1 file(s) copied\r\n", 0, "a/X.DAT", "c/X.DAT"},
-      {"copy x.dat a:\\z.dat /v", "        1 file(s) copied\r\n", 0, "a/Z.DAT", "c/X.DAT"},
+      {"copy\tx.dat a:\\z.dat /v", "        1 file(s) copied\r\n", 0, "a/Z.DAT", "c/X.DAT"},
       {"COPY Y.DAT *.BAK", "        1 file(s) copied\r\n", 0, "c/Y.BAK", "c/Y.DAT"},
       {"COPY *.DAT A:\\", "X.DAT\r\nY.DAT\r\n        2 file(s) copied\r\n", 0, "a/Y.DAT", "c/Y.DAT"},
       {"COPY X.DAT NUL", "        1 file(s) copied\r\n", 0, nullptr, nullptr},
@@ -390,6 +390,7 @@ TEST_F(ShellTest, RefusedCommandsAndNames) {
       {"COPY X.DAT `id`", "Invalid filename or file not found\r\n"},
       {"TYPE X.DAT;id", "Invalid filename or file not found\r\n"},
       {"DEL X.DAT&id", "Invalid filename or file not found\r\n"},
+      {"TYPE X\x1b.DAT", "Invalid filename or file not found\r\n"},
       {"DIR | MORE", "Pipes and input redirection are not supported\r\n"},
       {"TYPE < X.DAT", "Pipes and input redirection are not supported\r\n"},
       {"DIR >", "Syntax error\r\n"},
