@@ -11,6 +11,8 @@
 #include "screen/screen.h"
 #include "support/harness.h"
 #include "virn/platform/cp437.h"
+#include "virn/platform/dos.h"
+#include "virn/platform/drives.h"
 
 namespace virn {
 namespace {
@@ -218,6 +220,32 @@ TEST_F(KeysTest, MeasuredMemoryFiguresArePlausible) {
   // No drive service in this runtime: no disk figures.
   EXPECT_EQ(f.disk_total, 0u);
   EXPECT_EQ(f.disk_free, 0u);
+}
+
+TEST_F(KeysTest, DiskFiguresComeFromTheCurrentDrive) {
+  test::TempDir dir;
+  DisketteGeometry tiny = DisketteGeometry::hd_1440k();
+  tiny.sectors_per_cluster = 1;
+  tiny.total_clusters = 8;
+  ASSERT_TRUE(format_diskette((dir / "DISK").string(), tiny));
+  Drives drives;
+  drives.mount_diskette('A', (dir / "DISK").string());
+  drives.set_current('A');
+  rt.drives = &drives;
+
+  SystemFigures f = measure_system(rt);
+  EXPECT_EQ(f.disk_total, 8u * 512);
+  EXPECT_EQ(f.disk_free, 8u * 512);
+  EXPECT_EQ(disk_used_percent(f.disk_total, f.disk_free), 0);
+
+  // Filled to the last cluster: no free space, 100 percent used; through the
+  // file services as through the drives.
+  dir.write("DISK/FULL.DAT", std::string(8 * 512, 'x'));
+  Dos dos(drives, nullptr, [] { return DateTime{2026, 12, 23, 10, 30, 0, 0}; });
+  rt.dos = &dos;
+  f = measure_system(rt);
+  EXPECT_EQ(f.disk_free, 0u);
+  EXPECT_EQ(disk_used_percent(f.disk_total, f.disk_free), 100);
 }
 
 // --- INCHAR -------------------------------------------------------------------
