@@ -146,6 +146,24 @@ TEST_F(ScreenTest, ExplodingWindowGrowsFrameByFrame) {
   expect_frame_on_screen(h.display, before, {5, 10, 15, 70}, 0x1F, 0);
 }
 
+// With a delay factor each frame pauses, and the screen is shown while it does.
+TEST_F(ScreenTest, ExplodingWindowWithADelayShowsEveryFrame) {
+  struct Counter : Presenter {
+    void draw(const Display&) override { ++draws; }
+    int draws = 0;
+  } counter;
+  h.display.set_presenter(&counter);
+  int frames = 0;
+  rt.screen.explode_frame = [&](int, int, int, int) { ++frames; };
+  DRAWBOX(rt, 3, 2, 0x1F, 5, 10, 9, 20, 2, 0, 0, "");
+  EXPECT_EQ(counter.draws, 0);  // delay factor 0: no pause at all
+  rt.screen.delay_factor = 1;
+  const int before = frames;
+  DRAWBOX(rt, 3, 2, 0x1F, 5, 10, 9, 20, 2, 0, 0, "");
+  EXPECT_EQ(counter.draws, frames - before);
+  h.display.set_presenter(nullptr);
+}
+
 TEST_F(ScreenTest, ExplodingWindowWithSingleBorderEndsSingleFramed) {
   DRAWBOX(rt, 3, 2, 0x1E, 5, 10, 9, 20, 1, 12, 0x4F, "T");
   EXPECT_EQ(text(5, 10, 20), "┌┤T├──────┐");
