@@ -302,8 +302,17 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
       if (entries >= g.root_entries) return fail(kRootFull);
     }
     fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) return fail_errno(errno);
-    created = true;
+    if (fd >= 0) {
+      created = true;
+    } else if (errno == EEXIST && (action & 0x0F) != open_action::kIfExistsFail) {
+      // Another station created it a moment ago: open the one it made.
+      truncate = (action & 0x0F) == open_action::kIfExistsTruncate;
+      if (truncate && (mode & 7) == open_mode::kRead) flags = (flags & ~O_ACCMODE) | O_RDWR;
+      fd = ::open(path.c_str(), flags);
+      if (fd < 0) return fail_errno(errno);
+    } else {
+      return fail_errno(errno);
+    }
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -326,8 +335,9 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
   // The lock comes before any change, so a file in use elsewhere is never
   // emptied under the other station.
   if (FileError e = locks_.acquire(fd, h->exclusive, &h->key)) {
+    // A file just created and already locked elsewhere is the other
+    // station's now; it stays.
     ::close(fd);
-    if (created) ::unlink(path.c_str());
     return fail(e);
   }
   h->locked = true;
