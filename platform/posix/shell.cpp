@@ -723,27 +723,27 @@ int DosCommandInterpreter::cmd_dir(const Command& cmd, Output& out) {
     out.line("Too many parameters - " + cmd.args[1]);
     return 1;
   }
-  std::string spec = cmd.args.empty() ? std::string() : cmd.args[0];
-  if (!spec.empty() && !valid_name(spec, true)) {
+  std::string name_arg = cmd.args.empty() ? std::string() : cmd.args[0];
+  if (!name_arg.empty() && !valid_name(name_arg, true)) {
     out.line("Invalid filename or file not found");
     return 1;
   }
-  if (!spec.empty() && !device_name(spec).empty()) {
+  if (!name_arg.empty() && !device_name(name_arg).empty()) {
     out.line("File not found");
     return 1;
   }
   std::string pattern;
   uint8_t attr = 0;
-  if (spec.empty()) {
+  if (name_arg.empty()) {
     pattern = "*.*";
-  } else if (names_folder_by_form(spec) ||
-             (!has_wildcards(spec) && dos_.get_attributes(spec, &attr) == 0 &&
+  } else if (names_folder_by_form(name_arg) ||
+             (!has_wildcards(name_arg) && dos_.get_attributes(name_arg, &attr) == 0 &&
               (attr & dos_attr::kDirectory))) {
-    pattern = folder_pattern(spec);
-  } else if (dos_leaf(spec).find('.') == std::string_view::npos) {
-    pattern = spec + ".*";  // "DIR AIRCRAFT" lists AIRCRAFT.*
+    pattern = folder_pattern(name_arg);
+  } else if (dos_leaf(name_arg).find('.') == std::string_view::npos) {
+    pattern = name_arg + ".*";  // "DIR AIRCRAFT" lists AIRCRAFT.*
   } else {
-    pattern = spec;
+    pattern = name_arg;
   }
   const char drive = drive_of(pattern);
 
@@ -887,17 +887,17 @@ int DosCommandInterpreter::cmd_del(const Command& cmd, Output& out) {
     out.line("Too many parameters - " + cmd.args[1]);
     return 1;
   }
-  const std::string& spec = cmd.args[0];
-  if (!valid_name(spec, true) || !device_name(spec).empty()) {
+  const std::string& name_arg = cmd.args[0];
+  if (!valid_name(name_arg, true) || !device_name(name_arg).empty()) {
     out.line("Invalid filename or file not found");
     return 1;
   }
-  std::string pattern = spec;
+  std::string pattern = name_arg;
   uint8_t attr = 0;
-  if (names_folder_by_form(spec) ||
-      (!has_wildcards(spec) && dos_.get_attributes(spec, &attr) == 0 &&
+  if (names_folder_by_form(name_arg) ||
+      (!has_wildcards(name_arg) && dos_.get_attributes(name_arg, &attr) == 0 &&
        (attr & dos_attr::kDirectory))) {
-    pattern = folder_pattern(spec);
+    pattern = folder_pattern(name_arg);
   }
   auto ask = [&](const std::string& question) {
     out.write(question);
