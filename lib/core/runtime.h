@@ -24,10 +24,16 @@ class CommandInterpreter;
 class FieldServices;
 struct PlatformSettings;
 
+class Machine;
+
 class Runtime {
  public:
   Runtime(Display& display, KeySource& keys, Speaker& speaker, const Clock& clock)
       : display(display), keys(keys), speaker(speaker), clock(clock) {}
+  // A program's runtime on its machine: every platform service wired, the
+  // files by number owned here.
+  explicit Runtime(Machine& machine);
+  ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -53,6 +59,7 @@ class Runtime {
   Printers* printers = nullptr;
   CommandInterpreter* shell = nullptr;
   const PlatformSettings* platform = nullptr;
+  std::unique_ptr<NumberedFiles> own_files;
 
   // The program's hooks.
   KeyHooks default_hooks;

@@ -1,0 +1,62 @@
+#include "virn/platform/machine.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace virn {
+
+namespace {
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the key script " + path);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+Machine::Machine(PlatformSettings settings) : settings_(std::move(settings)) {
+  display_.set_equipment_word(settings_.equipment_word());
+  own_keys_ = std::make_unique<ScriptKeySource>(
+      settings_.keys_file.empty() ? std::vector<ScriptedKey>{}
+                                  : parse_key_script(read_text(settings_.keys_file)));
+  keys_ = own_keys_.get();
+  clock_ = std::make_unique<SystemClock>(settings_.fixed_date, settings_.fixed_time);
+  drives_ = Drives::from_settings(settings_.drives, 'C');
+  printers_ = std::make_unique<HostPrinters>(settings_.devices);
+  const Clock* clock = clock_.get();
+  dos_ = std::make_unique<Dos>(drives_, printers_.get(), [clock] { return clock->now(); });
+  dos_->set_console([this](std::string_view bytes) { display_.tty_write(bytes); });
+  hooks_.console = [this](std::string_view bytes) { display_.tty_write(bytes); };
+  hooks_.clear_screen = [this] {
+    display_.clear(display_.tty_attr());
+  };
+  display_.set_bell_handler([this] { speaker_->tone(880, 100); });
+  rebuild_shell();
+}
+
+Machine::~Machine() = default;
+
+void Machine::use_keys(KeySource* keys) {
+  if (settings_.keys_file.empty()) keys_ = keys;
+}
+
+void Machine::use_speaker(Speaker* speaker) { speaker_ = speaker ? speaker : &recording_speaker_; }
+
+void Machine::rebuild_shell() {
+  DosCommandInterpreter::Options options;
+  options.dos_major = settings_.dos_major;
+  options.dos_minor = settings_.dos_minor;
+  shell_ = std::make_unique<DosCommandInterpreter>(*dos_, programs_, hooks_, options);
+}
+
+void Machine::write_screen_dump() const {
+  if (settings_.screen_dump.empty()) return;
+  std::ofstream out(settings_.screen_dump, std::ios::binary | std::ios::trunc);
+  out << display_.dump();
+}
+
+}  // namespace virn

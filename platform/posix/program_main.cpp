@@ -1,0 +1,78 @@
+#include "virn/platform/program_main.h"
+
+#include <curses.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "virn/platform/exit.h"
+#include "virn/platform/terminal.h"
+
+namespace virn {
+
+namespace {
+
+// The PC speaker on a terminal: its bell.
+class BellSpeaker : public Speaker {
+ public:
+  void tone(int, int) override { beep(); }
+};
+
+}  // namespace
+
+int run_program(int argc, char** argv, const ProgramInfo& info,
+                const std::function<int(Machine&, const std::string& tail)>& body) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
+    std::cout << info.usage << "\n\nSettings (environment variables):\n" << settings_help_text();
+    return exit_status::kNormal;
+  }
+
+  std::unique_ptr<Machine> machine;
+  try {
+    machine = std::make_unique<Machine>(PlatformSettings::from_environment());
+  } catch (const std::exception& e) {
+    std::cerr << info.name << ": " << e.what() << "\n";
+    return exit_status::kFatal;
+  }
+
+  std::unique_ptr<Terminal> terminal;
+  BellSpeaker bell;
+  if (machine->settings().display == DisplayMode::kTerminal) {
+    try {
+      terminal = Terminal::open();
+    } catch (const std::exception& e) {
+      std::cerr << info.name << ": " << e.what() << "\n";
+      return exit_status::kFatal;
+    }
+    machine->display().set_presenter(&terminal->presenter());
+    machine->use_keys(&terminal->keys());
+    machine->use_speaker(&bell);
+    Terminal* t = terminal.get();
+    machine->shell_hooks().suspend_terminal = [t] { t->suspend(); };
+    machine->shell_hooks().resume_terminal = [t] { t->resume(); };
+    machine->rebuild_shell();
+  }
+
+  int status = exit_status::kNormal;
+  std::string failure;
+  try {
+    status = body(*machine, command_tail(words));
+  } catch (const ProgramExit& e) {
+    status = e.status();
+  } catch (const std::exception& e) {
+    failure = e.what();
+    status = exit_status::kFatal;
+  }
+  machine->write_screen_dump();
+  if (terminal) terminal->restore();
+  machine->dos().close_all();
+  if (!failure.empty()) std::cerr << info.name << ": " << failure << "\n";
+  return status;
+}
+
+}  // namespace virn
