@@ -219,6 +219,10 @@ void NumberedFiles::close_all() {
   if (first_error) raise(first_error, first_name);
 }
 
+void NumberedFiles::kill(std::string_view name) {
+  if (dos_.remove(name) != 0) raise_dos(name);
+}
+
 bool NumberedFiles::is_open(int n) const { return slot(n) != nullptr; }
 
 FileMode NumberedFiles::mode(int n) const { return file(n).mode; }

@@ -172,8 +172,8 @@ TEST_F(NumberedFilesTest, NumbersAndTheirErrors) {
   EXPECT_EQ(runtime_error_of([&] { files->open_record(1, "B.DAT", 8, false); }), 55);
   EXPECT_EQ(runtime_error_of([&] { files->open_output(3, "A.DAT"); }), 55);
   EXPECT_EQ(runtime_error_of([&] { files->open_append(3, "A.DAT"); }), 55);
-  EXPECT_EQ(dos->remove("A.DAT"), 5);
-  EXPECT_EQ(dos->last_error().runtime, 55);
+  EXPECT_EQ(runtime_error_of([&] { files->kill("A.DAT"); }), 55);
+  EXPECT_EQ(runtime_error_of([&] { files->kill("NOFILE.DAT"); }), 53);
   EXPECT_EQ(runtime_error_of([&] { files->open_input(3, "MISSING.TXT"); }), 53);
   EXPECT_EQ(runtime_error_of([&] { files->open_record(3, "NODIR\\X.DAT", 8, false); }), 76);
   EXPECT_EQ(runtime_error_of([&] { files->open_record(0, "X.DAT", 8, false); }), 52);
@@ -198,7 +198,8 @@ TEST_F(NumberedFilesTest, NumbersAndTheirErrors) {
   EXPECT_FALSE(files->is_open(1));
   EXPECT_FALSE(files->is_open(2));
   EXPECT_EQ(dos->open_handle_count(), 0);
-  EXPECT_EQ(dos->remove("A.DAT"), 0);
+  files->kill("A.DAT");
+  EXPECT_FALSE(fs::exists(c / "A.DAT"));
 }
 
 TEST_F(NumberedFilesTest, PrinterDevicesByName) {

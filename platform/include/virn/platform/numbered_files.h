@@ -69,6 +69,8 @@ class NumberedFiles {
 
   void close(int n);  // a number that is not open is no error
   void close_all();
+  // KILL: removes a file; 53 when missing, 55 when open in this program.
+  void kill(std::string_view name);
 
   bool is_open(int n) const;
   FileMode mode(int n) const;
