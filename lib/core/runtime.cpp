@@ -5,6 +5,9 @@
 
 namespace virn {
 
+Runtime::Runtime(Display& display, KeySource& keys, Speaker& speaker, const Clock& clock)
+    : display(display), keys(keys), speaker(speaker), clock(clock) {}
+
 Runtime::Runtime(Machine& machine)
     : display(machine.display()), keys(machine.keys()), speaker(machine.speaker()), clock(machine.clock()) {
   dos = &machine.dos();

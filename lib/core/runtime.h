@@ -7,6 +7,7 @@
 
 #include "core/field_state.h"
 #include "core/hooks.h"
+#include "core/library_state.h"
 #include "core/screen_state.h"
 #include "core/settings.h"
 #include "virn/platform/clock.h"
@@ -28,8 +29,7 @@ class Machine;
 
 class Runtime {
  public:
-  Runtime(Display& display, KeySource& keys, Speaker& speaker, const Clock& clock)
-      : display(display), keys(keys), speaker(speaker), clock(clock) {}
+  Runtime(Display& display, KeySource& keys, Speaker& speaker, const Clock& clock);
   // A program's runtime on its machine: every platform service wired, the
   // files by number owned here.
   explicit Runtime(Machine& machine);
@@ -73,6 +73,7 @@ class Runtime {
   TodayValues today;
   PrinterCodes printer;
   ScreenState screen;
+  LibraryState library;
   FieldEditorState field_editor;
 };
 
