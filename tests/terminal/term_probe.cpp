@@ -1,11 +1,15 @@
 // A small program for the real-terminal tests: paints a screen through the
 // terminal presenter, or reports the key words the terminal delivers.
 //
-//   term_probe paint          paints a titled double frame, waits for a key
+//   term_probe paint [mono]   paints a titled double frame (as the monochrome
+//                             adapter shows it with "mono"), waits for a key
 //   term_probe keys FILE      writes each key word (4 hex digits, one a line)
 //                             to FILE until F10, showing a count of keys
+//   term_probe suspend        after a key, hands the terminal to a "child"
+//                             that reads one line, then takes it back
 //
 // Exit status 0, or 1 with a message on standard error.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,8 +44,9 @@ void frame(Display& d, int r1, int c1, int r2, int c2, uint8_t attr) {
   }
 }
 
-int paint(virn::Terminal& term) {
+int paint(virn::Terminal& term, bool mono) {
   Display d;
+  if (mono) d.set_equipment_word(Display::kMonoEquipment);
   d.set_presenter(&term.presenter());
   d.clear(0x07);
   frame(d, 5, 10, 15, 70, 0x1F);                       // bright white on blue
@@ -57,6 +62,26 @@ int paint(virn::Terminal& term) {
   d.set_cursor(14, 40);
   d.set_cursor_shape(0, 7);                            // a block cursor
   d.present_now();
+  term.keys().wait_key();
+  return 0;
+}
+
+int suspend(virn::Terminal& term) {
+  Display d;
+  d.set_presenter(&term.presenter());
+  frame(d, 2, 2, 6, 40, 0x1F);
+  put(d, 4, 4, 0x1E, "BEFORE CHILD");
+  d.present_now();
+  term.keys().wait_key();
+  term.suspend();
+  // The child sees the terminal in its ordinary mode: lines, echo, its own screen.
+  std::printf("CHILD MODE: type a line\n");
+  std::fflush(stdout);
+  char line[200] = {};
+  if (std::fgets(line, sizeof line, stdin) == nullptr) return 1;
+  std::printf("CHILD READ %s", line);
+  std::fflush(stdout);
+  term.resume();
   term.keys().wait_key();
   return 0;
 }
@@ -92,13 +117,17 @@ int keys(virn::Terminal& term, const char* path) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (!(mode == "paint" && argc == 2) && !(mode == "keys" && argc == 3)) {
-    std::fprintf(stderr, "usage: term_probe paint | term_probe keys FILE\n");
+  const bool mono = argc == 3 && std::strcmp(argv[2], "mono") == 0;
+  if (!(mode == "paint" && (argc == 2 || mono)) && !(mode == "keys" && argc == 3) &&
+      !(mode == "suspend" && argc == 2)) {
+    std::fprintf(stderr, "usage: term_probe paint [mono] | keys FILE | suspend\n");
     return 1;
   }
   try {
     auto term = virn::Terminal::open();
-    return mode == "paint" ? paint(*term) : keys(*term, argv[2]);
+    if (mode == "paint") return paint(*term, mono);
+    if (mode == "suspend") return suspend(*term);
+    return keys(*term, argv[2]);
   } catch (const virn::ProgramExit& e) {
     std::fprintf(stderr, "term_probe: %s\n", e.what());
     return e.status();
