@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/runtime.h"
@@ -34,6 +35,20 @@ class TempDir {
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& bytes);
 
+// Scripted keys that can also let a test act at each blocking key wait (look
+// at the screen as the user sees it, or change the world, before the key).
+class HarnessKeys : public ScriptKeySource {
+ public:
+  HarnessKeys() : ScriptKeySource({}) {}
+  uint16_t wait_key() override {
+    ++waits;
+    if (on_wait) on_wait(waits);
+    return ScriptKeySource::wait_key();
+  }
+  std::function<void(int wait_number)> on_wait;
+  int waits = 0;
+};
+
 class Harness {
  public:
   // The clock is fixed at 2026-12-23 10:30 unless a test sets another time.
@@ -46,7 +61,7 @@ class Harness {
   std::string row(int r) const { return display.row_text(r); }
 
   Display display;
-  ScriptKeySource keys{{}};
+  HarnessKeys keys;
   RecordingSpeaker speaker;
   FixedClock clock{DateTime{2026, 12, 23, 10, 30, 0, 0}};
   Runtime rt{display, keys, speaker, clock};

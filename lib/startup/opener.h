@@ -1,0 +1,40 @@
+// The shared file opener: every file of LOGMEND and MAKMOD is opened and
+// removed here, and every error raised while it works is repaired, put to the
+// user on row 25, or ends the program with a full-screen report.
+#pragma once
+
+#include <string>
+
+#include "core/runtime.h"
+
+namespace virn {
+
+// option = action * 10 + drive code. Actions: 0 open, 3 remove. Drive codes:
+// 0 plain; 1 / 2 plain with "A:" / "B:" in front when the current drive is
+// no fixed disk; 3 shared on a network installation; 4 shared always.
+namespace opener_option {
+constexpr int kPlain = 0;
+constexpr int kPlainDriveA = 1;
+constexpr int kPlainDriveB = 2;
+constexpr int kSharedOnNetwork = 3;
+constexpr int kShared = 4;
+constexpr int kRemove = 30;
+}  // namespace opener_option
+
+// mode: "R" record file, "O" sequential output (upper-cased in place). name
+// may come back shortened to an 8-character stem. drive receives "A:" or
+// "B:" when that letter went in front of the name, else "@". Does not return
+// when the user gives up after an error or the error cannot be repaired: the
+// program ends (ProgramExit, status 1) with every file closed.
+void OPENER(Runtime& rt, std::string& mode, int file_number, std::string& name, int record_length,
+            int option, std::string& drive);
+
+// The same without the caller needing the drive.
+void OPENER(Runtime& rt, std::string mode, int file_number, std::string& name, int record_length,
+            int option);
+
+// The name shortening of the opener: a file part longer than 8 characters
+// keeps its first 8 characters and its whole extension.
+std::string shorten_name(const std::string& name);
+
+}  // namespace virn
