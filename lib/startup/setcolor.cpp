@@ -2,6 +2,7 @@
 
 #include "core/numtext.h"
 #include "dates/dates.h"
+#include "input/keys.h"
 #include "screen/files.h"
 #include "screen/screen.h"
 #include "startup/opener.h"
@@ -152,6 +153,7 @@ void SETCOLOR(Runtime& rt) {
 
 void program_startup(Runtime& rt, const StartValues& start) {
   rt.settings.UserLevel = start.user_level;
+  serve_hot_keys_in_pauses(rt);
   SETCOLOR(rt);
   DRAWBOX(rt, 0, start.popup_buffer, 0, 0, 0, 0, 0, 0, 0, 0, "");
 }
