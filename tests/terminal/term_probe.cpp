@@ -19,6 +19,10 @@
 #include "virn/platform/exit.h"
 #include "virn/platform/keyboard.h"
 #include "virn/platform/terminal.h"
+#include "virn/platform/clock.h"
+#include "virn/platform/speaker.h"
+#include "core/runtime.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -44,21 +48,26 @@ void frame(Display& d, int r1, int c1, int r2, int c2, uint8_t attr) {
   }
 }
 
+// The probe's window is painted by the library's own screen services, so the
+// test sees the frames and texts exactly as the programs draw them.
 int paint(virn::Terminal& term, bool mono) {
   Display d;
   if (mono) d.set_equipment_word(Display::kMonoEquipment);
   d.set_presenter(&term.presenter());
+  virn::RecordingSpeaker speaker;
+  virn::SystemClock clock;
+  virn::Runtime rt(d, term.keys(), speaker, clock);
   d.clear(0x07);
-  frame(d, 5, 10, 15, 70, 0x1F);                       // bright white on blue
-  put(d, 5, 30, 0x1E, "\xB5 TERMINAL PROBE \xC6");     // yellow title in its brackets
-  put(d, 7, 12, 0x1F, "Arrows:");
-  put(d, 7, 20, 0x1F, "\x18\x19\x1A\x1B");
-  put(d, 9, 12, 0x4F, " bright white on red ");
-  put(d, 10, 12, 0x02, " green on black ");
-  put(d, 11, 12, 0x84, " blinking red ");
-  put(d, 12, 12, 0x70, " black on white ");
-  put(d, 13, 12, 0x1F, "\x01 \x7F \xB3\xC4\xDB");
-  put(d, 25, 1, 0x70, " Press any key");
+  // Bright white on blue, double frame, blank fill; the title yellow.
+  virn::DRAWBOX(rt, 3, 1, 0x1F, 5, 10, 15, 70, 2, 31, 0x1E, " TERMINAL PROBE ");
+  virn::PRINTAT(rt, 7, 12, 0x1F, "Arrows:");
+  virn::PRINTAT(rt, 7, 20, 0x1F, "\x18\x19\x1A\x1B");
+  virn::PRINTAT(rt, 9, 12, 0x4F, " bright white on red ");
+  virn::PRINTAT(rt, 10, 12, 0x02, " green on black ");
+  virn::PRINTAT(rt, 11, 12, 0x84, " blinking red ");
+  virn::PRINTAT(rt, 12, 12, 0x70, " black on white ");
+  virn::PRINTAT(rt, 13, 12, 0x1F, "\x01 \x7F \xB3\xC4\xDB");
+  virn::PRINTAT(rt, 25, 1, 0x70, " Press any key");
   d.set_cursor(14, 40);
   d.set_cursor_shape(0, 7);                            // a block cursor
   d.present_now();
