@@ -40,13 +40,28 @@ class Runtime {
   // Blocking key wait: the screen is presented first.
   uint16_t wait_key() {
     display.present_now();
+    if (uint16_t k = take_held_key()) return k;
     return keys.wait_key();
   }
   // No-wait check: long work presents the screen at a bounded rate.
   uint16_t poll_key() {
     display.present_if_due();
+    if (uint16_t k = take_held_key()) return k;
     return keys.poll_key();
   }
+  // The BIOS's "key ready?" test: the next key's word without taking it (0
+  // when none waits). The key stays for the next wait or check, so a test
+  // for Esc during long work never swallows a key typed for later.
+  uint16_t peek_key() {
+    if (held_key_ == 0) held_key_ = poll_key();
+    return held_key_;
+  }
+  uint16_t take_held_key() {
+    uint16_t k = held_key_;
+    held_key_ = 0;
+    return k;
+  }
+  uint16_t held_key_ = 0;  // seen by peek_key, not yet taken
 
   // Platform services.
   Display& display;
