@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <functional>
 
 #include "virn/platform/display.h"
@@ -174,6 +177,14 @@ TEST(PlatformSettings, HelpAndReadmeShowEveryRow) {
                            "VIRN_SUPPORT_PHONE"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
+}
+
+// The README's settings table is the table the programs print.
+TEST(PlatformSettings, ReadmeHoldsTheCurrentTable) {
+  std::ifstream in(VIRN_SOURCE_DIR "/README.md");
+  std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(readme.find(settings_markdown()), std::string::npos)
+      << "paste this table into README.md:\n" << settings_markdown();
 }
 
 }  // namespace
