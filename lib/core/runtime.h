@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "core/field_state.h"
+#include "core/help_state.h"
 #include "core/hooks.h"
 #include "core/library_state.h"
 #include "core/screen_state.h"
 #include "core/settings.h"
+#include "core/table_state.h"
 #include "virn/platform/clock.h"
 #include "virn/platform/display.h"
 #include "virn/platform/keyboard.h"
@@ -90,6 +92,8 @@ class Runtime {
   ScreenState screen;
   LibraryState library;
   FieldEditorState field_editor;
+  HelpState help;
+  TableState tables;
 };
 
 }  // namespace virn
