@@ -18,12 +18,15 @@ constexpr int kCalendarRows = 10;
 constexpr int kCalendarCols = 24;
 
 // CALENDAR.
-//   top_row, left_col: where the panel's frame goes (rows 1-16, columns 1-57
-//     keep it on the screen).
+//   top_row, left_col: where the panel's frame goes; it is kept whole on
+//     rows 1-24 and columns 1-80 (top row 1-15, left column 1-57), clear of
+//     the help line on row 25.
 //   month, day, year: the date to start from, left at the date last shown.
-//     A two-digit year goes through the century window; a day outside the
-//     month is taken as the month's nearest day, so Enter always finds a real
-//     date to take.
+//     A two-digit year goes through the century window; a month outside 1-12
+//     runs into the years around it and a day outside the month is taken as
+//     the month's nearest day, so Enter always finds a real date to take.
+//     The calendar moves through the years 100-9999, the ones a date field
+//     reads back as they are; the arrows stop at their ends.
 //   field_width: 10 asks for a long date (DATE10), anything else a short one
 //     (DATESTR).
 //   from_today: start at today's date (SystemDate8) and ignore month, day, year.
