@@ -1,0 +1,40 @@
+// The demo data folder: a small, invented flight department with the six code
+// tables and their key indexes, the installation file COMPANY and the printer
+// codes of port 1, so that the suite's programs can be tried at once.
+//
+// Records are laid out by the library's built-in code table definitions and
+// stored the way the table editor stores typed values.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace virn::demo {
+
+// One record of code table `table` (1-6) from its field values, one per field
+// (missing trailing values are blank). Each value is padded on the side its
+// entry type justifies. Throws std::length_error when a value does not fit
+// its field.
+std::string make_record(int table, const std::vector<std::string>& values);
+
+struct DemoFile {
+  std::string name;  // host name in the data folder (upper case, as DOS creates it)
+  std::string bytes;
+};
+
+// Every file of the demo folder except the help library, in writing order.
+std::vector<DemoFile> demo_files();
+
+// The help library MAKMOD.HLP beside the running program (may not exist).
+std::filesystem::path help_library_beside_program();
+
+// Writes the demo folder into dir, which must be new or empty. The help
+// library is copied when help_library names an existing file; otherwise a
+// note goes to notes. On failure nothing is left behind and the reason is
+// returned; on success the result is empty.
+std::string write_demo_folder(const std::filesystem::path& dir,
+                              const std::filesystem::path& help_library, std::ostream& notes);
+
+}  // namespace virn::demo
