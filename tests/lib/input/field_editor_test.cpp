@@ -37,6 +37,39 @@ class FakeServices : public FieldServices {
     if (status >= 0) value = 19901231;
     return status;
   }
+  // Times, month-years and durations: good unless the text is in bad_dates;
+  // each gives a display of its own so the test sees which one ran.
+  int time_of_day(Runtime&, const std::string& text, float& value, std::string& display) override {
+    calls.push_back("time_of_day " + text);
+    if (bad(text)) return -1;
+    value = 9.5f;
+    display = " 9:30";
+    return 0;
+  }
+  int month_year(Runtime&, const std::string& text, float& value, std::string& display) override {
+    calls.push_back("month_year " + text);
+    if (bad(text)) return -1;
+    value = 9012;
+    display = "12/90";
+    return 0;
+  }
+  int duration(Runtime&, std::string& text, double& value, std::string& display) override {
+    calls.push_back("duration " + text);
+    if (bad(text)) return -1;
+    text = "1:30";
+    value = 1.5;
+    display = pad_left("1:30", static_cast<long>(display.size()));
+    return 0;
+  }
+  int long_duration(Runtime&, const std::string& text, long& minutes, double& value,
+                    std::string& display) override {
+    calls.push_back("long_duration " + text);
+    if (bad(text)) return -1;
+    minutes = 135;
+    value = 2.25;
+    display = " 1:75";
+    return 0;
+  }
   int money(Runtime&, std::string& text, float& value) override {
     calls.push_back("money " + text);
     text = pad_left(trim(text) + ".00", static_cast<long>(text.size()));
@@ -71,11 +104,12 @@ class FakeServices : public FieldServices {
   }
   void help_screen(Runtime&, const std::string& name) override { calls.push_back("help " + name); }
 
+  bool bad(const std::string& text) const {
+    return std::find(bad_dates.begin(), bad_dates.end(), trim(text)) != bad_dates.end();
+  }
   // A date is good unless its text is in bad_dates; the display is "12/31/90".
   int answer_date(const std::string& text, float& value, std::string& display) {
-    for (const auto& b : bad_dates) {
-      if (trim(text) == b) return -1;
-    }
+    if (bad(text)) return -1;
     value = 901231;
     display = "12/31/90";
     return 2;
@@ -240,6 +274,11 @@ TEST_F(FieldEditorTest, CharacterFilters) {
       {2.1f, ".", "ab", "ab", 0},
       {7.1f, ".", "ab", "AB", 0},  // a code field of slot 1 is not type 2.1
       {2, ".", "ü", "Ü", 0},
+      {2, ".", "äöñ`", "ÄÖÑ`", 0},  // code 96 is the last plain character taken
+      {2.1f, ".", "üñ", "üñ", 0},
+      {1, ".", "éÿα", "éÿα", 0},       // accented 128-165 and Greek 224-239
+      {1, ".", "ª≡", "", 2},            // 166 and 240 are neither
+      {7, ".", "x-{", "X-", 1},
       {4, ".", "1/2-3.x", "1/2-3.", 1},
       {5, ".", "9p:a.", "9P:A.", 0},
       {6, ".", "yxn", "YN", 1},
@@ -597,6 +636,111 @@ TEST_F(FieldEditorTest, MoneyThroughTheServices) {
   EXPECT_EQ(FLDCHECK(h.rt, form, 1, "", 0, 0), 0);
   EXPECT_EQ(form.field(1).text, "   12.00");
   EXPECT_FLOAT_EQ(static_cast<float>(form.field(1).value), 12.0f);
+}
+
+TEST_F(FieldEditorTest, ConversionsByFieldType) {
+  struct Case {
+    float type;
+    const char* text;
+    const char* call;      // the service asked, "" for none
+    const char* expected;  // the field's text afterwards
+    double value;
+  } cases[] = {
+      {5, "930  ", "time_of_day 930  ", " 9:30", 9.5f},
+      {9, "1290 ", "month_year 1290 ", "12/90", 9012},
+      {10, "130   ", "duration 130   ", "  1:30", 1.5f},
+      {13, "175  ", "long_duration 175  ", " 1:75", 2.25},
+      {4, "1231 ", "short_date 1231 ", "12/31", 901231},  // a display wider than the field keeps its start
+      // No conversion: the text stays as typed, the value as it was.
+      {1, "AB  ", "", "AB  ", 7},
+      {2, " x ", "", " x ", 7},
+      {6, "Y", "", "Y", 7},
+      {11, "555-0104", "", "555-0104", 7},
+      {12, "12  ", "", "12  ", 7},
+      {14, "41.5N ", "", "41.5N ", 7},
+      {15, "87.9W ", "", "87.9W ", 7},
+      // Numbers, and every type outside 1-15.
+      {0, " 5 ", "", "  5", 5},
+      {16, "3 ", "", " 3", 3},
+      {3.1f, "    ", "", "    ", 0},
+  };
+  for (const auto& c : cases) {
+    Harness fresh;
+    FakeServices s;
+    fresh.rt.field_services = &s;
+    Form form = form_of({{c.type, c.text}});
+    form.field(1).value = 7;
+    EXPECT_EQ(FLDCHECK(fresh.rt, form, 1, "", 0, 0), 0) << c.type;
+    EXPECT_EQ(form.field(1).text, c.expected) << c.type;
+    EXPECT_EQ(form.field(1).value, c.value) << c.type;
+    EXPECT_EQ(s.calls, *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{})
+        << c.type;
+    // Written back where the field's text starts.
+    EXPECT_EQ(fresh.row(5).substr(19, form.field(1).text.size()), c.expected) << c.type;
+  }
+}
+
+TEST_F(FieldEditorTest, RejectedConversionLeavesTheFieldAsTyped) {
+  for (float type : {4.0f, 5.0f, 9.0f, 10.0f, 13.0f}) {
+    Harness fresh;
+    FakeServices s;
+    s.bad_dates = {"99"};
+    fresh.rt.field_services = &s;
+    PRINTAT(fresh.rt, 5, 20, 0x07, "xxxxxx");
+    Form form = form_of({{type, "99    "}});
+    form.field(1).value = 7;
+    EXPECT_EQ(FLDCHECK(fresh.rt, form, 1, "", 0, 0), -1) << type;
+    EXPECT_EQ(form.field(1).text, "99    ") << type;
+    EXPECT_EQ(form.field(1).value, 7) << type;
+    EXPECT_EQ(fresh.row(5).substr(19, 6), "xxxxxx") << type;  // nothing written back
+  }
+}
+
+TEST_F(FieldEditorTest, RejectedFieldHoldsFunctionKeysThatCheck) {
+  struct Case {
+    const char* options;
+    int result;  // the form's result after "F1 F10"
+    int checks;  // how often the bad date was looked at
+  } cases[] = {
+      {"0000000002", 10, 1},  // F1 checks, is refused; F10 leaves unchecked
+      {"1000000002", 10, 1},
+      {"2000000002", 1, 0},   // F1 leaves at once
+  };
+  for (const auto& c : cases) {
+    Harness fresh;
+    DRAWBOX(fresh.rt, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 0, "");
+    FakeServices s;
+    s.bad_dates = {"1399"};
+    fresh.rt.field_services = &s;
+    Form form = form_of({{4, "        "}, {2, "AB"}});
+    form.options = c.options;
+    fresh.type("\"1399\" F1 F10");
+    int result = 99, current = 1;
+    FORMEDIT(fresh.rt, form, result, 0, current);
+    EXPECT_EQ(result, c.result) << c.options;
+    EXPECT_EQ(current, 1) << c.options;
+    EXPECT_EQ(std::count(s.calls.begin(), s.calls.end(), "short_date 1399    "), c.checks)
+        << c.options;
+    EXPECT_EQ(fresh.keys.used_up(), c.checks > 0) << c.options;
+  }
+}
+
+TEST_F(FieldEditorTest, FiftyFieldForm) {
+  Form form;
+  for (int n = 1; n <= Form::kMaxFields; ++n) {
+    // Columns of 20 fields on rows 2-21 (row 25 is the status line's).
+    form.add({"F" + pad_left(std::to_string(n), 2), 0, (n - 1) % 20 + 2, 5 + 25 * ((n - 1) / 20), 3,
+              2, ""});
+  }
+  form.options = "00000000021";
+  // End to field 50, type over it, Up to 49, Home to 1, End again, Enter on
+  // the last field finishes.
+  const Run r = run(form, "END \"Z\" UP \"Y\" HOME END ENTER");
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.current, 50);
+  EXPECT_EQ(form.field(50).text, "Z50");  // Up keeps the tail
+  EXPECT_EQ(form.field(49).text, "Y49");
+  EXPECT_EQ(row(11).substr(53, 5), "\xDD" "Z50" "\xDE");
 }
 
 TEST_F(FieldEditorTest, CodeLookupFoundEchoesTheRecord) {
