@@ -1,0 +1,222 @@
+// The aircraft codes list: every type of the table, grouped by category in a
+// fixed category order and by description inside a group, with page and
+// category headings, printed to the printer device. The types are copied into
+// the report work file temp.rpt, which is sorted on disk and printed from.
+#include <string>
+#include <string_view>
+
+#include "core/numtext.h"
+#include "makmod/makmod.h"
+#include "screen/screen.h"
+#include "startup/opener.h"
+#include "tables/code_tables.h"
+#include "tables/record_sort.h"
+#include "virn/platform/errors.h"
+#include "virn/platform/keyboard.h"
+#include "virn/platform/numbered_files.h"
+
+namespace virn {
+
+namespace {
+
+// The report work file.
+constexpr int kWorkFile = 2;
+constexpr std::string_view kWorkName = "temp.rpt";
+
+// The work record, 49 bytes.
+struct WorkField {
+  int offset;
+  int width;
+};
+namespace work {
+constexpr int kLength = 49;
+constexpr WorkField kCategory{0, 2};
+constexpr WorkField kOrder{2, 1};
+constexpr WorkField kDescription{3, 30};
+constexpr WorkField kCode{33, 8};
+constexpr WorkField kFaaType{41, 8};
+// The sort key: the category order digit and the description (from 1).
+constexpr int kSortStart = kOrder.offset + 1;
+constexpr int kSortLength = kOrder.width + kDescription.width;
+}  // namespace work
+
+// The fields of a type record the list takes (aircraft-type table).
+constexpr int kTypeFaa = 1, kTypeCode = 2, kTypeDescription = 3, kTypeCategory = 4;
+
+constexpr int kLinesPerPage = 58;
+
+struct Category {
+  std::string_view code;
+  char order;
+  std::string_view title;
+};
+constexpr Category kCategories[] = {
+    {"JT", '1', "Jet Aircraft"},
+    {"PT", '2', "Turboprop Airplanes"},
+    {"PP", '3', "Piston Powered Airplanes"},
+    {"HT", '4', "Turbine Powered Helicopters"},
+    {"HP", '5', "Piston Powered Helicopters"},
+};
+constexpr char kMiscOrder = '9';
+constexpr std::string_view kMiscTitle = "Miscellaneous Aircraft";
+
+std::string work_field(Runtime& rt, WorkField f) { return rt.files->field(kWorkFile, f.offset, f.width).get(); }
+
+void row25(Runtime& rt, std::string_view text, bool blank_first) {
+  if (blank_first) PRINTAT(rt, 25, 1, rt.settings.colour(Colour::Text), spaces(80));
+  PRINTAT(rt, 25, 1, rt.settings.colour(Colour::Prompt), text);
+}
+
+// Copies every type into a fresh work file; returns its record count.
+long copy_types(Runtime& rt) {
+  std::string name(kWorkName);
+  OPENER(rt, "R", kWorkFile, name, work::kLength, opener_option::kRemove);
+  name = std::string(kWorkName);
+  OPENER(rt, "R", kWorkFile, name, work::kLength, opener_option::kPlain);
+
+  NumberedFiles& files = *rt.files;
+  long written = 0;
+  for (long n = 1;; ++n) {
+    files.get(kTypeFile, n);
+    if (static_cast<uint8_t>(files.buffer(kTypeFile)[0]) <= 26) break;
+    const std::string category = slot_field(rt, kTypeSlot, kTypeCategory);
+    files.field(kWorkFile, work::kCategory.offset, work::kCategory.width).lset(category);
+    files.field(kWorkFile, work::kOrder.offset, work::kOrder.width).lset(std::string(1, category_order(category)));
+    files.field(kWorkFile, work::kDescription.offset, work::kDescription.width)
+        .lset(slot_field(rt, kTypeSlot, kTypeDescription));
+    files.field(kWorkFile, work::kCode.offset, work::kCode.width).lset(slot_field(rt, kTypeSlot, kTypeCode));
+    files.field(kWorkFile, work::kFaaType.offset, work::kFaaType.width).lset(slot_field(rt, kTypeSlot, kTypeFaa));
+    files.put(kWorkFile, ++written);
+  }
+  return LASTREC(rt, work::kLength, kWorkFile);
+}
+
+// The printed list: pages of at most 58 lines before a type line, a heading
+// on every page and over every category group.
+class ListPrinter {
+ public:
+  ListPrinter(Runtime& rt, int file) : rt_(rt), file_(file) {}
+
+  void form_feed() { out(rt_.printer.PrtFormFeed); }
+
+  void type_line(const std::string& group, const std::string& category) {
+    if (lines_ >= kLinesPerPage || page_ == 0) {
+      new_page(group, category);
+    } else if (group != previous_group_) {
+      heading(group, category);
+    }
+    line(spaces(5) + work_field(rt_, work::kCode) + spaces(3) + work_field(rt_, work::kDescription) +
+         spaces(3) + work_field(rt_, work::kFaaType));
+    ++lines_;
+    previous_group_ = group;
+  }
+
+ private:
+  void out(std::string_view text) { rt_.files->print(file_, text); }
+  void line(std::string_view text) { rt_.files->print_line(file_, text); }
+
+  std::string underlined(std::string_view text) const {
+    return rt_.printer.PrtUnderlineOn + std::string(text) + rt_.printer.PrtUnderlineOff;
+  }
+
+  void new_page(const std::string& group, const std::string& category) {
+    if (page_ > 0) form_feed();
+    ++page_;
+    line(rt_.printer.PrtCondensedOff + "     Page" + str_int(page_) + " " + " Rev. " + rt_.today.SystemDate8);
+    line("");
+    line(spaces(30) + underlined("VIRN AIRCRAFT CODES"));
+    lines_ = 2;
+    heading(group, category);
+  }
+
+  void heading(const std::string& group, const std::string& category) {
+    std::string title = category_title(category);
+    if (group == previous_group_) title += " (cont'd)";
+    line("");
+    line("");
+    line(spaces(round_to_long((80.0 - static_cast<double>(title.size())) / 2.0)) + underlined(title));
+    line("");
+    line(spaces(5) + underlined("VIRN Code") + spaces(2) + underlined("Aircraft Description") + spaces(13) +
+         underlined("FAA Type"));
+    lines_ += 5;
+  }
+
+  Runtime& rt_;
+  int file_;
+  int page_ = 0;
+  int lines_ = 0;
+  std::string previous_group_;
+};
+
+bool esc_pressed(Runtime& rt) {
+  if ((rt.peek_key() & 0xFF) != 27) return false;
+  rt.poll_key();  // the Esc is the answer: take it
+  return true;
+}
+
+// Prints the sorted work file; false when a printer failure stopped it
+// (runtime error number in error).
+bool print_work_file(Runtime& rt, int& error) {
+  std::string device = rt.settings.PrinterDevice;
+  const int printer = rt.files->freefile();
+  OPENER(rt, "O", printer, device, 128, opener_option::kPlain);
+  try {
+    ListPrinter list(rt, printer);
+    for (long n = 1;; ++n) {
+      rt.files->get(kWorkFile, n);
+      if (static_cast<uint8_t>(rt.files->buffer(kWorkFile)[0]) <= 26) break;
+      if (esc_pressed(rt)) break;
+      // Types of unknown categories print as one miscellaneous group, so the
+      // group is told by the order digit, not by the code.
+      list.type_line(work_field(rt, work::kOrder), work_field(rt, work::kCategory));
+    }
+    list.form_feed();
+    rt.files->close(printer);
+  } catch (const RuntimeError& e) {
+    error = e.number();
+    try {
+      rt.files->close(printer);
+    } catch (const RuntimeError&) {
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+char category_order(std::string_view category) {
+  for (const Category& c : kCategories)
+    if (category == c.code) return c.order;
+  return kMiscOrder;
+}
+
+std::string category_title(std::string_view category) {
+  for (const Category& c : kCategories)
+    if (category == c.code) return std::string(c.title);
+  return std::string(kMiscTitle);
+}
+
+void print_codes_list(Runtime& rt) {
+  row25(rt, "Copying Records ...", true);
+  PLSWAIT(rt);
+  const long count = copy_types(rt);
+
+  row25(rt, "Sorting Records ...", false);
+  int sorted = 0;
+  SORT(rt, kWorkFile, std::string(kWorkName), count, work::kLength, work::kSortStart, work::kSortLength, sorted);
+
+  row25(rt, "Printing Records ...  <ESC> to terminate", true);
+  PLSWAIT(rt);
+  int error = 0;
+  const bool printed = print_work_file(rt, error);
+  rt.files->close(kWorkFile);
+  if (!printed) {
+    BEEP(rt);
+    PRINTAT(rt, 25, 1, rt.settings.colour(Colour::Message),
+            pad_right("Printing stopped: printer error" + str_int(error) + ".  Press any key.", 80));
+    screen_key_wait(rt);
+  }
+}
+
+}  // namespace virn

@@ -1,0 +1,177 @@
+// The aircraft codes list, printed from a small table to the printer device.
+#include <gtest/gtest.h>
+
+#include "core/numtext.h"
+#include "makmod/makmod.h"
+#include "makmod_fixture.h"
+#include "tables/code_tables.h"
+#include "virn/platform/keyboard.h"
+
+namespace virn::test {
+namespace {
+
+class CodesList : public ::testing::Test {
+ protected:
+  // Readable printer codes, so the expected bytes show where each one goes.
+  void SetUp() override {
+    h.rt.printer.PrtFormFeed = "<FF>";
+    h.rt.printer.PrtCondensedOff = "<C>";
+    h.rt.printer.PrtUnderlineOn = "<U>";
+    h.rt.printer.PrtUnderlineOff = "</U>";
+    h.rt.settings.PrinterDevice = "LPT1";
+    h.rt.today.SystemDate8 = "12-23-26";
+  }
+  void open(const std::vector<AircraftType>& types) {
+    h.write("MAKMOD.DAT", type_file(types));
+    OPENTYPE(h.rt, 0, 1);
+  }
+  std::string printed() const { return h.printers.output("LPT1"); }
+
+  FileHarness h;
+};
+
+const std::string kPageTop = "<C>     Page 1  Rev. 12-23-26\r\n\r\n" + spaces(30) + "<U>VIRN AIRCRAFT CODES</U>\r\n";
+const std::string kColumns =
+    "     <U>VIRN Code</U>  <U>Aircraft Description</U>" + spaces(13) + "<U>FAA Type</U>\r\n";
+
+std::string heading(int indent, const std::string& title) {
+  return "\r\n\r\n" + spaces(indent) + "<U>" + title + "</U>\r\n\r\n" + kColumns;
+}
+std::string line(const AircraftType& t) {
+  return "     " + pad_right(t.code, 8) + "   " + pad_right(t.description, 30) + "   " + pad_right(t.faa, 8) +
+         "\r\n";
+}
+
+TEST(CodesListCategories, OrderDigitsAndTitles) {
+  struct Case {
+    const char* code;
+    char order;
+    const char* title;
+  } cases[] = {
+      {"JT", '1', "Jet Aircraft"},
+      {"PT", '2', "Turboprop Airplanes"},
+      {"PP", '3', "Piston Powered Airplanes"},
+      {"HT", '4', "Turbine Powered Helicopters"},
+      {"HP", '5', "Piston Powered Helicopters"},
+      {"jt", '9', "Miscellaneous Aircraft"},
+      {"  ", '9', "Miscellaneous Aircraft"},
+      {"XX", '9', "Miscellaneous Aircraft"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(category_order(c.code), c.order) << c.code;
+    EXPECT_EQ(category_title(c.code), c.title) << c.code;
+  }
+}
+
+// Stored in description order, as the table keeps them.
+const std::vector<AircraftType> kSmall = {
+    {"GLID", "GLID", "AAA GLIDER", "  "},
+    {"BALL", "BALL", "ACME BALLOON", "XX"},
+    {"B350", "BE35", "BEECH KING AIR 350", "PT"},
+    {"B206", "B206", "BELL JETRANGER", "HT"},
+    {"C560", "CE56", "CESSNA CITATION V", "JT"},
+    {"PA31", "PA31", "PIPER NAVAJO", "PP"},
+    {"R22", "R22", "ROBINSON R22", "HP"},
+    {"ZEP", "ZEP", "ZEPPELIN", "LT"},
+};
+
+std::string small_list() {
+  return kPageTop + heading(34, "Jet Aircraft") + line(kSmall[4]) +
+                               heading(30, "Turboprop Airplanes") + line(kSmall[2]) +
+                               heading(28, "Piston Powered Airplanes") + line(kSmall[5]) +
+                               heading(26, "Turbine Powered Helicopters") + line(kSmall[3]) +
+                               heading(27, "Piston Powered Helicopters") + line(kSmall[6]) +
+                               // every unknown category in one group, by description
+                               heading(29, "Miscellaneous Aircraft") + line(kSmall[0]) + line(kSmall[1]) +
+                               line(kSmall[7]) + "<FF>";
+}
+
+TEST_F(CodesList, SmallTableByteForByte) {
+  open(kSmall);
+  print_codes_list(h.rt);
+  EXPECT_EQ(printed(), small_list());
+  EXPECT_EQ(h.printers.opens("LPT1"), 1);
+  EXPECT_EQ(h.printers.closes("LPT1"), 1);
+  // The sorted work file stays on disk: category, order digit, description,
+  // code, FAA type.
+  const std::string work = h.read("TEMP.RPT");
+  ASSERT_EQ(work.size(), 8u * 49);
+  EXPECT_EQ(work.substr(0, 49), "JT1" + pad_right("CESSNA CITATION V", 30) + pad_right("CE56", 8) + pad_right("C560", 8));
+  EXPECT_EQ(work.substr(5 * 49, 3), "  9");
+  EXPECT_EQ(work.substr(7 * 49, 3), "LT9");
+}
+
+TEST_F(CodesList, PageBreaksAndContinuedHeadings) {
+  std::vector<AircraftType> types;
+  auto num = [](int i) { return std::string(1, char('0' + i / 10)) + char('0' + i % 10); };
+  for (int i = 1; i <= 50; ++i) types.push_back({"J" + num(i), "J" + num(i), "JET " + num(i), "JT"});
+  for (int i = 1; i <= 10; ++i) types.push_back({"T" + num(i), "T" + num(i), "TURBO " + num(i), "PT"});
+  open(types);
+  print_codes_list(h.rt);
+
+  // Page 1: 7 heading lines and 50 jets make 57; the turboprop heading (5
+  // lines) and its first type still go on the page, as the page check comes
+  // only before a type line; the next type starts page 2.
+  std::string expected = kPageTop + heading(34, "Jet Aircraft");
+  for (int i = 0; i < 50; ++i) expected += line(types[static_cast<size_t>(i)]);
+  expected += heading(30, "Turboprop Airplanes") + line(types[50]);
+  expected += "<FF><C>     Page 2  Rev. 12-23-26\r\n\r\n" + spaces(30) + "<U>VIRN AIRCRAFT CODES</U>\r\n" +
+              heading(26, "Turboprop Airplanes (cont'd)");
+  for (int i = 51; i < 60; ++i) expected += line(types[static_cast<size_t>(i)]);
+  expected += "<FF>";
+  EXPECT_EQ(printed(), expected);
+}
+
+TEST_F(CodesList, EmptyTablePrintsOnlyTheFormFeed) {
+  h.write("TEMP.RPT", std::string(3 * 49, 'X'));  // left from an earlier run
+  open({});
+  print_codes_list(h.rt);
+  EXPECT_EQ(printed(), "<FF>");
+  EXPECT_EQ(h.read("TEMP.RPT"), "");
+}
+
+TEST_F(CodesList, EarlierWorkFileIsReplaced) {
+  h.write("TEMP.RPT", std::string(20 * 49, 'X'));
+  open({kSmall[4], kSmall[5]});
+  print_codes_list(h.rt);
+  EXPECT_EQ(h.read("TEMP.RPT").size(), 2u * 49);
+  EXPECT_EQ(printed(), kPageTop + heading(34, "Jet Aircraft") + line(kSmall[4]) +
+                           heading(28, "Piston Powered Airplanes") + line(kSmall[5]) + "<FF>");
+}
+
+TEST_F(CodesList, EscStopsAfterAFormFeed) {
+  open(kSmall);
+  h.type("~ESC");
+  print_codes_list(h.rt);
+  EXPECT_EQ(printed(), "<FF>");
+  EXPECT_EQ(h.keys.poll_key(), 0) << "the Esc was the answer and is taken";
+}
+
+TEST_F(CodesList, OtherKeyTypedAheadIsKeptForLater) {
+  open(kSmall);
+  h.type("~DOWN");
+  print_codes_list(h.rt);
+  EXPECT_EQ(printed(), small_list());
+  EXPECT_EQ(h.rt.wait_key(), key::kDown);
+}
+
+TEST_F(CodesList, PrinterFailureStopsWithAMessage) {
+  open(kSmall);
+  h.printers.set_failing("LPT1", 10);
+  std::string row25;
+  h.keys.on_wait = [&](int) { row25 = h.row(25); };
+  h.type("ENTER");
+  print_codes_list(h.rt);
+  EXPECT_EQ(rtrim(row25), "Printing stopped: printer error 57.  Press any key.");
+  EXPECT_EQ(printed(), kPageTop.substr(0, 10));
+  EXPECT_FALSE(h.speaker.tones.empty());
+}
+
+TEST_F(CodesList, RowTwentyFiveTellsWhatIsGoingOn) {
+  open(kSmall);
+  print_codes_list(h.rt);
+  EXPECT_EQ(left(h.row(25), 40), "Printing Records ...  <ESC> to terminate");
+}
+
+}  // namespace
+}  // namespace virn::test
