@@ -14,10 +14,17 @@ namespace virn {
 
 namespace {
 
-// The years the calendar moves through: below 100 the day numbers and the
-// long date read a year as two digits, above 9999 no date field can hold it.
-constexpr int kFirstYear = 100;
-constexpr int kLastYear = 9999;
+// The years the calendar moves through: the ones the field's date form
+// holds as they are. A short date keeps two digits, read back through the
+// century window; below 100 the day numbers and the long date read a year as
+// two digits too, and above 9999 no date field holds it.
+struct YearRange {
+  int first, last;
+};
+YearRange years_of(int field_width) {
+  if (field_width == 10) return {100, 9999};
+  return {full_year(kCenturyWindowStart), full_year(kCenturyWindowStart - 1)};
+}
 
 constexpr char kUpArrow = 24, kDownArrow = 25, kRightArrow = 26, kLeftArrow = 27;
 
@@ -27,7 +34,7 @@ struct Shown {
 
 // A month outside 1-12 runs into the years before or after; the year (a
 // full one) stays inside the calendar's years and the day inside the month.
-Shown normalised(int month, int day, int year) {
+Shown normalised(int month, int day, int year, const YearRange& years) {
   Shown s;
   while (month < 1) {
     month += 12;
@@ -37,12 +44,12 @@ Shown normalised(int month, int day, int year) {
     month -= 12;
     ++year;
   }
-  if (year < kFirstYear) {
-    year = kFirstYear;
+  if (year < years.first) {
+    year = years.first;
     month = 1;
     day = 1;
-  } else if (year > kLastYear) {
-    year = kLastYear;
+  } else if (year > years.last) {
+    year = years.last;
     month = 12;
     day = 31;
   }
@@ -67,7 +74,7 @@ void draw_panel(Runtime& rt, int top, int left_col, const Shown& s) {
   MONSTR(static_cast<int16_t>(s.month), name);
   // The year's number text and a blank take columns 16-21 of the 22.
   PRINTAT(rt, top + 1, left_col + 1, text,
-          pad_right(" " + name, 15) + pad_right(str_int(s.year) + " ", 6) + " ");
+          pad_right(" " + name, 15) + pad_left(str_int(s.year) + " ", 6) + " ");
   PRINTAT(rt, top + 2, left_col + 1, text, "-SU-MO-TU-WE-TH-FR-SA-");
   for (int r = top + 3; r <= top + 8; ++r) PRINTAT(rt, r, left_col + 1, text, spaces(22));
 
@@ -119,6 +126,7 @@ void CALENDAR(Runtime& rt, int top_row, int left_col, int16_t& month, int16_t& d
   const int top = std::clamp(top_row, 1, 24 - kCalendarRows + 1);
   const int left = std::clamp(left_col, 1, 80 - kCalendarCols + 1);
 
+  const YearRange years = years_of(field_width);
   Shown s;
   if (from_today) {
     int16_t m = 0, d = 0, y = 0;
@@ -130,9 +138,9 @@ void CALENDAR(Runtime& rt, int top_row, int left_col, int16_t& month, int16_t& d
       d = static_cast<int16_t>(now.day);
       y = static_cast<int16_t>(now.year);
     }
-    s = normalised(m, d, y);
+    s = normalised(m, d, y, years);
   } else {
-    s = normalised(month, day, full_year(year));
+    s = normalised(month, day, full_year(year), years);
   }
 
   WINSAVE(rt, 1, 1, 25, 80);
@@ -146,16 +154,16 @@ void CALENDAR(Runtime& rt, int top_row, int left_col, int16_t& month, int16_t& d
     const int code = GETKEY(rt, key_text);
     switch (code) {
       case keycode::kUp:
-        s = normalised(s.month - 1, 1, s.year);
+        s = normalised(s.month - 1, 1, s.year, years);
         break;
       case keycode::kDown:
-        s = normalised(s.month + 1, 1, s.year);
+        s = normalised(s.month + 1, 1, s.year, years);
         break;
       case keycode::kLeft:
       case keycode::kRight: {
         int16_t m = 0, d = 0, y = 0;
         JUL2DAT(code == keycode::kLeft ? j - 1 : j + 1, m, d, y);
-        s = normalised(m, d, y);
+        s = normalised(m, d, y, years);
         break;
       }
       case keycode::kEnter:

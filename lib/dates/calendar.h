@@ -25,8 +25,10 @@ constexpr int kCalendarCols = 24;
 //     A two-digit year goes through the century window; a month outside 1-12
 //     runs into the years around it and a day outside the month is taken as
 //     the month's nearest day, so Enter always finds a real date to take.
-//     The calendar moves through the years 100-9999, the ones a date field
-//     reads back as they are; the arrows stop at their ends.
+//     The calendar moves through the years the field's date form holds as
+//     they are: 1980-2079 for a short date (two digits, read back through
+//     the century window), 100-9999 for a long date; the arrows stop at
+//     their ends.
 //   field_width: 10 asks for a long date (DATE10), anything else a short one
 //     (DATESTR).
 //   from_today: start at today's date (SystemDate8) and ignore month, day, year.
