@@ -25,6 +25,7 @@ class NumberedFiles;
 class Printers;
 class CommandInterpreter;
 class FieldServices;
+class TableHooks;
 struct PlatformSettings;
 
 class Machine;
@@ -84,6 +85,9 @@ class Runtime {
   // The services the field editor takes from the layers above it; null: the
   // empty ones (lib/input/field_services.h).
   FieldServices* field_services = nullptr;
+  // The program's code table hooks; null: the empty ones
+  // (lib/tables/table_hooks.h).
+  TableHooks* table_hooks = nullptr;
 
   // Shared state.
   SharedSettings settings;
