@@ -123,6 +123,15 @@ TEST_F(DosWindowTest, DrivesAndDirectoriesAreRestored) {
   alt_s("\"d:\" ENTER SPACE");
   EXPECT_EQ(h.drives.cwd('C'), "\\");
   EXPECT_EQ(h.drives.current(), 'C');
+  // Another drive's directory comes back too, and so does one that was not
+  // at its root before.
+  alt_s("\"cd d:\\sub\" ENTER SPACE");
+  EXPECT_EQ(rtrim(line(last_wait(), 2)), "");  // the command did its work
+  EXPECT_EQ(h.drives.cwd('D'), "\\");
+  h.drives.set_cwd('C', "\\SUB");
+  alt_s("\"cd \\\\\" ENTER SPACE");  // the script's \\ is one backslash
+  EXPECT_EQ(rtrim(line(last_wait(), 2)), "");
+  EXPECT_EQ(h.drives.cwd('C'), "\\SUB");
 }
 
 TEST_F(DosWindowTest, NothingRunsForABlankCommandOrF10) {
