@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/numtext.h"
+#include "tables/code_tables.h"
 
 namespace virn {
 
@@ -20,6 +21,9 @@ struct CoordForm {
 
 constexpr CoordForm kLatitude{'S', 'N', 4, 9999};
 constexpr CoordForm kLongitude{'E', 'W', 5, 18999};
+
+// Entry numbers are the suite's 16-bit array indexes.
+constexpr int kLargestEntry = 32767;
 
 // Digits with at most one point, and at most one digit after it.
 bool is_coordinate_number(const std::string& n) {
@@ -127,13 +131,17 @@ void COORDVAL(std::string& text, float& value) {
 
 void APTCOORD(AirportPositions& positions, int entry, std::string_view latitude_text,
               std::string_view longitude_text) {
-  if (entry < 1) return;
+  if (entry < 1 || entry > kLargestEntry) return;
   const auto needed = static_cast<size_t>(entry) + 1;
   if (positions.latitude.size() < needed) positions.latitude.resize(needed, 0.0f);
   if (positions.longitude.size() < needed) positions.longitude.resize(needed, 0.0f);
   std::string lat(latitude_text), lon(longitude_text);
   COORDVAL(lat, positions.latitude[static_cast<size_t>(entry)]);
   COORDVAL(lon, positions.longitude[static_cast<size_t>(entry)]);
+}
+
+void APTCOORD(Runtime& rt, AirportPositions& positions, int entry, int slot) {
+  APTCOORD(positions, entry, slot_field(rt, slot, 3), slot_field(rt, slot, 4));
 }
 
 }  // namespace virn

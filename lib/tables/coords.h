@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/runtime.h"
+
 namespace virn {
 
 // LATFIX: a typed latitude checked and put in its stored form. The text
@@ -40,8 +42,10 @@ struct AirportPositions {
 
 // APTCOORD on the texts of an airport record's latitude (field 3) and
 // longitude (field 4): converts copies with COORDVAL and stores the values
-// as the given entry. An entry below 1 stores nothing.
+// as the given entry. An entry outside 1-32767 stores nothing.
 void APTCOORD(AirportPositions& positions, int entry, std::string_view latitude_text,
               std::string_view longitude_text);
+// The same on the current record of the airport table open in the slot.
+void APTCOORD(Runtime& rt, AirportPositions& positions, int entry, int slot);
 
 }  // namespace virn

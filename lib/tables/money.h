@@ -17,10 +17,11 @@ namespace virn {
 // is 123.45, '5' is .05), a shorter decimal part is filled with zeros and a
 // longer one cut (no rounding). value is the amount; the text comes back
 // right-aligned in width.
-//   Returns 0, or -1 when the text is not an amount (anything but an
-//   optional leading "-", digits and one decimal point) or when the
-//   completed amount would not fit in width: the text and value are then
-//   left as they were, so no digit of the amount is ever lost.
+//   Returns 0, or -1 when the text is not an amount (an optional leading
+//   "-", then digits and at most one decimal point, with at least one digit;
+//   a blank text is the amount 0) or when the completed amount would not fit
+//   in width: the text and value are then left as they were, so no digit of
+//   the amount is ever lost.
 int DOLIN(const SharedSettings& settings, std::string& text, float& value, int& width);
 
 // The same for an entry: an amount it refuses shows "INVALID AMOUNT = "
@@ -39,8 +40,10 @@ int DOLIN(Runtime& rt, std::string& text, float& value, int& width);
 //   amount that is not a number, and an amount too large for the width. The
 //   upper limit is 10^(|w| - d - 1) with d decimals, 10^|w| without a point,
 //   less half a unit of the last place shown: an amount from there up would
-//   round to a text one character wider than the width. So every amount
-//   whose text fits is shown and every larger one gives blanks.
+//   round to a text one character wider than the width. The whole part has
+//   at least one digit ("0.50"), so a width of d + 1 or less shows nothing.
+//   So every amount whose text fits is shown and every larger one gives
+//   blanks.
 void DOLDEC(const SharedSettings& settings, float& value, std::string& text, int& w);
 inline void DOLDEC(Runtime& rt, float& value, std::string& text, int& w) {
   DOLDEC(rt.settings, value, text, w);
