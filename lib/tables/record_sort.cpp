@@ -1,0 +1,257 @@
+// The record file sort: the in-memory path through the screen library's
+// RECSORT and the disk sort that exchanges records through the file.
+#include "tables/record_sort.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/numtext.h"
+#include "core/settings.h"
+#include "input/keys.h"
+#include "screen/files.h"
+#include "screen/screen.h"
+#include "tables/code_tables.h"
+#include "virn/platform/exit.h"
+#include "virn/platform/numbered_files.h"
+
+namespace virn {
+
+namespace {
+
+constexpr std::string_view kDiskSortLine =
+    "QUIKSORT: (Disk File Sort in Progress)  SWAPS COMPLETED:          (ESC TO ABORT)";
+constexpr int kSwapCountColumn = 58;
+
+// The range stack's depth counter goes up by 2 for each pending range; past
+// 48 (25 ranges waiting) the sort gives up. Sorting the smaller part first
+// keeps the stack at about log2 of the record count, so only a file far
+// beyond any record number the system uses could reach it.
+constexpr int kStackCounterLimit = 48;
+
+// The largest in-memory sort: one 16-bit read, one record in the exchange area.
+constexpr long kInMemoryBytes = 65535;
+
+class DiskSort {
+ public:
+  DiskSort(Runtime& rt, int file_number, int key_start, int key_length)
+      : rt_(rt), files_(*rt.files), f_(file_number), s_(key_start), k_(key_length) {}
+
+  // 0 sorted, -1 stopped by Esc.
+  int ascending(long n);
+  int descending(long n);
+
+ private:
+  std::string key(long record) {
+    files_.get(f_, record);
+    return files_.buffer(f_).substr(std::size_t(s_ - 1), std::size_t(k_));
+  }
+  // Reads both records and writes each in the other's place.
+  void exchange(long a, long b);
+  bool escape_pressed() { return (KEYPEEK(rt_) & 0xFF) == keycode::kEsc; }
+  std::string pivot(const std::string& klo, const std::string& khi) const;
+
+  Runtime& rt_;
+  NumberedFiles& files_;
+  int f_;
+  int s_;
+  int k_;
+  float swaps_ = 0;
+};
+
+void DiskSort::exchange(long a, long b) {
+  files_.get(f_, a);
+  std::string record_a = files_.buffer(f_);
+  files_.get(f_, b);
+  std::string record_b = files_.buffer(f_);
+  files_.buffer(f_) = std::move(record_b);
+  files_.put(f_, a);
+  files_.buffer(f_) = std::move(record_a);
+  files_.put(f_, b);
+  swaps_ += 1;
+  if (std::fmod(swaps_, 10.0f) == 0)
+    PRINTAT(rt_, 25, kSwapCountColumn, rt_.settings.colour(Colour::Window), str_single(swaps_));
+}
+
+// A text between the range's end keys, made from them rather than read from
+// a middle record: their common prefix, then the average of the two-byte
+// numbers at the first position where they differ, then the rest of the
+// low key; kept inside [klo, khi] so that each partition makes progress.
+// A one-byte key has no second byte: its pivot is the byte whose code is
+// the average of the two end codes (the same rule with a second byte of 0).
+std::string DiskSort::pivot(const std::string& klo, const std::string& khi) const {
+  const auto byte = [](const std::string& s, int i) { return int(static_cast<unsigned char>(s[std::size_t(i)])); };
+  std::string p;
+  if (k_ == 1) {
+    p.assign(1, static_cast<char>((byte(klo, 0) + byte(khi, 0)) / 2));
+  } else {
+    int at = k_ - 1;  // 1-based: first difference within 1..k-2, else k-1
+    for (int q = 1; q <= k_ - 2; ++q) {
+      if (klo[std::size_t(q - 1)] != khi[std::size_t(q - 1)]) {
+        at = q;
+        break;
+      }
+    }
+    const long a = byte(klo, at - 1) * 256L + byte(klo, at);
+    const long b = byte(khi, at - 1) * 256L + byte(khi, at);
+    const long average = (a + b) / 2;  // the integer part of the mean
+    p = klo.substr(0, std::size_t(at - 1));
+    p += static_cast<char>(average / 256);
+    p += static_cast<char>(average % 256);
+    p += klo.substr(std::size_t(at + 1));
+  }
+  if (p < klo) p = klo;
+  if (p > khi) p = khi;
+  return p;
+}
+
+int DiskSort::ascending(long n) {
+  long lo = 1, hi = n;
+  std::vector<std::pair<long, long>> stack;
+  int counter = 0;
+  for (;;) {
+    if (escape_pressed()) return -1;
+    std::string klo = key(lo), khi = key(hi);
+    if (klo > khi) {
+      exchange(lo, hi);
+      std::swap(klo, khi);
+    }
+    if (hi - lo <= 1) {
+      if (stack.empty()) break;
+      std::tie(lo, hi) = stack.back();
+      stack.pop_back();
+      counter -= 2;
+      continue;
+    }
+
+    const std::string p = pivot(klo, khi);
+    long i = lo, j = hi;
+    bool crossed = false;
+    for (;;) {
+      while (key(i) < p) {
+        if (j < ++i) {
+          crossed = true;
+          break;
+        }
+      }
+      if (crossed) break;
+      while (key(j) > p) {
+        if (--j < i) {
+          crossed = true;
+          break;
+        }
+      }
+      if (crossed || i == j) break;
+      exchange(i, j);
+      if (i + 1 == j) break;
+      ++i;
+      --j;
+    }
+    if (crossed) i = j;
+    j = i + 1;
+
+    if (counter > kStackCounterLimit) {
+      rt_.display.tty_write(" STACK OVERFLOW ON SORTING ARRAY OF SIZE " + str_int(n) + " \r\n");
+      throw ProgramExit(exit_status::kFatal, "sort range stack overflow");
+    }
+    // The larger part waits; the smaller one is sorted first.
+    if (i - lo <= hi - j) {
+      stack.emplace_back(j, hi);
+      hi = i;
+    } else {
+      stack.emplace_back(lo, i);
+      lo = j;
+    }
+    counter += 2;
+  }
+
+  // A last check from the start; any record found below its predecessor is
+  // exchanged with it and the check begins again.
+  for (bool exchanged = true; exchanged;) {
+    exchanged = false;
+    std::string previous = key(1);
+    for (long r = 2; r <= n; ++r) {
+      std::string current = key(r);
+      if (current < previous) {
+        exchange(r - 1, r);
+        exchanged = true;
+        break;
+      }
+      previous = std::move(current);
+    }
+  }
+  return 0;
+}
+
+// A shell sort over gaps n/2, n/4, ... 1: at each gap every chain of records
+// a gap apart is swept until a sweep exchanges nothing.
+int DiskSort::descending(long n) {
+  long gap = static_cast<long>(round_half_even(n / 2.0));
+  while (gap > 0) {
+    if (escape_pressed()) return -1;
+    for (long start = 1; start <= gap; ++start) {
+      for (bool exchanged = true; exchanged;) {
+        exchanged = false;
+        for (long i = start; i <= n - gap; i += gap) {
+          if (key(i + gap) > key(i)) {
+            exchange(i, i + gap);
+            exchanged = true;
+          }
+        }
+      }
+    }
+    gap /= 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void QSORT(Runtime& rt, int file_number, long count, int record_length, int key_start,
+           int key_length, int& result) {
+  result = 0;
+  if (count < 2) return;
+  const bool descending = key_length < 0;
+  int k = std::abs(key_length);
+  // The key never reaches past the record: a longer one is cut at its end,
+  // and a key that starts outside the record orders nothing.
+  const int record = std::min(record_length, rt.files->record_length(file_number));
+  if (key_start < 1 || key_start > record) return;
+  k = std::min(k, record - key_start + 1);
+  if (k < 1) return;
+
+  result = -1;
+  PLSWAIT(rt);
+  PRINTAT(rt, 25, 1, rt.settings.colour(Colour::Window), kDiskSortLine);
+  DiskSort sort(rt, file_number, key_start, k);
+  result = descending ? sort.descending(count) : sort.ascending(count);
+}
+
+void SORT(Runtime& rt, int file_number, std::string_view /*name*/, long count, int record_length,
+          int key_start, int key_length, int& result) {
+  result = 0;
+  const bool descending = key_length < 0;
+  // As in the disk sort, the key is cut at the record's end.
+  if (count < 2 || record_length < 1 || key_start < 1 || key_start > record_length) return;
+  const int k = std::min(std::abs(key_length), record_length - key_start + 1);
+  if (k == 0) return;
+  PLSWAIT(rt);
+  const long buffer = WORKBUF(rt);
+  const long bytes = count * long(record_length);
+  // Records longer than the exchange area, or more than one read can take,
+  // go to the disk sort as a file too large for the buffer does.
+  if (bytes > buffer || bytes > kInMemoryBytes || record_length > LibraryState::kExchangeBytes) {
+    QSORT(rt, file_number, count, record_length, key_start, descending ? -k : k, result);
+    return;
+  }
+  result = 1;
+  const int word = descending ? (k | 0x8000) : k;
+  if (RECSORT(rt, rt.files->handle(file_number), count, record_length, key_start, word) != 0) result = -1;
+}
+
+}  // namespace virn
