@@ -171,8 +171,8 @@ bool TableEditor::convert(int field, std::string& answer) {
     if (error != 0) {
       BEEP(rt_);
       constexpr std::string_view kInvalid = "Invalid Coordinate Entry";
-      PRINTAT(rt_, 24, 80 - static_cast<int>(kInvalid.size()) + 1, rt_.settings.colour(Colour::Message),
-              kInvalid);
+      PRINTAT(rt_, 24, 80 - static_cast<int>(kInvalid.size()) + 1,
+              rt_.settings.colour(Colour::Message), kInvalid);
       wait_key(rt_);
       return false;
     }
@@ -248,7 +248,8 @@ bool TableEditor::ask() {
         form_value(rt_, i) = answer;
         if (i == s_.key_field) {
           show_row(25, Colour::Window, "");
-          PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Window), "Searching for " + s_.key_caption);
+          PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Window),
+                  "Searching for " + s_.key_caption);
           PLSWAIT(rt_);
           int found = 0;
           table_hooks(rt_).TBLSEARCH(rt_, caller_, answer, found);
@@ -310,7 +311,8 @@ void TableEditor::store() {
 
 }  // namespace
 
-void TABLEDIT(Runtime& rt, int& action, std::string& /*scratch*/, int& record, std::string& caller) {
+void TABLEDIT(Runtime& rt, int& action, std::string& /*scratch*/, int& record,
+              std::string& caller) {
   TableEditor(rt, action, record, caller).run();
 }
 

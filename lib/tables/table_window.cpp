@@ -127,7 +127,8 @@ void ListWindow::move_to(long p, long q) {
     c_ = p;
   } else if (y_ == 1 && p == t_ - 1 && q == 1) {
     draw_line(static_cast<int>(y_), c_, false);
-    SCROLL(rt_, -1, row0_, col0_, row0_ + h_ - 1, col0_ + w_ - 1, rt_.settings.colour(Colour::List));
+    SCROLL(rt_, -1, row0_, col0_, row0_ + h_ - 1, col0_ + w_ - 1,
+           rt_.settings.colour(Colour::List));
     --t_;
     c_ = p;
   } else {
@@ -155,7 +156,8 @@ void ListWindow::run(int& action, std::string& result, int& record) {
   s_.record_length = length;
   n_ = LASTREC(rt_, s_.record_length, f_);
 
-  BOXSNGL(rt_, row0_ - 1, col0_ - 1, row0_ + h_, col0_ + w_, rt_.settings.colour(Colour::ListFrame));
+  BOXSNGL(rt_, row0_ - 1, col0_ - 1, row0_ + h_, col0_ + w_,
+          rt_.settings.colour(Colour::ListFrame));
 
   const bool type_ahead = !s_.sort_caption.empty();
   if (type_ahead) {
@@ -267,8 +269,8 @@ void TABLE(Runtime& rt, int slot, std::string& result, int& record, std::string&
     WINDOW(rt, slot, action, result, record);
     if (enter_selects && action == table_action::kNone) action = table_action::kSelect;
     rt.tables.last_action = action;
-    if (action == table_action::kNone || s.disabled_keys.find(static_cast<char>('0' + action % 10)) !=
-                                             std::string::npos) {
+    if (action == table_action::kNone ||
+        s.disabled_keys.find(static_cast<char>('0' + action % 10)) != std::string::npos) {
       BEEP(rt);
       action = table_action::kNone;
     }
