@@ -38,7 +38,7 @@ std::string marker_image(int row, int col, const std::string& text, int attr) {
   std::string out;
   int skip = (row - 1) * 80 + (col - 1);
   while (skip > 0) {
-    int r = skip > 255 ? 255 : skip;
+    int r = skip > 254 ? 254 : skip;  // FFFFh would end the image
     word(out, 0x00FF | (r << 8));
     word(out, 0x0701);  // transparent
     skip -= r;

@@ -3,6 +3,7 @@
 // the sign-on check.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include "core/numtext.h"
@@ -27,6 +28,7 @@ class Program : public ::testing::Test {
       for (int r = 1; r <= 25; ++r) rows += h.row(r) + "\n";
       screens.push_back(rows);
       rows25.push_back(h.row(25));
+      attrs.push_back(h.display.memory());
     };
   }
   void data(const std::vector<AircraftType>& types) { h.write("MAKMOD.DAT", type_file(types)); }
@@ -52,6 +54,10 @@ class Program : public ::testing::Test {
   FileHarness h;
   std::vector<std::string> screens;
   std::vector<std::string> rows25;
+  std::vector<std::array<uint8_t, Display::kBytes>> attrs;  // the cells at each key wait
+  uint8_t attr_at(size_t key, int row, int col) const {
+    return attrs.at(key - 1)[static_cast<size_t>(((row - 1) * 80 + col - 1) * 2 + 1)];
+  }
 };
 
 TEST_F(Program, ShowsTheTypesAndTheDetailsOfTheHighlightedOne) {
@@ -70,7 +76,7 @@ TEST_F(Program, ShowsTheTypesAndTheDetailsOfTheHighlightedOne) {
                          "      16300 ", "      10000 ", "       3800 ", "  12 "};
   for (int i = 0; i < 9; ++i)
     EXPECT_EQ(line(second, 14 + i).substr(47, std::string(panel[i]).size()), panel[i]) << "field " << i + 1;
-  EXPECT_EQ(h.display.attr_at(16, 49), h.rt.settings.colour(Colour::Bright));
+  EXPECT_EQ(attr_at(2, 16, 49), h.rt.settings.colour(Colour::Bright));
   EXPECT_EQ(left(rows25[1], 15), "TABLE HELP:  F1");
 }
 
@@ -90,7 +96,7 @@ TEST_F(Program, AddsATypeAtItsPlaceAndRebuildsTheIndex) {
   const std::string& last = screens.back();
   EXPECT_EQ(line(last, 3).substr(31, 48), list_line(cj2));
   EXPECT_EQ(line(last, 16).substr(47, 32), " " + pad_right("CESSNA CITATION CJ2", 30) + " ");
-  EXPECT_EQ(h.display.attr_at(3, 32), h.rt.settings.colour(Colour::ListCursor));
+  EXPECT_EQ(attr_at(screens.size(), 3, 32), h.rt.settings.colour(Colour::ListCursor));
   // The help area is blank again.
   for (int row = 12; row <= 22; ++row) EXPECT_EQ(line(last, row).substr(1, 28), spaces(28)) << row;
 }

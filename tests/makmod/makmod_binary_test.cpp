@@ -1,0 +1,122 @@
+// The real makmod binary, headless: settings from the environment, keys from
+// a key script, the last screen in the screen dump, and its exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "makmod_fixture.h"
+
+namespace virn::test {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+// Runs build/bin/makmod with exactly the given environment and arguments.
+Outcome run_makmod_binary(const std::map<std::string, std::string>& env, const std::vector<std::string>& args = {}) {
+  // ctest names the folder of the programs; run by hand, it lies beside
+  // the tests' folder.
+  const char* bin = std::getenv("VIRN_TEST_BIN");
+  std::string path = bin ? std::string(bin) + "/makmod"
+                         : (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin" /
+                            "makmod")
+                               .string();
+  std::vector<std::string> argv_s{path};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<std::string> env_s;
+  for (const auto& [k, v] : env) env_s.push_back(k + "=" + v);
+  int pipefd[2];
+  if (::pipe(pipefd) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipefd[1], 1);
+    ::close(pipefd[0]);
+    ::close(pipefd[1]);
+    std::vector<char*> argv, envp;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ::execve(path.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(pipefd[1]);
+  Outcome r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+  ::close(pipefd[0]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class Binary : public ::testing::Test {
+ protected:
+  std::map<std::string, std::string> env(const std::string& keys) {
+    dir.write("keys.txt", keys);
+    return {{"VIRN_DISPLAY", "headless"},
+            {"VIRN_KEYS", (dir / "keys.txt").string()},
+            {"VIRN_DRIVE_C", data.path().string()},
+            {"VIRN_SCREEN_DUMP", (dir / "screen.txt").string()},
+            {"VIRN_LPT1", (dir / "lpt1.prn").string()},
+            {"VIRN_TODAY", "2026-12-23"},
+            {"XDG_STATE_HOME", (dir / "state").string()},
+            {"HOME", dir.path().string()}};
+  }
+  TempDir dir;
+  TempDir data;
+};
+
+TEST_F(Binary, HelpSaysWhatItDoesWithoutATerminal) {
+  Outcome r = run_makmod_binary({{"HOME", dir.path().string()}}, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("aircraft-type table"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("aircraft codes list"), std::string::npos);
+  EXPECT_NE(r.out.find("VIRN_KEYS"), std::string::npos);
+  EXPECT_NE(r.out.find("VIRN_LPT1"), std::string::npos);
+}
+
+TEST_F(Binary, AddsATypeAndPrintsTheList) {
+  data.write("MAKMOD.HLP", makmod_help_library());
+  data.write("MAKMOD.DAT", type_file({{"C560", "CE56", "CESSNA CITATION V", "JT"}}));
+  Outcome r = run_makmod_binary(env("F3 \"B350\" ENTER \"BE35\" ENTER \"BEECH KING AIR 350\" ENTER \"PT\" F1\nF6 F10\n"));
+  EXPECT_EQ(r.status, 0);
+  const std::vector<AircraftType> types = {{"B350", "BE35", "BEECH KING AIR 350", "PT"},
+                                           {"C560", "CE56", "CESSNA CITATION V", "JT"}};
+  EXPECT_EQ(data.read("MAKMOD.DAT"), type_file(types));
+  EXPECT_EQ(data.read("MAKMOD.IDX"), type_index(types));
+  const std::string printed = dir.read("lpt1.prn");
+  EXPECT_LT(printed.find("CESSNA CITATION V"), printed.find("BEECH KING AIR 350")) << "jets come first";
+  EXPECT_EQ(printed.back(), '\x0c');
+  // The program clears the screen as it ends.
+  const std::string screen = dir.read("screen.txt");
+  EXPECT_EQ(screen.substr(0, screen.find("--\n")).find_first_not_of(" \n"), std::string::npos);
+}
+
+TEST_F(Binary, RefusedSignOnEndsWithStatusTwo) {
+  std::string company(80, ' ');
+  company[67] = 'S';
+  data.write("COMPANY", company);
+  Outcome r = run_makmod_binary(env("ENTER\n"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(dir.read("screen.txt").substr(0, 20), "INVALID VIRN ACCESS!");
+}
+
+TEST_F(Binary, UsedUpKeyScriptEndsWithStatusThree) {
+  data.write("MAKMOD.HLP", makmod_help_library());
+  Outcome r = run_makmod_binary(env("DOWN\n"));
+  EXPECT_EQ(r.status, 3);
+}
+
+}  // namespace
+}  // namespace virn::test
