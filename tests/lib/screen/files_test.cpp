@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -116,15 +119,21 @@ TEST_F(DisketteDrive, LargeDrivesReportTheFixedDiskDescriptor) {
 
 TEST(DriveInfo, FolderDriveIsAFixedDiskWithSixteenBitCounts) {
   FileHarness h;
+  const uint64_t capacity = std::filesystem::space(h.dir.path()).capacity;
   for (std::string_view drive : {"@", "C"}) {
     const DriveFigures f = drive_figures(h.rt, drive);
     EXPECT_EQ(f.media, 0xF8) << drive;
     EXPECT_EQ(f.bps, 512);
-    EXPECT_GE(f.spc, 1);
-    EXPECT_LE(f.spc, 64);
-    EXPECT_GT(f.total, 0);
-    EXPECT_LE(f.total, 65535);
     EXPECT_LE(f.free, f.total);
+    if (capacity >= uint64_t(64) * 512 * 65536) {
+      // Beyond what 16-bit counts of 32 KB clusters can say: the counts stop.
+      EXPECT_EQ(f.spc, 64) << drive;
+      EXPECT_EQ(f.total, 65535) << drive;
+    } else {
+      EXPECT_LE(f.spc, 64);
+      EXPECT_LE(f.total, 65535);
+      EXPECT_NEAR(double(f.total) * f.spc * 512, double(capacity), f.spc * 512.0) << drive;
+    }
   }
 }
 
@@ -225,16 +234,18 @@ class BlockCopy : public ::testing::Test {
 };
 
 TEST_F(BlockCopy, ByNameCopiesTheWholeFileClosesBothAndReportsTheStamps) {
-  copy(0, std::string("SOURCE.DAT") + '\0', std::string("COPY.DAT") + '\0', 512);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(h.read("COPY.DAT"), source);
-  EXPECT_EQ(ps, kSourceDate);
-  EXPECT_EQ(ws, kSourceTime);
-  EXPECT_EQ(pd, kClockDate);
-  EXPECT_EQ(wd, kClockTime);
-  EXPECT_FALSE(h.dos->is_open_handle(hs));
-  EXPECT_FALSE(h.dos->is_open_handle(hd));
-  EXPECT_EQ(h.dos->open_handle_count(), 0);
+  for (int mode : {0, 1, 7, -1}) {
+    h.write("COPY.DAT", "an older and longer file than the copy will leave, longer still");
+    ps = pd = ws = wd = 0;
+    copy(mode, std::string("SOURCE.DAT") + '\0', std::string("COPY.DAT") + '\0', 512);
+    EXPECT_EQ(result, 0) << mode;
+    EXPECT_EQ(h.read("COPY.DAT"), source) << mode;
+    EXPECT_EQ(ps, kSourceDate) << mode;
+    EXPECT_EQ(ws, kSourceTime) << mode;
+    EXPECT_EQ(pd, kClockDate) << mode;
+    EXPECT_EQ(wd, kClockTime) << mode;
+    EXPECT_EQ(h.dos->open_handle_count(), 0) << mode;
+  }
 }
 
 TEST_F(BlockCopy, OpenHandlesCopyToTheEndFromTheirPositionsAndStayOpen) {
@@ -383,17 +394,25 @@ TEST_F(DirectorySearchTest, FindsTheDosNamesOnlyAndHonoursTheAttributeMask) {
 }
 
 TEST_F(DirectorySearchTest, FillsTheFindRecord) {
+  // The host file's modification time, 2001-02-03 04:05:06 local time.
+  std::tm local{};
+  local.tm_year = 101;
+  local.tm_mon = 1;
+  local.tm_mday = 3;
+  local.tm_hour = 4;
+  local.tm_min = 5;
+  local.tm_sec = 6;
+  local.tm_isdst = -1;
+  const struct utimbuf times{std::mktime(&local), std::mktime(&local)};
+  ASSERT_EQ(::utime((h.dir / "BETA.DAT").c_str(), &times), 0);
+
   ASSERT_EQ(FFIRST(h.rt, rec, std::string("C:\\B*.*") + '\0', 0), 0);
   const std::string r = text();
   EXPECT_EQ(uint8_t(r[21]), dos_attr::kArchive);
+  EXPECT_EQ(word_at(r, 22), (4 << 11) | (5 << 5) | 3);
+  EXPECT_EQ(word_at(r, 24), (21 << 9) | (2 << 5) | 3);
   EXPECT_EQ(long_at(r, 26), 300u);
-  EXPECT_EQ(name_at(r), "BETA.DAT");
   EXPECT_EQ(r.substr(30, 13), std::string("BETA.DAT") + std::string(5, '\0'));
-  // The stamp is the host file's own modification time as DOS words.
-  const auto stamp = from_dos_words(word_at(r, 24), word_at(r, 22));
-  EXPECT_GE(stamp.year, 2024);
-  EXPECT_GE(stamp.month, 1);
-  EXPECT_LE(stamp.month, 12);
 }
 
 TEST_F(DirectorySearchTest, UsedUpOrFruitlessSearchesLeaveTheRecordAlone) {
