@@ -784,6 +784,30 @@ TEST_F(FieldEditorTest, CodeLookupNotFound) {
   }
 }
 
+TEST_F(FieldEditorTest, FormChecksCodeFieldsInItsCheckMode) {
+  // Mode -1: an unknown code holds the field without a word or a bell; mode
+  // 0 says so. Either way the form stays on the field until F10.
+  for (int mode : {0, -1}) {
+    Harness fresh;
+    DRAWBOX(fresh.rt, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 0, "");
+    fresh.rt.settings.colours[static_cast<int>(Colour::Message)] = kMessage;
+    FakeServices s;
+    fresh.rt.field_services = &s;
+    Form form = form_of({{7.1f, "    "}, {2, "AB"}});
+    form.status_line = "STATUS";
+    fresh.type("\"XYZ\" ENTER F10");
+    int result = 99, current = 1;
+    FORMEDIT(fresh.rt, form, result, mode, current);
+    EXPECT_EQ(result, 10) << mode;
+    EXPECT_EQ(current, 1) << mode;
+    EXPECT_EQ(fresh.speaker.tones.size(), mode == 0 ? 1u : 0u) << mode;
+    EXPECT_EQ(rtrim(fresh.row(25)),
+              mode == 0 ? "Cannot find AIRPORT CODE = XYZ  press F2 for HELP or ESC to Start Over"
+                        : "STATUS")
+        << mode;
+  }
+}
+
 TEST_F(FieldEditorTest, SearchingMessageShowsTheCaption) {
   // The status line replaces the message after the lookup: look at row 25
   // from inside the lookup.
