@@ -314,6 +314,30 @@ TEST_F(BlockCopy, SeekFromTheEndAndFromTheCurrentPosition) {
   EXPECT_EQ(h.read("COPY.DAT"), source.substr(1990) + std::string(5, '\0') + source.substr(1980, 4));
 }
 
+TEST_F(BlockCopy, AFailedMoveCopiesNothingButStillReportsTheStamps) {
+  struct Case {
+    int32_t ps, ws, pd, wd;
+    int result;
+  } cases[] = {
+      {0, 5, 0, 0, dos_error::kInvalidFunction},  // no such method
+      {-1, 0, 0, 0, dos_error::kSeekError},        // before the start of the source
+      {0, 0, -5, 0, dos_error::kSeekError},        // before the start of the destination
+  };
+  for (const Case& c : cases) {
+    hs = open("SOURCE.DAT");
+    hd = create("COPY.DAT");
+    ps = c.ps, ws = c.ws, pd = c.pd, wd = c.wd;
+    copy(3, "", "", 512);
+    EXPECT_EQ(result, c.result) << c.ps << " " << c.ws << " " << c.pd;
+    EXPECT_EQ(ps, kSourceDate);
+    EXPECT_EQ(ws, kSourceTime);
+    EXPECT_EQ(pd, kClockDate);
+    h.dos->close(hd);
+    h.dos->close(hs);
+    EXPECT_EQ(h.read("COPY.DAT"), "");
+  }
+}
+
 TEST_F(BlockCopy, ReportOnlyCopiesNothingAndClosesBoth) {
   hs = open("SOURCE.DAT");
   hd = create("COPY.DAT");
