@@ -228,8 +228,8 @@ void BINSRCH(Runtime& rt, int file_number, const std::string& s, long& count, lo
 // The search behind BINSRCH over the field at offset. count <= 0 is computed
 // (LASTREC) and given back. status 1: found (position = first match,
 // last_match = last); 2: not found (position = last_match = the first record
-// greater, count + 1 when none). position stays 1 for an empty file or a
-// blank search text.
+// greater, count + 1 when none). status 0: no search was made (an empty
+// file or a blank search text); position is then 1.
 void QF2(Runtime& rt, int record_length, int file_number, const std::string& s, int offset,
          long& count, long& position, long& low_bound, long& last_match, int& status);
 

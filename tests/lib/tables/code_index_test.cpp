@@ -193,6 +193,55 @@ TEST(CodeLookup, AirportCodesWithAndWithoutTheK) {
   EXPECT_EQ(slot_field(h.rt, 0, 1), "KABC");
 }
 
+TEST(CodeLookup, BlankCodesLeaveTheIndexAlone) {
+  FileHarness h;
+  h.write("AIRPORTS.DAT", kAirportData);
+  OPENAPT(h.rt, 0, 1);
+  std::filesystem::remove(h.dir / "AIRPORTS.IDX");
+  index_block(h.rt)[0] = 0;  // an empty block would be rebuilt by any reload
+  for (const char* blank : {"", "    ", "\t   "}) {
+    std::string code = blank;
+    int result = -1;
+    FINDAPT(h.rt, 1, code, result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(code, blank);
+  }
+  EXPECT_FALSE(h.exists("AIRPORTS.IDX"));
+}
+
+TEST(CodeIndex, ATableInTwoSlotsSharesItsBlock) {
+  FileHarness h;
+  h.write("AIRPORTS.DAT", kAirportData);
+  OPENAPT(h.rt, 0, 1);
+  const uint8_t* block = index_block(h.rt).data();
+  OPENAPT(h.rt, 5, 6);
+  EXPECT_EQ(index_block(h.rt).data(), block);
+  std::string code = "BOS ";
+  int result = 0;
+  FINDAPT(h.rt, 6, code, result);
+  EXPECT_EQ(result, 3);
+}
+
+TEST(CodeSearch, BinarySearchOnTheSlotsSortField) {
+  FileHarness h;
+  h.write("CLIENTS.VQ", record(code_table::kClients, {"Z1", "ACME AVIATION"}) +
+                            record(code_table::kClients, {"A1", "BETA AIR"}) +
+                            record(code_table::kClients, {"M1", "BETA AIR CHARTER"}) +
+                            record(code_table::kClients, {"B1", "DELTA FREIGHT"}));
+  OPENCLI(h.rt, 2, 4);
+  h.rt.tables.current_slot = 2;
+  struct Case {
+    const char* s;
+    long position;
+  } cases[] = {{"BETA", 2}, {"BETA AIR C", 3}, {"C", 4}, {"DELTA FREIGHT", 4}, {"E", 5}, {"A", 1}};
+  for (const auto& c : cases) {
+    long count = 0, position = 0;
+    BINSRCH(h.rt, 4, c.s, count, position);
+    EXPECT_EQ(position, c.position) << c.s;
+    EXPECT_EQ(count, 4);
+  }
+}
+
 TEST(CodeLookup, SameAirport) {
   struct Case {
     const char* a;
@@ -518,6 +567,27 @@ TEST(CodeMaintenance, DroppingAndMarkingOtherTables) {
   std::string code = "BOS ";
   int result = 0;
   FINDAPT(h.rt, 1, code, result);
+  EXPECT_EQ(result, 2);
+}
+
+TEST(CodeMaintenance, AircraftTypeWritesKeepTheKeyFromOffsetEight) {
+  FileHarness h;
+  h.write("MAKMOD.DAT", types({{"C560", "CITATION"}, {"GLF4", "GULFSTREAM"}}));
+  OPENTYPE(h.rt, 0, 1);
+  h.rt.tables.current_slot = 0;
+  std::filesystem::remove(h.dir / "MAKMOD.IDX");  // gone before the write: rebuilt after it
+  h.files->buffer(1) = types({{"LJ35", "LEARJET"}});
+  h.files->put(1, 3);
+  TYPWRITE(h.rt, 9, 3, 3);
+  EXPECT_EQ(h.read("MAKMOD.IDX"), std::string("C560    GLF4    LJ35    ") + std::string(8, '\0'));
+  long count = 0, buffer = 0;
+  bool fast = false;
+  MOVEREC(h.rt, 1, "MAKMOD.DAT", 100, 2, -1, count, buffer, fast);
+  TYPDROP(h.rt, 9, 1);
+  EXPECT_EQ(h.read("MAKMOD.IDX").substr(0, 17), std::string("GLF4    LJ35    ") + '\0');
+  std::string code = "LJ35    ";
+  int result = 0;
+  FINDTYPE(h.rt, 1, code, result);
   EXPECT_EQ(result, 2);
 }
 
