@@ -289,6 +289,32 @@ TEST(MakmodHelp, FieldHelpFillsExactlyTheFieldHelpBox) {
   EXPECT_NO_THROW(helpc::build_library(screens));
 }
 
+#ifdef MAKMOD_HLP
+TEST(MakmodHelp, BuiltLibraryPaintsTheBackgroundAndEachFieldHelpOverIt) {
+  const std::vector<Screen> screens = makmod_screens();
+  const std::string built = test::read_file(MAKMOD_HLP);
+  EXPECT_EQ(built, helpc::build_library(screens));
+
+  test::FileHarness h;
+  SCHEME(h.rt, 0);
+  h.write("MAKMOD.HLP", built);
+  HELPLOAD(h.rt, "MAKMOD.HLP", 10);
+  fill_pattern(h.display);
+  HELPSHOW(h.rt, "makmod0.out");
+  EXPECT_EQ(mismatches(h.display, screens[0]), "");
+  // Each field's help over the background (and over the help before it)
+  // shows the background with the help box replaced.
+  for (int k = 1; k <= 9; ++k) {
+    HELPSHOW(h.rt, "MAKMOD" + std::to_string(k) + ".OUT");
+    Screen expected = screens[0];
+    for (int cell = 0; cell < helpc::kCells; ++cell)
+      if (!screens[k].cells[cell].transparent) expected.cells[cell] = screens[k].cells[cell];
+    EXPECT_EQ(mismatches(h.display, expected), "") << k;
+  }
+  EXPECT_FALSE(h.rt.help.warned);
+}
+#endif
+
 // --- the program ----------------------------------------------------------------------
 
 int run(const std::string& args) { return std::system((std::string(HELPC_BIN) + " " + args + " 2>/dev/null").c_str()); }
