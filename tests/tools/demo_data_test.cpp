@@ -15,6 +15,7 @@
 #include "startup/prtcodes.h"
 #include "startup/setcolor.h"
 #include "support/file_harness.h"
+#include "tables/code_tables.h"
 #include "tables/coords.h"
 
 namespace virn {
@@ -192,6 +193,52 @@ TEST(DemoData, StartUpReadsTheInstallationAsAPlainSingleStationOffice) {
   EXPECT_EQ(company.substr(80 + 19, 14), "1110000" "1010000");
 }
 
+TEST(DemoData, EveryCodeIsFoundThroughTheKeyIndexAsWritten) {
+  struct Case {
+    int table;
+    const char* data;
+    const char* index;
+    std::function<void(Runtime&)> open;
+    std::function<void(Runtime&, std::string&, int&)> find;
+  } cases[] = {
+      {1, "AIRPORTS.DAT", "AIRPORTS.IDX", [](Runtime& rt) { OPENAPT(rt, 0, 1); },
+       [](Runtime& rt, std::string& c, int& r) { FINDAPT(rt, 1, c, r); }},
+      {2, "PASSEN.DAT", "PASSEN.IDX", [](Runtime& rt) { OPENPAX(rt, 0, 1); },
+       [](Runtime& rt, std::string& c, int& r) { FINDPAX(rt, 1, c, r); }},
+      {3, "CREW.DAT", "CREW.IDX", [](Runtime& rt) { OPENCREW(rt, 0, 1); },
+       [](Runtime& rt, std::string& c, int& r) { FINDCREW(rt, 0, 1, c, r); }},
+      {4, "CLIENTS.VQ", "CLIENTS.IDX", [](Runtime& rt) { OPENCLI(rt, 0, 1); },
+       [](Runtime& rt, std::string& c, int& r) { FINDCLI(rt, 1, c, r); }},
+      {6, "MAKMOD.DAT", "MAKMOD.IDX", [](Runtime& rt) { OPENTYPE(rt, 0, 1); },
+       [](Runtime& rt, std::string& c, int& r) { FINDTYPE(rt, 1, c, r); }},
+  };
+  const auto files = files_by_name();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    FileHarness h;
+    for (const demo::DemoFile& f : demo::demo_files()) h.write(f.name, f.bytes);
+    c.open(h.rt);
+    const TableConstants& k = table_constants(c.table);
+    const auto records = records_of(files.at(c.data), table_definition(c.table).record_length);
+    for (size_t i = 0; i < records.size(); ++i) {
+      std::string code = records[i].substr(k.key_offset, k.key_length);
+      int result = -1;
+      c.find(h.rt, code, result);
+      EXPECT_EQ(result, static_cast<int>(i + 1)) << code;
+    }
+    // Nothing needed repairing, and a rebuild from the data gives the same bytes.
+    EXPECT_EQ(h.read(c.index), files.at(c.index));
+    PREPIDX(h.rt, 1, true, 0);
+    EXPECT_EQ(h.read(c.index), files.at(c.index));
+    if (c.table == 1) {
+      std::string code = "KASE";  // the three-letter code is found in its K form
+      int result = 0;
+      c.find(h.rt, code, result);
+      EXPECT_GT(result, 0);
+    }
+  }
+}
+
 TEST(DemoData, RecordsArePaddedOnTheirEntryTypesSideAndNeverCut) {
   const std::string airport = demo::make_record(1, {"KCMH", "COLUMBUS OH", "N 3959.9", "W 8253.5", "815"});
   ASSERT_EQ(airport.size(), 80u);
@@ -231,21 +278,29 @@ TEST(DemoDataMaker, RefusesAFolderThatIsNotEmptyAndWritesNothing) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> setup;  // prepares <tmp>/data
+    const char* target;                           // under <tmp>/data
+    const char* message;
   } cases[] = {
-      {"a file in it", [](const fs::path& d) { fs::create_directory(d); test::write_file(d / "COMPANY", "x"); }},
-      {"an empty subfolder", [](const fs::path& d) { fs::create_directories(d / "OLD"); }},
-      {"a hidden file", [](const fs::path& d) { fs::create_directory(d); test::write_file(d / ".keep", ""); }},
-      {"a file, not a folder", [](const fs::path& d) { test::write_file(d, "data"); }},
+      {"a file in it", [](const fs::path& d) { fs::create_directory(d); test::write_file(d / "COMPANY", "x"); },
+       "", " is not empty"},
+      {"an empty subfolder", [](const fs::path& d) { fs::create_directories(d / "OLD"); }, "", " is not empty"},
+      {"a hidden file", [](const fs::path& d) { fs::create_directory(d); test::write_file(d / ".keep", ""); },
+       "", " is not empty"},
+      {"a file, not a folder", [](const fs::path& d) { test::write_file(d, "data"); }, "", " is not a folder"},
+      {"a folder inside a file", [](const fs::path& d) { test::write_file(d, "data"); }, "demo", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir tmp;
-    const fs::path data = tmp / "data";
+    fs::path data = tmp / "data";
     c.setup(data);
+    if (*c.target) data /= c.target;
     const auto before = listing(tmp.path());
     const auto [status, err] = run_maker({data.string()}, tmp.path().parent_path() / (tmp.path().filename().string() + ".err"));
     EXPECT_EQ(status, 1);
-    EXPECT_NE(err.find("virn-demo-data: " + data.string() + " is not"), std::string::npos) << err;
+    const std::string want = *c.message ? "virn-demo-data: " + data.string() + c.message
+                                        : "virn-demo-data: cannot create " + data.string();
+    EXPECT_NE(err.find(want), std::string::npos) << err;
     EXPECT_EQ(listing(tmp.path()), before);
     fs::remove(tmp.path().parent_path() / (tmp.path().filename().string() + ".err"));
   }

@@ -281,9 +281,18 @@ std::string write_demo_folder(const fs::path& dir, const fs::path& help_library,
                               std::ostream& notes) {
   std::error_code ec;
   const bool existed = fs::exists(dir, ec);
+  // The folders made here, the deepest first, to be removed again on failure.
+  std::vector<fs::path> made;
+  for (fs::path p = fs::absolute(dir, ec); !existed && !p.empty() && !fs::exists(p, ec);
+       p = p.parent_path()) {
+    made.push_back(p);
+    if (p == p.parent_path()) break;
+  }
   if (existed) {
     if (!fs::is_directory(dir, ec)) return dir.string() + " is not a folder";
-    if (!fs::is_empty(dir, ec) || ec)
+    const bool empty = fs::is_empty(dir, ec);
+    if (ec) return "cannot read " + dir.string() + ": " + ec.message();
+    if (!empty)
       return dir.string() + " is not empty: the demo data is written only into a new or empty folder";
   } else if (!fs::create_directories(dir, ec) || ec) {
     return "cannot create " + dir.string() + ": " + ec.message();
@@ -301,11 +310,11 @@ std::string write_demo_folder(const fs::path& dir, const fs::path& help_library,
   }
 
   // Nothing half-written stays behind: on a failure every file written so
-  // far is removed again (and the folder, when it was made here).
+  // far is removed again, and the folders made for them.
   std::vector<fs::path> written;
   auto undo = [&] {
     for (const fs::path& p : written) fs::remove(p, ec);
-    if (!existed) fs::remove(dir, ec);
+    for (const fs::path& p : made) fs::remove(p, ec);
   };
   for (const DemoFile& f : files) {
     const fs::path path = dir / f.name;
