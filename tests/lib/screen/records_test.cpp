@@ -152,12 +152,15 @@ TEST_F(RecordFile, InMemorySortCases) {
   }
 }
 
-TEST_F(RecordFile, InMemorySortKeepsEqualAscendingKeysAndMovesWholeRecords) {
+TEST_F(RecordFile, InMemorySortMovesWholeRecordsAndExchangesEqualKeysOnlyDescending) {
   SETWORKBUF(h.rt, 100);
   // Key at positions 2-3; the first byte tells the records apart.
-  const int handle = open("1BB" "2AZ" "3BB" "4AA" "5BA");
+  int handle = open("1BB" "2AZ" "3BB" "4AA" "5BA");
   EXPECT_EQ(RECSORT(h.rt, handle, 5, 3, 2, 2), 0);
   EXPECT_EQ(close_and_read(handle), "4AA" "2AZ" "5BA" "1BB" "3BB");
+  handle = open("1BB" "2AZ" "3BB" "4AA" "5BA");
+  EXPECT_EQ(RECSORT(h.rt, handle, 5, 3, 2, 2 | 0x8000), 0);
+  EXPECT_EQ(close_and_read(handle), "3BB" "1BB" "5BA" "2AZ" "4AA");
 }
 
 TEST_F(RecordFile, InMemorySortShowsItsBarAndOneMarkerPerPass) {
