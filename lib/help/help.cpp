@@ -92,13 +92,13 @@ void HELPLOAD(Runtime& rt, std::string_view library, int file_number) {
   HelpState& h = rt.help;
   if (file_number < 1) h.files_first = true;
   const long f = file_number < 0 ? -static_cast<long>(file_number) : file_number;
-  h.file_number = static_cast<int>(std::min<long>(f, NumberedFiles::kMaxNumber + 1));
   h.loaded = false;
   h.names.clear();
   h.positions.clear();
 
   std::string name = shorten_name(std::string(library));
-  // A library that is not there is never created, not even for a moment.
+  // A library that is not there is never created, not even for a moment;
+  // nor can one be opened under a number the runtime does not have.
   uint8_t attr = 0;
   if (f < 1 || f > NumberedFiles::kMaxNumber || rt.dos == nullptr || rt.files == nullptr ||
       rt.dos->get_attributes(name, &attr) != 0 ||
@@ -106,6 +106,7 @@ void HELPLOAD(Runtime& rt, std::string_view library, int file_number) {
     HELPWARN(rt, library);
     return;
   }
+  h.file_number = static_cast<int>(f);
 
   NumberedFiles& files = *rt.files;
   OPENER(rt, "R", h.file_number, name, kHelpRecordLength, opener_option::kShared);
