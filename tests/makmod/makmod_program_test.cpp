@@ -124,6 +124,7 @@ TEST_F(Program, RevisedInPlaceKeepsItsPlace) {
 
 TEST_F(Program, DeletesAType) {
   data(kThree);
+  h.write("MAKMOD.IDX", "STALE   ENTRIES ");  // an index of another day
   h.type("DOWN F4 \"Y\" F10");
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(h.read("MAKMOD.DAT"), type_file({kKingAir, kNavajo}) + std::string(100, '\0'));
@@ -134,7 +135,7 @@ TEST_F(Program, DeletesAType) {
 
 TEST_F(Program, RefusedListKeysBeepAndChangeNothing) {
   data(kThree);
-  h.type("F2 ENTER F7 F8 F9 F10");
+  h.type("F2 ENTER F7 F8 F9 F1");  // F1 leaves as F10 does
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(h.speaker.tones.size(), 5u);
   EXPECT_EQ(h.read("MAKMOD.DAT"), type_file(kThree));
