@@ -54,7 +54,6 @@ class DiskSort {
   // Reads both records and writes each in the other's place.
   void exchange(long a, long b);
   bool escape_pressed() { return (KEYPEEK(rt_) & 0xFF) == keycode::kEsc; }
-  std::string pivot(const std::string& klo, const std::string& khi) const;
 
   Runtime& rt_;
   NumberedFiles& files_;
@@ -78,38 +77,6 @@ void DiskSort::exchange(long a, long b) {
     PRINTAT(rt_, 25, kSwapCountColumn, rt_.settings.colour(Colour::Window), str_single(swaps_));
 }
 
-// A text between the range's end keys, made from them rather than read from
-// a middle record: their common prefix, then the average of the two-byte
-// numbers at the first position where they differ, then the rest of the
-// low key; kept inside [klo, khi] so that each partition makes progress.
-// A one-byte key has no second byte: its pivot is the byte whose code is
-// the average of the two end codes (the same rule with a second byte of 0).
-std::string DiskSort::pivot(const std::string& klo, const std::string& khi) const {
-  const auto byte = [](const std::string& s, int i) { return int(static_cast<unsigned char>(s[std::size_t(i)])); };
-  std::string p;
-  if (k_ == 1) {
-    p.assign(1, static_cast<char>((byte(klo, 0) + byte(khi, 0)) / 2));
-  } else {
-    int at = k_ - 1;  // 1-based: first difference within 1..k-2, else k-1
-    for (int q = 1; q <= k_ - 2; ++q) {
-      if (klo[std::size_t(q - 1)] != khi[std::size_t(q - 1)]) {
-        at = q;
-        break;
-      }
-    }
-    const long a = byte(klo, at - 1) * 256L + byte(klo, at);
-    const long b = byte(khi, at - 1) * 256L + byte(khi, at);
-    const long average = (a + b) / 2;  // the integer part of the mean
-    p = klo.substr(0, std::size_t(at - 1));
-    p += static_cast<char>(average / 256);
-    p += static_cast<char>(average % 256);
-    p += klo.substr(std::size_t(at + 1));
-  }
-  if (p < klo) p = klo;
-  if (p > khi) p = khi;
-  return p;
-}
-
 int DiskSort::ascending(long n) {
   long lo = 1, hi = n;
   std::vector<std::pair<long, long>> stack;
@@ -129,7 +96,7 @@ int DiskSort::ascending(long n) {
       continue;
     }
 
-    const std::string p = pivot(klo, khi);
+    const std::string p = disk_sort_pivot(klo, khi);
     long i = lo, j = hi;
     bool crossed = false;
     for (;;) {
@@ -211,6 +178,37 @@ int DiskSort::descending(long n) {
 }
 
 }  // namespace
+
+// A one-byte key has no second byte: its pivot is the byte whose code is the
+// integer part of the mean of the two end codes (the two-byte rule with a
+// second byte of 0 in both keys).
+std::string disk_sort_pivot(std::string_view klo, std::string_view khi) {
+  const std::size_t k = std::min(klo.size(), khi.size());
+  if (k == 0) return std::string(klo);
+  const auto byte = [](std::string_view s, std::size_t i) { return long(static_cast<unsigned char>(s[i])); };
+  std::string p;
+  if (k == 1) {
+    p.assign(1, static_cast<char>((byte(klo, 0) + byte(khi, 0)) / 2));
+  } else {
+    std::size_t at = k - 2;  // from 0: the first difference within the first k-2 bytes, else k-2
+    for (std::size_t q = 0; q + 2 < k; ++q) {
+      if (klo[q] != khi[q]) {
+        at = q;
+        break;
+      }
+    }
+    const long a = byte(klo, at) * 256 + byte(klo, at + 1);
+    const long b = byte(khi, at) * 256 + byte(khi, at + 1);
+    const long mean = (a + b) / 2;  // its integer part
+    p = klo.substr(0, at);
+    p += static_cast<char>(mean / 256);
+    p += static_cast<char>(mean % 256);
+    p += klo.substr(at + 2, k - at - 2);
+  }
+  if (p < klo.substr(0, k)) p = klo.substr(0, k);
+  if (p > khi.substr(0, k)) p = khi.substr(0, k);
+  return p;
+}
 
 void QSORT(Runtime& rt, int file_number, long count, int record_length, int key_start,
            int key_length, int& result) {

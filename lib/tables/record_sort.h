@@ -8,6 +8,7 @@
 // again afterwards: both sorts bypass what the file's record buffer held.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/runtime.h"
@@ -31,5 +32,13 @@ void SORT(Runtime& rt, int file_number, std::string_view name, long count, int r
 // program when more than 25 ranges wait on its range stack.
 void QSORT(Runtime& rt, int file_number, long count, int record_length, int key_start,
            int key_length, int& result);
+
+// The disk sort's pivot for a range whose end keys are klo <= khi (of equal
+// length): their common prefix up to the first difference within all but
+// the last two bytes (else the last two bytes), then the mean of the two
+// two-byte numbers there (first byte x 256 + second), then the rest of klo;
+// kept inside [klo, khi]. It is made from the end keys rather than read from
+// a middle record, so a range costs no extra reads.
+std::string disk_sort_pivot(std::string_view klo, std::string_view khi);
 
 }  // namespace virn

@@ -72,6 +72,23 @@ class RecordSort : public ::testing::Test {
   int R = 0;
 };
 
+TEST(DiskSortPivot, MeanOfTheEndKeysAtTheirFirstDifference) {
+  struct Case {
+    std::string klo, khi, pivot;
+  } cases[] = {
+      {"AXYZ", "CABC", "BLYZ"},            // "AX" 4158h and "CA" 4341h: mean 424Ch, then "YZ"
+      {"ABCD", "ABXY", std::string("ABM\xCE")},  // agree up to k-2: the last two bytes, 4DCEh
+      {"AB", "AD", "AC"},
+      {"AA", "AB", "AA"},                  // the mean's fraction is dropped
+      {"MMMM", "MMMM", "MMMM"},
+      {"A", "C", "B"},                     // one byte: the mean code
+      {"A", "B", "A"},
+      {"\x80", "\xFF", "\xBF"},           // codes 0-255
+      {"PQRS", "PQRT", "PQRS"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(disk_sort_pivot(c.klo, c.khi), c.pivot) << c.klo << " " << c.khi;
+}
+
 TEST_F(RecordSort, DiskSortCases) {
   struct Case {
     const char* what;
