@@ -145,10 +145,15 @@ TEST_F(RecordFile, InMemorySortCases) {
       {"one record", "Q", 1, "Q"},
   };
   SETWORKBUF(h.rt, 100);
+  watch_reads();
   for (const Case& c : cases) {
+    reads.clear();
     const int handle = open(records_of(c.keys));
     EXPECT_EQ(RECSORT(h.rt, handle, long(c.keys.size()), 3, 1, c.key_length), 0) << c.what;
     EXPECT_EQ(keys_of(close_and_read(handle)), c.expect) << c.what;
+    // The whole file in one read.
+    const std::vector<std::pair<uint32_t, uint32_t>> one_read = {{0, uint32_t(3 * c.keys.size())}};
+    EXPECT_EQ(reads, one_read) << c.what;
   }
 }
 
