@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "virn/platform/display.h"
 
@@ -29,11 +28,21 @@ void put(Display& d, int row, int col, std::string_view text, uint8_t attr) {
 struct TextRun {
   std::string x, y, fill, text;
 };
+std::string attribute(const std::string& element, const std::string& name) {
+  const size_t at = element.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  const size_t start = at + name.size() + 3;
+  return element.substr(start, element.find('"', start) - start);
+}
 std::vector<TextRun> text_runs(const std::string& svg) {
   std::vector<TextRun> runs;
-  const std::regex re("<text x=\"([0-9]+)[^\"]*\" y=\"([0-9]+)\" fill=\"(#[0-9A-F]{6})\">([^<]*)</text>");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), re); it != std::sregex_iterator(); ++it)
-    runs.push_back({(*it)[1], (*it)[2], (*it)[3], (*it)[4]});
+  for (size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) {
+    const size_t open_end = svg.find('>', at);
+    const std::string element = svg.substr(at, open_end - at);
+    const std::string x = attribute(element, "x");
+    runs.push_back({x.substr(0, x.find(' ')), attribute(element, "y"), attribute(element, "fill"),
+                    svg.substr(open_end + 1, svg.find("</text>", open_end) - open_end - 1)});
+  }
   return runs;
 }
 
