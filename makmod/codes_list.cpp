@@ -205,6 +205,12 @@ void print_codes_list(Runtime& rt) {
   row25(rt, "Sorting Records ...", false);
   int sorted = 0;
   SORT(rt, kWorkFile, std::string(kWorkName), count, work::kLength, work::kSortStart, work::kSortLength, sorted);
+  if (sorted == -1) {
+    // Esc stopped the disk sort: a list out of order is no list; nothing
+    // is printed.
+    rt.files->close(kWorkFile);
+    return;
+  }
 
   row25(rt, "Printing Records ...  <ESC> to terminate", true);
   PLSWAIT(rt);

@@ -147,6 +147,22 @@ TEST_F(CodesList, EscStopsAfterAFormFeed) {
   EXPECT_EQ(h.keys.poll_key(), 0) << "the Esc was the answer and is taken";
 }
 
+TEST_F(CodesList, EscDuringTheDiskSortPrintsNothing) {
+  h.rt.tables.default_work_limit = 100;  // too small for the file: the disk sort
+  open(kSmall);
+  h.type("~ESC");
+  print_codes_list(h.rt);
+  EXPECT_EQ(h.printers.opens("LPT1"), 0);
+  EXPECT_EQ(printed(), "");
+}
+
+TEST_F(CodesList, DiskSortGivesTheSameList) {
+  h.rt.tables.default_work_limit = 100;
+  open(kSmall);
+  print_codes_list(h.rt);
+  EXPECT_EQ(printed(), small_list());
+}
+
 TEST_F(CodesList, OtherKeyTypedAheadIsKeptForLater) {
   open(kSmall);
   h.type("~DOWN");
