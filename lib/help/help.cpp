@@ -50,8 +50,9 @@ bool is_file_of_data_folder(const std::string& name) {
 // miss never leaves an empty file of that name behind.
 bool show_screen_file(Runtime& rt, const std::string& screen) {
   if (rt.dos == nullptr || rt.files == nullptr) return false;
-  if (!is_file_of_data_folder(screen)) return false;
+  // Checked as the opener will name it: shortening can make a device name.
   std::string name = shorten_name(screen);
+  if (!is_file_of_data_folder(name)) return false;
   uint8_t attr = 0;
   if (rt.dos->get_attributes(name, &attr) != 0) return false;
   if ((attr & (dos_attr::kDirectory | dos_attr::kVolume)) != 0) return false;

@@ -229,6 +229,7 @@ TEST_F(HelpTest, NamesOutsideTheDataFolderAreNeverOpened) {
       "C:HELP.SCR", "C:\\HELP.SCR", "\\HELP.SCR", "SUB\\HELP.SCR", "SUB/HELP.SCR", "..\\HELP.SCR",
       "../HELP.SCR", "..", "LPT1", "PRN", "NUL", "CON", "AUX.SCR", "COM1", "*.SCR", "HELP?.SCR",
       "BAD|NAME", "A.B.C", "<HELP>", "", "   ", "SUB",
+      "LPT1    X", "    LPT3AKM",  // a device once the opener cuts the stem to 8
   };
   for (const char* name : names) {
     h.display.clear(0x07);
