@@ -422,12 +422,38 @@ TEST(TableEdit, ATableWithoutQuestionsStoresTheProgramsValues) {
     };
     w.hooks.on_stored = [&](int) { OPENTYPX(w.rt, 0, 1); };
     w.hooks.on_deleted = [&](int) { OPENTYPX(w.rt, 0, 1); };
+    // The program's own line under the list; the index rebuild saves row 25
+    // meanwhile, and row 24 still comes back as it was.
+    const std::string line24 = pad_right("PROGRAM LINE", 80);
+    PRINTAT(w.rt, 24, 1, 0x07, line24);
+    std::string shown24;
+    w.h.keys.on_wait = [&](int) { shown24 = w.h.row(24); };
     table(w, c.keys);
+    EXPECT_EQ(shown24, line24) << c.what;
     std::string expected = joined(c.after);
     if (c.what == std::string("delete")) expected += std::string(100, '\0');
     EXPECT_EQ(w.data("MAKMOD.DAT"), expected) << c.what;
     EXPECT_EQ(w.data("MAKMOD.IDX"), type_index(c.after)) << c.what;
   }
+}
+
+// A definition that copies fewer fields than the record holds (as a program
+// may fill a slot itself): a revise keeps the record's other bytes, whichever
+// record the editor's searches read last.
+TEST(TableEdit, ReviseKeepsTheBytesTheFormDoesNotCarry) {
+  TableWorld w;
+  auto with_filler = [](std::string record, char c) {
+    std::fill(record.begin() + 61, record.end(), c);
+    return record;
+  };
+  const std::string albany = with_filler(kAlbany, 'a'), boston = with_filler(kBoston, 'b'),
+                    denver = with_filler(kDenver, 'd');
+  w.open_airports({albany, boston, denver});
+  table_slot(w.rt, 0).edit_field_count = 8;
+  table(w, "DOWN F5 " + answers({"", "", "", "", "999", "", "", ""}));
+  std::string revised = boston;
+  revised.replace(44, 5, "  999");
+  EXPECT_EQ(w.data("AIRPORTS.DAT"), joined({albany, revised, denver}));
 }
 
 }  // namespace
