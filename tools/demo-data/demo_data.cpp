@@ -151,13 +151,13 @@ const std::vector<Row>& aircraft() {
   // fields of 6, fields of 2 and 5, Hobbs flag, two flags, default charge
   // method, default charge rate.
   static const std::vector<Row> rows = {
-      {"N601NW", "ALDERMOOR 600", "AM600", "08", "", "", "", "", "", "", "", "", "", "N", "", "",
+      {"N650BH", "ALDERMOOR 650", "AM650", "08", "", "", "", "", "", "", "", "", "", "N", "", "",
        "S", "3250"},
-      {"N902NW", "ALDERMOOR 900", "AM900", "12", "", "", "", "", "", "", "", "", "", "N", "", "",
+      {"N940BH", "ALDERMOOR 940", "AM940", "12", "", "", "", "", "", "", "", "", "", "N", "", "",
        "S", "4800"},
-      {"N205NW", "CAIRNFELL 200", "CF200", "07", "", "", "", "", "", "", "", "", "", "N", "", "",
+      {"N230BH", "CAIRNFELL 230", "CF230", "07", "", "", "", "", "", "", "", "", "", "N", "", "",
        "G", "1450"},
-      {"N76NW", "CAIRNFELL 76", "CF76", "08", "", "", "", "", "", "", "", "", "", "Y", "", "",
+      {"N81BH", "CAIRNFELL 81", "CF81", "08", "", "", "", "", "", "", "", "", "", "Y", "", "",
        "R", "2900"},
   };
   return rows;
@@ -168,26 +168,26 @@ const std::vector<Row>& aircraft_types() {
   // five values of the type form: engines, maximum take-off weight (lb),
   // fuel capacity (lb), range (nm), passenger seats.
   static const std::vector<Row> rows = {
-      {"AM60", "AM600", "ALDERMOOR 600 MIDSIZE JET", "JT", "2", "23500", "7400", "2700", "9"},
-      {"AM90", "AM900", "ALDERMOOR 900 LONG RANGE JET", "JT", "2", "45500", "16800", "5900", "14"},
-      {"CF4J", "CF400", "CAIRNFELL 400 LIGHT JET", "JT", "2", "16300", "4900", "2000", "7"},
-      {"SH8X", "SH8X", "STORMHOLT 8X TRIJET", "JT", "3", "73000", "31800", "6450", "14"},
-      {"TW25", "TW250", "TARNWICK 250 SUPER MIDSIZE", "JT", "2", "38800", "14200", "3400", "10"},
-      {"CF20", "CF200", "CAIRNFELL 200 TWIN TURBOPROP", "PT", "2", "12500", "3600", "1580", "8"},
-      {"FG12", "FG120", "FELLGATE 120 SINGLE TURBOPROP", "PT", "1", "10450", "2700", "1500", "8"},
-      {"LM35", "LM350", "LOWMERE 350 COMMUTER", "PT", "2", "16500", "3900", "1800", "19"},
-      {"DM9T", "DM900", "DUNMORROW 900T UTILITY", "PT", "1", "8800", "2200", "900", "9"},
-      {"HV58", "HV58", "HALVARD 58 PISTON TWIN", "PP", "2", "5500", "1140", "1400", "6"},
-      {"HV36", "HV36", "HALVARD 36 SIX SEAT SINGLE", "PP", "1", "3650", "444", "900", "6"},
-      {"VL72", "VL172", "VESPERLINE 172 TRAINER", "PP", "1", "2450", "318", "640", "4"},
-      {"CF76", "CF76", "CAIRNFELL 76 MEDIUM TWIN", "HT", "2", "11900", "2500", "450", "12"},
-      {"SH35", "SH350", "STORMHOLT 350 LIGHT SINGLE", "HT", "1", "4960", "950", "360", "5"},
-      {"DM39", "DM139", "DUNMORROW 139 INTERMEDIATE", "HT", "2", "14100", "3700", "530", "15"},
-      {"VL44", "VL44", "VESPERLINE 44 PISTON HELO", "HP", "1", "2500", "300", "300", "4"},
-      {"VL22", "VL22", "VESPERLINE 22 TRAINING HELO", "HP", "1", "1370", "170", "200", "2"},
+      {"AM65", "AM650", "ALDERMOOR 650 MIDSIZE JET", "JT", "2", "23500", "7400", "2700", "9"},
+      {"AM94", "AM940", "ALDERMOOR 940 LONG RANGE JET", "JT", "2", "45500", "16800", "5900", "14"},
+      {"CF31", "CF310", "CAIRNFELL 310 LIGHT JET", "JT", "2", "16300", "4900", "2000", "7"},
+      {"SH73", "SH73", "STORMHOLT 73 TRIJET", "JT", "3", "73000", "31800", "6450", "14"},
+      {"TW28", "TW280", "TARNWICK 280 SUPER MIDSIZE", "JT", "2", "38800", "14200", "3400", "10"},
+      {"CF23", "CF230", "CAIRNFELL 230 TWIN TURBOPROP", "PT", "2", "12500", "3600", "1580", "8"},
+      {"FG12", "FG125", "FELLGATE 125 SINGLE TURBOPROP", "PT", "1", "10450", "2700", "1500", "8"},
+      {"LM45", "LM345", "LOWMERE 345 COMMUTER", "PT", "2", "16500", "3900", "1800", "19"},
+      {"DM91", "DM910", "DUNMORROW 910 UTILITY", "PT", "1", "8800", "2200", "900", "9"},
+      {"HV62", "HV62", "HALVARD 62 PISTON TWIN", "PP", "2", "5500", "1140", "1400", "6"},
+      {"HV39", "HV39", "HALVARD 39 SIX SEAT SINGLE", "PP", "1", "3650", "444", "900", "6"},
+      {"VL64", "VL164", "VESPERLINE 164 TRAINER", "PP", "1", "2450", "318", "640", "4"},
+      {"CF81", "CF81", "CAIRNFELL 81 MEDIUM TWIN", "HT", "2", "11900", "2500", "450", "12"},
+      {"SH35", "SH335", "STORMHOLT 335 LIGHT SINGLE", "HT", "1", "4960", "950", "360", "5"},
+      {"DM48", "DM148", "DUNMORROW 148 INTERMEDIATE", "HT", "2", "14100", "3700", "530", "15"},
+      {"VL46", "VL46", "VESPERLINE 46 PISTON HELO", "HP", "1", "2500", "300", "300", "4"},
+      {"VL24", "VL24", "VESPERLINE 24 TRAINING HELO", "HP", "1", "1370", "170", "200", "2"},
       {"FG2G", "FG2", "FELLGATE 2 TWO SEAT GLIDER", "GL", "0", "1300", "0", "0", "2"},
-      {"LM69", "LM609", "LOWMERE 609 TILTROTOR", "TR", "2", "16800", "2500", "700", "9"},
-      {"BALL", "AX7", "TARNWICK AX7 HOT AIR BALLOON", "BA", "0", "1700", "120", "0", "4"},
+      {"LM61", "LM615", "LOWMERE 615 TILTROTOR", "TR", "2", "16800", "2500", "700", "9"},
+      {"TWB7", "TWB7", "TARNWICK B7 HOT AIR BALLOON", "BA", "0", "1700", "120", "0", "4"},
   };
   return rows;
 }
@@ -209,7 +209,7 @@ std::string company() {
   put(records[1], 20, "1110000");
   put(records[1], 27, "1010000");
   // Record 11: the company texts.
-  put(records[10], 1, "NORTHWIND HOLDINGS INC");
+  put(records[10], 1, "BRAMBLEFORD HOLDINGS INC");
   put(records[10], 31, "FLIGHT DEPARTMENT  COLUMBUS OH");
   // Record 14: the currency fields, marked valid: two decimals, a point, dollars.
   records[13][0] = '\xff';
