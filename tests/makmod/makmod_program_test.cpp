@@ -169,6 +169,21 @@ TEST_F(Program, PrintsTheCodesListWithThePrinterCodes) {
   EXPECT_EQ(left(rows25.back(), 15), "TABLE HELP:  F1");
 }
 
+TEST_F(Program, EscTypedWhilePrintingStopsTheList) {
+  data(kThree);
+  h.type("F6 ~ESC F10");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(h.printers.output("LPT1"), "\x0c");
+}
+
+TEST_F(Program, KeyTypedWhilePrintingMovesTheListAfterwards) {
+  data(kThree);
+  h.type("F6 ~DOWN F10");
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(h.printers.output("LPT1").find("PIPER NAVAJO"), std::string::npos);
+  EXPECT_EQ(line(screens.back(), 16).substr(47, 32), " " + pad_right("CESSNA CITATION V", 30) + " ");
+}
+
 TEST_F(Program, ListAfterADeletionHoldsOnlyTheRest) {
   data(kThree);
   h.type("F4 \"Y\" F6 F10");
