@@ -185,6 +185,8 @@ void ListWindow::run(int& action, std::string& result, int& record) {
   for (;;) {
     std::string text;
     int k = GETKEY(rt_, text);
+    // Code 0: the DOS command window has just closed over the list.
+    if (k == 0) continue;
     if ((k >= keycode::kF10 && k <= keycode::kF1) || k == keycode::kEnter) {
       action = k == keycode::kEnter ? 0 : keycode::kF1 - k + 1;
       if (c_ >= 1 && c_ <= n_) {

@@ -118,6 +118,8 @@ TEST(ListWindow, CursorKeysMoveScrollAndPage) {
       // A start record beyond the first page is shown on line 1.
       {"DOWN", 30, 31, 2, 30, 0},
       {"", 7, 7, 7, 1, 0},
+      // The DOS command window (Alt-S, left with F10) neither moves nor beeps.
+      {"ALT-S F10 DOWN", 1, 2, 2, 1, 0},
       // Keys that are no movement beep.
       {"TAB BKSP INS", 1, 1, 1, 1, 3},
   };
