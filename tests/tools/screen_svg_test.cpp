@@ -90,6 +90,8 @@ TEST(ScreenPicture, CellsBecomeTextAndBackgroundsInThePcColours) {
   EXPECT_TRUE(has_rect(svg, 27, 0, 693, "#000000"));
   EXPECT_TRUE(has_rect(svg, 0, 64, 18, "#AAAAAA"));
   EXPECT_TRUE(has_rect(svg, 0, 384, 720, "#000000"));  // blink is no bright background
+  EXPECT_NE(render_svg(image_of(d), "F1 & <F10>").find("<title>F1 &amp; &lt;F10&gt;</title>"),
+            std::string::npos);
 }
 
 TEST(ScreenPicture, FramesAndBlocksAreShapesNotText) {

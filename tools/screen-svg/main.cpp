@@ -1,4 +1,4 @@
-// virn-screen-svg DUMP [PICTURE.svg]: a screen dump as an SVG picture.
+// virn-screen-svg [--title TEXT] DUMP [PICTURE.svg]: a screen dump as an SVG picture.
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -9,10 +9,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: virn-screen-svg DUMP [PICTURE.svg]\n"
+    "Usage: virn-screen-svg [--title TEXT] DUMP [PICTURE.svg]\n"
     "Draws the screen dump DUMP (the file a program writes when VIRN_SCREEN_DUMP\n"
     "is set) as an SVG picture in the PC's sixteen colours, blinking text shown\n"
-    "steady. Without PICTURE.svg the picture goes to standard output.\n";
+    "steady. Without PICTURE.svg the picture goes to standard output. TEXT becomes\n"
+    "the picture's title (what viewers show as its name and screen readers read).\n";
 
 }  // namespace
 
@@ -20,6 +21,12 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::cout << kUsage;
     return 0;
+  }
+  std::string title;
+  if (argc >= 3 && std::strcmp(argv[1], "--title") == 0) {
+    title = argv[2];
+    argc -= 2;
+    argv += 2;
   }
   if (argc < 2 || argc > 3) {
     std::cerr << kUsage;
@@ -38,7 +45,7 @@ int main(int argc, char** argv) {
     std::cerr << "virn-screen-svg: " << argv[1] << ": " << error << "\n";
     return 1;
   }
-  const std::string svg = virn::pictures::render_svg(image);
+  const std::string svg = virn::pictures::render_svg(image, title);
   if (argc == 2) {
     std::cout << svg;
     return std::cout.good() ? 0 : 1;
