@@ -59,6 +59,9 @@ struct IndexBlock {
   bool exists = false;
   std::vector<uint8_t> bytes;  // units x 4 bytes
   long size = 0;               // the recorded size in bytes
+  // The entries were built from the data file, or compared with it, since
+  // they were last loaded from the index file: a code they lack is not there.
+  bool verified = false;
 };
 
 struct TableState {

@@ -47,6 +47,26 @@ long index_file_length(Runtime& rt, const std::string& name, bool& exists) {
   return exists ? static_cast<long>(bytes) : 0;
 }
 
+// Whether the block holds the key of every data record, in record order,
+// followed by the terminator.
+bool index_matches_data(Runtime& rt, std::span<const uint8_t> block, int key_length, int offset,
+                        int file_number) {
+  NumberedFiles& files = *rt.files;
+  const long capacity = static_cast<long>(block.size()) / key_length;
+  for (long i = 0; i < capacity; ++i) {
+    files.get(file_number, i + 1);
+    const std::string& record = files.buffer(file_number);
+    const uint8_t* entry = block.data() + i * key_length;
+    if (end_marker(record[0])) return entry[0] == 0;
+    for (int b = 0; b < key_length; ++b) {
+      const std::size_t at = static_cast<std::size_t>(offset + b);
+      const uint8_t byte = at < record.size() ? static_cast<uint8_t>(record[at]) : 0;
+      if (entry[b] != byte) return false;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 TableSlot& table_slot(Runtime& rt, int slot) {
@@ -127,6 +147,7 @@ void IDXBLOCK(Runtime& rt, long units) {
       block->exists = true;
     } else if (block->bytes.size() < bytes) {
       block->bytes.assign(bytes, 0);  // a block that grows starts empty
+      block->verified = false;
     }
   }
   block->size = static_cast<long>(block->bytes.size());
@@ -180,6 +201,8 @@ void LOADIDX(Runtime& rt, long bytes, std::span<uint8_t> block, int key_length,
   bytes = std::min<long>(bytes, static_cast<long>(block.size()));
   int result = 0;
   FILELOAD(rt, index_name, block, bytes, result);
+  IndexBlock* own = current_block(rt.tables);
+  if (own != nullptr && own->bytes.data() == block.data()) own->verified = false;
 
   bool covers = false;
   if (result == 0 && !block.empty() && block[0] != 0) {
@@ -232,6 +255,8 @@ void BUILDIDX(Runtime& rt, int key_length, std::span<uint8_t> block, const std::
   }
   int result = 0;
   FILESAVE(rt, index_name, block, entries * key_length, result);
+  IndexBlock* own = current_block(rt.tables);
+  if (own != nullptr && own->bytes.data() == block.data()) own->verified = true;
   LINEREST(rt);
 }
 
@@ -262,6 +287,17 @@ void FINDCODE(Runtime& rt, int file_number, std::string& code, int& result) {
     result = static_cast<int>(
         round_to_long(static_cast<double>(block.size()) / static_cast<double>(key_length)));
     KEYSCAN(code, block, result);
+    // An index loaded from its file may lack codes that the data holds (a
+    // file left stale by another program); before its "not found" is
+    // believed, it is compared with the data once and rebuilt if it differs.
+    IndexBlock* own = current_block(ts);
+    if (result == 0 && file_number >= 1 && own != nullptr && !own->verified) {
+      if (!index_matches_data(rt, block, key_length, offset, data_file)) {
+        RELOADIX(rt, file_number, true);
+      }
+      own->verified = true;
+      continue;
+    }
     // A failed confirmation repairs the index and looks the same code up
     // again, so a stale entry never turns into "not found".
     bool repaired = false;

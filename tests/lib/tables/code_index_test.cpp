@@ -286,6 +286,8 @@ TEST(CodeIndex, AStaleIndexIsRebuiltAndNeverAnswersWrongly) {
       {"short", std::string("ORD ")},
       {"longer than the data", std::string("ORD KABCBOS MIA ") + std::string(4, '\0')},
       {"garbage", std::string(16, 'Z')},
+      {"garbage of the right shape", std::string(12, 'Z') + std::string(4, '\0')},
+      {"a code revised in place", std::string("ORD KABDBOS ") + std::string(4, '\0')},
       {"empty", std::string()},
   };
   for (const auto& c : cases) {
