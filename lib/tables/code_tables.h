@@ -182,7 +182,10 @@ void PREPIDX(Runtime& rt, int file_number, bool force, int slot);
 void RELOADIX(Runtime& rt, int file_number, bool force);
 // The first slot whose file number is file_number; 0 when none is.
 int SLOTOF(Runtime& rt, int file_number);
-// Lookup in the current table; a negative file number never repairs the index.
+// Lookup in the current table. A confirmation that fails reloads, then
+// rebuilds the index and looks again; a "not found" from an index loaded
+// from its file is believed only once the index has been compared with the
+// data. A negative file number never repairs the index.
 void FINDCODE(Runtime& rt, int file_number, std::string& code, int& result);
 // Creates or grows the current table's block to units 4-byte units (a block
 // that grows is cleared); -1 only refreshes the recorded size.
@@ -211,7 +214,8 @@ long WORKBUF(Runtime& rt);
 // Sets the work buffer limit in bytes (0: the default, -1: no buffer).
 void SETWBUF(Runtime& rt, float limit);
 
-// The record count of an open record file.
+// The record count of an open record file: the records before the first
+// one whose first byte is NUL or 26 (or before the physical end).
 long LASTREC(Runtime& rt, int record_length, int file_number);
 
 // Shifts records first..last of the open file by distance (+1 opens a gap at
