@@ -226,6 +226,9 @@ bool TableEditor::ask() {
           if (i < 1) {
             i = 1;
             BEEP(rt_);
+            // A field of width 0 reads no key and keeps the last exit code:
+            // question 1 of that kind must not step back again and again.
+            exit_code = 1;
           }
           continue;
         }

@@ -313,6 +313,17 @@ TEST(TableEdit, BackStepsAndRefusedAnswers) {
   }
 }
 
+// A question of width 0 reads no key: stepping back onto it as question 1
+// goes forward again instead of stepping back for ever.
+TEST(TableEdit, BackOntoAZeroWidthFirstQuestion) {
+  TableWorld w;
+  w.open_airports({});
+  table_slot(w.rt, 0).field_widths[0] = 0;
+  table(w, "F3 SHIFT-TAB " + answers({"Chicago", "N39501", "W 8852.1", "123", "5000", "-6", "2"}));
+  EXPECT_EQ(w.data("AIRPORTS.DAT"), "    " + kChicago.substr(4));
+  EXPECT_EQ(w.beeps(), 1);
+}
+
 TEST(TableEdit, InvalidCoordinatesAreAskedAgain) {
   TableWorld w;
   w.open_airports({});
