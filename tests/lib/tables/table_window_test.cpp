@@ -308,6 +308,30 @@ TEST(TableLoop, F10LeavesATableWithRefusedKeys) {
   EXPECT_EQ(w.beeps(), 0);
 }
 
+// A program may open another pick list from its action hook (a code field
+// of its own form, say): each list gives back the screen it found.
+TEST(TableLoop, AListOpenedFromAHookGivesBackItsOwnScreen) {
+  test::TableWorld w;
+  w.open_airports(city_airports());
+  w.h.write("MAKMOD.DAT", aircraft_type("B350", "KA350", "BEECH KING AIR 350"));
+  OPENTYPE(w.rt, 1, 2);
+  for (int r = 1; r <= 25; ++r) PRINTAT(w.rt, r, 1, 0x02, std::string(80, '.'));
+  const auto before = w.h.display.memory();
+  std::string inner_code;
+  w.hooks.on_action = [&](int& action) {
+    if (action != 6) return;
+    std::string code = "KA350   ";
+    if (code_field_pick(w.rt, 1, code)) inner_code = code;
+    action = 0;
+  };
+  w.h.type("F6 F10 F10");
+  std::string result, caller;
+  int record = 1;
+  TABLE(w.rt, 0, result, record, caller);
+  EXPECT_TRUE(w.h.display.memory() == before);
+  EXPECT_EQ(inner_code, "");
+}
+
 TEST(TableLoop, AnUnhandledActionKeyEndsTheList) {
   test::TableWorld w;
   w.open_airports(city_airports());
