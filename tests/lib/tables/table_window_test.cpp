@@ -66,7 +66,12 @@ Outcome window(test::TableWorld& w, const std::string& keys, int record = 1) {
 TEST(ListWindow, DrawsTheFramedListWithTheTypeAheadLine) {
   test::TableWorld w;
   w.open_airports(city_airports());
+  bool cursor_while_listing = true;
+  w.h.keys.on_wait = [&](int) { cursor_while_listing = w.h.display.cursor_visible(); };
   window(w, "F1");
+  // No cursor while the list waits; back when it returns.
+  EXPECT_FALSE(cursor_while_listing);
+  EXPECT_TRUE(w.h.display.cursor_visible());
   // The frame around the lines, in the list frame colour.
   EXPECT_EQ(w.text(kTop - 1, kLeft - 1, 1), "\xDA");
   EXPECT_EQ(w.text(kBottom + 1, kLeft + kWidth, 1), "\xD9");
