@@ -28,7 +28,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
-    std::cout << info.usage << "\n\nSettings (environment variables):\n" << settings_help_text();
+    std::cout << info.usage << "\n\n" << settings_help_text();
     return exit_status::kNormal;
   }
 
