@@ -20,8 +20,6 @@ const TypeFormTable kTypeFormTable{
     {{{8, 2}, {8, 2}, {30, 2}, {2, 1}, {1, 3}, {10, 3}, {10, 3}, {10, 3}, {3, 3}, {18, 2}}},
 };
 
-void MakmodFieldServices::help_screen(Runtime& rt, const std::string& name) { HELPSHOW(rt, name); }
-
 Makmod::Makmod(Runtime& rt) : rt_(rt) {}
 
 Makmod::~Makmod() {

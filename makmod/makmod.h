@@ -10,7 +10,7 @@
 
 #include "core/runtime.h"
 #include "input/field_editor.h"
-#include "input/field_services.h"
+#include "suite/field_services.h"
 #include "tables/table_hooks.h"
 
 namespace virn {
@@ -55,13 +55,6 @@ void print_codes_list(Runtime& rt);
 
 // --- the program ---------------------------------------------------------------------
 
-// The field editor's services in MAKMOD: only its help screens; every other
-// service is the library's empty one (the form has text and number fields only).
-class MakmodFieldServices : public FieldServices {
- public:
-  void help_screen(Runtime& rt, const std::string& name) override;
-};
-
 class Makmod : public TableHooks {
  public:
   explicit Makmod(Runtime& rt);
@@ -96,7 +89,7 @@ class Makmod : public TableHooks {
  private:
   Runtime& rt_;
   Form form_;
-  MakmodFieldServices services_;
+  StandardFieldServices services_;  // the form uses its help screens
 };
 
 // Runs MAKMOD on the runtime; returns the exit status of a normal end.
