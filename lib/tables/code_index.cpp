@@ -67,6 +67,14 @@ bool index_matches_data(Runtime& rt, std::span<const uint8_t> block, int key_len
   return false;
 }
 
+// Clears the block from the terminator on. A lookup compares the code with
+// every entry of the block, so an entry left behind by an older or longer
+// index file could otherwise answer a record past the data's end.
+void clear_after(std::span<uint8_t> block, long terminator) {
+  const auto from = static_cast<std::size_t>(std::clamp<long>(terminator, 0, static_cast<long>(block.size())));
+  std::fill(block.begin() + static_cast<std::ptrdiff_t>(from), block.end(), 0);
+}
+
 }  // namespace
 
 TableSlot& table_slot(Runtime& rt, int slot) {
@@ -205,11 +213,12 @@ void LOADIDX(Runtime& rt, long bytes, std::span<uint8_t> block, int key_length,
   if (own != nullptr && own->bytes.data() == block.data()) own->verified = false;
 
   bool covers = false;
+  long terminator = 0;
   if (result == 0 && !block.empty() && block[0] != 0) {
     bool exists = false;
     const long length = index_file_length(rt, index_name, exists);
     const long n = LASTREC(rt, rt.files->record_length(file_number), file_number);
-    const long terminator = n * key_length;
+    terminator = n * key_length;
     if (exists && length >= terminator) {
       if (length >= terminator + key_length) {
         covers = terminator < static_cast<long>(block.size()) && block[terminator] == 0;
@@ -221,6 +230,8 @@ void LOADIDX(Runtime& rt, long bytes, std::span<uint8_t> block, int key_length,
   }
   if (force || block.empty() || block[0] == 0 || !covers) {
     BUILDIDX(rt, key_length, block, index_name, file_number);
+  } else {
+    clear_after(block, terminator);
   }
 }
 
@@ -253,6 +264,7 @@ void BUILDIDX(Runtime& rt, int key_length, std::span<uint8_t> block, const std::
       break;
     }
   }
+  clear_after(block, entries * key_length);
   int result = 0;
   FILESAVE(rt, index_name, block, entries * key_length, result);
   IndexBlock* own = current_block(rt.tables);
@@ -271,9 +283,10 @@ void FINDCODE(Runtime& rt, int file_number, std::string& code, int& result) {
   result = 0;
   const int key_length = ts.key_length;
   if (key_length < 1) return;
-  if (!(code > spaces(key_length))) return;
-  // A longer code cannot be one of the table's; a shorter one is padded.
+  // A longer code cannot be one of the table's; a shorter one is padded. A
+  // blank code, however long, is no code.
   if (static_cast<long>(code.size()) > key_length && !trim(code.substr(key_length)).empty()) return;
+  if (!(pad_right(code, key_length) > spaces(key_length))) return;
   code = pad_right(code, key_length);
 
   const int data_file = std::abs(file_number);

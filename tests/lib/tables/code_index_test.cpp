@@ -199,7 +199,7 @@ TEST(CodeLookup, BlankCodesLeaveTheIndexAlone) {
   OPENAPT(h.rt, 0, 1);
   std::filesystem::remove(h.dir / "AIRPORTS.IDX");
   index_block(h.rt)[0] = 0;  // an empty block would be rebuilt by any reload
-  for (const char* blank : {"", "    ", "\t   "}) {
+  for (const char* blank : {"", "    ", "\t   ", "        "}) {
     std::string code = blank;
     int result = -1;
     FINDAPT(h.rt, 1, code, result);
@@ -303,6 +303,33 @@ TEST(CodeIndex, AStaleIndexIsRebuiltAndNeverAnswersWrongly) {
       EXPECT_EQ(result, expected) << c.what << " " << code;
     }
     EXPECT_EQ(h.read("AIRPORTS.IDX"), std::string("ORD KABCBOS ") + std::string(4, '\0')) << c.what;
+  }
+}
+
+TEST(CodeIndex, ARecordPastTheDataEndIsNeverAnswered) {
+  // The data was cut short by an end marker; a record of the old data still
+  // lies behind it, and the index file may still list it.
+  const std::string data = airports({{"ORD", "CHICAGO"}}) + std::string(80, '\0') +
+                           airports({{"BOS", "BOSTON"}});
+  struct Case {
+    const char* what;
+    std::string index;
+  } cases[] = {
+      {"index of the longer data", std::string("ORD \0\0\0\0BOS \0\0\0\0", 16)},
+      {"index rebuilt over a longer file", std::string("ORD BOS BOS BOS ")},
+  };
+  for (const auto& c : cases) {
+    FileHarness h;
+    h.write("AIRPORTS.DAT", data);
+    h.write("AIRPORTS.IDX", c.index);
+    OPENAPT(h.rt, 0, 1);
+    EXPECT_EQ(LASTREC(h.rt, 80, 1), 1) << c.what;
+    for (const auto& [code, expected] : std::vector<std::pair<std::string, int>>{{"ORD ", 1}, {"BOS ", 0}}) {
+      std::string k = code;
+      int result = -1;
+      FINDAPT(h.rt, 1, k, result);
+      EXPECT_EQ(result, expected) << c.what << " " << code;
+    }
   }
 }
 
