@@ -60,7 +60,9 @@ Real last_two_digits(Real g) {
   return std::fmod(g, static_cast<Real>(100));
 }
 
-// Month in 1-12 and day within the month of the full year.
+// Month in 1-12 and day within the month of the full year. The Gregorian
+// rule holds for typed four-digit years too: 29 February 1900 is no date, and
+// the day numbers could not give it back.
 bool valid_date(double month, double day, double year) {
   if (!(month >= 1 && month <= 12)) return false;
   int length = days_in_month(static_cast<int>(month), static_cast<int>(year));

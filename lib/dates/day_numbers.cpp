@@ -68,6 +68,8 @@ void JUL2DAT(double day_number, int16_t& month, int16_t& day, int16_t& year) {
   } else {
     mm = e + 3;
   }
+  // A year beyond the 16-bit range would wrap into a wrong but plausible year.
+  if (yy < -32768 || yy > 32767) return;
   month = round_to_int16(mm);
   day = round_to_int16(dd);
   year = round_to_int16(yy);

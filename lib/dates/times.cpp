@@ -119,6 +119,7 @@ TimeReading read_time(std::string_view text) {
                         : static_cast<float>(h) + static_cast<float>(m) / 60.0f;
   TIMEDEC(value, r.display);
   r.value = value;
+  r.status = separator ? 1 : 0;
   return r;
 }
 

@@ -16,7 +16,7 @@ struct TimeReading {
   enum class Fault { None, BadCharacter, OutOfRange };
   float value = 0;
   std::string display;
-  int16_t status = 0;  // -1 when invalid
+  int16_t status = 0;  // -1 when invalid, else 1 when a separator was read
   Fault fault = Fault::None;
 };
 TimeReading read_time(std::string_view text);

@@ -79,13 +79,22 @@ TEST(DayNumbers, MonthNames) {
 }
 
 TEST(DayNumbers, OutOfRangeDayNumbersLeaveTheDateAlone) {
-  for (double j : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e300}) {
+  // 1e8 and -1e8 are years some 274 000 away, beyond a 16-bit year.
+  for (double j : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e300, 1e8,
+                   -1e8}) {
     int16_t m = 1, d = 2, y = 3;
     JUL2DAT(j, m, d, y);
     EXPECT_EQ(m, 1);
     EXPECT_EQ(d, 2);
     EXPECT_EQ(y, 3);
   }
+  // The far ends of the 16-bit year still convert.
+  int16_t m = 0, d = 0, y = 0;
+  JUL2DAT(11e6, m, d, y);
+  EXPECT_EQ(y, 32096);
+  double j = 0;
+  DAT2JUL(m, d, y, j);
+  EXPECT_EQ(j, 11e6);
 }
 
 // Every day of 1900-2099, counted one day at a time from 1 January 1900 (a
