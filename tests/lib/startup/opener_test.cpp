@@ -83,6 +83,40 @@ struct Row25Presenter : Presenter {
   std::vector<std::string> rows;
 };
 
+TEST(Opener, DisketteDriveLetterGoesInFrontWhenTheCurrentDriveIsNoFixedDisk) {
+  struct Case {
+    int option;
+    const char* drive;
+    const char* folder;  // where the file is created
+  } cases[] = {{0, "@", "diskA"}, {1, "A:", "diskA"}, {2, "B:", "diskB"}};
+  for (const auto& c : cases) {
+    FileHarness h;
+    for (const char* disk : {"diskA", "diskB"})
+      ASSERT_TRUE(format_diskette((h.dir.path() / disk).string(), DisketteGeometry::hd_1440k()));
+    h.drives.mount_diskette('A', (h.dir.path() / "diskA").string());
+    h.drives.mount_diskette('B', (h.dir.path() / "diskB").string());
+    ASSERT_TRUE(h.drives.set_current('A'));
+    std::string mode = "O", name = "LIST.TXT", drive;
+    OPENER(h.rt, mode, 3, name, 80, c.option, drive);
+    h.files->close(3);
+    EXPECT_EQ(drive, c.drive) << "option " << c.option;
+    EXPECT_EQ(name, "LIST.TXT") << "the caller's name gets no drive letter";
+    EXPECT_TRUE(h.exists(std::string(c.folder) + "/LIST.TXT")) << "option " << c.option;
+  }
+}
+
+TEST(Opener, MissingPathIsAskedThenReportedAsAConfigurationFault) {
+  FileHarness h;
+  Row25Presenter seen;
+  h.display.set_presenter(&seen);
+  h.type("\"N\" ENTER");
+  std::string name = "C:\\NODIR\\X.DAT";
+  EXPECT_THROW(OPENER(h.rt, "R", 2, name, 10, 0), ProgramExit);
+  ASSERT_FALSE(seen.rows.empty());
+  EXPECT_EQ(seen.rows[0], pad_right("PATH NOT FOUND C:\\NODIR\\X.DAT", 64) + "RE-TRY (Y/N)?" + "   ");
+  EXPECT_EQ(h.screen().substr(0, 66), "Check your CONFIG.SYS file.\nVIRN requires BUFFERS=20 and Files=20\n");
+}
+
 TEST(Opener, UnavailablePrinterIsRetriedWithAColonSilently) {
   FileHarness h;
   FlakyPrinters printers(1, rt_error::kDeviceUnavailable);
@@ -187,9 +221,12 @@ TEST(Opener, SharedOpeningFollowsTheDriveCodeAndNetworkFlag) {
     int option;
     const char* network;
     bool shared;
-  } cases[] = {{3, "", false}, {3, "N", true}, {4, "", true}, {0, "N", false}};
+    int dos_major = 6;
+  } cases[] = {{3, "", false}, {3, "N", true}, {4, "", true}, {0, "N", false},
+               {4, "", false, 2}, {3, "N", false, 2}};  // before version 3: never shared
   for (const auto& c : cases) {
     FileHarness h;
+    h.platform.dos_major = c.dos_major;
     h.write("PAX.DAT", "p");
     test::OtherStation station(h.dir.path().string(), "PAX.DAT", 0x42);
     ASSERT_TRUE(station.started());
@@ -202,7 +239,8 @@ TEST(Opener, SharedOpeningFollowsTheDriveCodeAndNetworkFlag) {
     } catch (const ProgramExit&) {
       opened = false;
     }
-    EXPECT_EQ(opened, c.shared) << "option " << c.option << " network '" << c.network << "'";
+    EXPECT_EQ(opened, c.shared) << "option " << c.option << " network '" << c.network << "' DOS "
+                                << c.dos_major;
   }
 }
 
