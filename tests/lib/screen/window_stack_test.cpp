@@ -24,6 +24,41 @@ TEST_F(ScreenTest, NestedWindowsRestoreTheScreenExactly) {
   EXPECT_EQ(rt.screen.windows.fill, 0u);
 }
 
+// What each DRAWBOX action does to the stack and the screen: only 3 and 4
+// draw, only 1 and 4 push a level, and 2 gives back the level saved before.
+TEST_F(ScreenTest, EachDrawboxActionSavesRestoresOrDrawsAsItSays) {
+  struct {
+    int action;
+    int depth_after;  // one level is open before the call
+    bool drawn;
+    bool restored;
+  } const cases[] = {
+      {1, 2, false, false}, {2, 0, false, true}, {3, 1, true, false},
+      {4, 2, true, false},  {5, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    Harness fresh;
+    Runtime& r = fresh.rt;
+    auto& mem = fresh.display.memory();
+    for (int i = 0; i < Display::kBytes; ++i) mem[i] = static_cast<uint8_t>(i * 13 + 5);
+    const Cells original = fresh.display.memory();
+    DRAWBOX(r, 0, 8192, 0, 0, 0, 0, 0, 0, 0, 0, "");
+    WINSAVE(r, 4, 10, 12, 50);
+    SCROLL(r, 0, 4, 10, 12, 50, 0x4F);
+    const Cells before = fresh.display.memory();
+    DRAWBOX(r, c.action, 1, 0x1E, 4, 10, 12, 50, 2, 20, 0x70, "Title");
+    EXPECT_EQ(r.screen.windows.depth, c.depth_after) << c.action;
+    if (c.drawn) {
+      EXPECT_EQ(cp437_to_utf8(fresh.row(4).substr(9, 14)), "╔════════╡Titl") << c.action;
+      EXPECT_EQ(fresh.display.attr_at(8, 30), 0x1E) << c.action;
+    } else if (c.restored) {
+      EXPECT_EQ(differences(original, fresh.display.memory()), "") << c.action;
+    } else {
+      EXPECT_EQ(differences(before, fresh.display.memory()), "") << c.action;
+    }
+  }
+}
+
 TEST_F(ScreenTest, SavedLevelIsHeaderThenCellsRowByRow) {
   fill_pattern();
   WININIT(rt, 64);
