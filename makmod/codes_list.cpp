@@ -2,6 +2,7 @@
 // fixed category order and by description inside a group, with page and
 // category headings, printed to the printer device. The types are copied into
 // the report work file temp.rpt, which is sorted on disk and printed from.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -88,7 +89,10 @@ long copy_types(Runtime& rt) {
     files.field(kWorkFile, work::kFaaType.offset, work::kFaaType.width).lset(slot_field(rt, kTypeSlot, kTypeFaa));
     files.put(kWorkFile, ++written);
   }
-  return LASTREC(rt, work::kLength, kWorkFile);
+  // Counted as written: a category starting with a NUL or 26 would end the
+  // data for a record count taken from the file, and every type after it
+  // would be missing from the list.
+  return written;
 }
 
 // The printed list: pages of at most 58 lines before a type line, a heading
@@ -149,22 +153,27 @@ class ListPrinter {
 };
 
 bool esc_pressed(Runtime& rt) {
-  if ((rt.peek_key() & 0xFF) != 27) return false;
-  rt.poll_key();  // the Esc is the answer: take it
-  return true;
+  const uint16_t waiting = rt.peek_key();
+  if (waiting == 0) return false;
+  if ((waiting & 0xFF) == 27) {
+    rt.take_held_key();  // the Esc is the answer: take it
+    return true;
+  }
+  // A key typed for later stays held; the keys pressed after it are looked
+  // at (and let go), so an Esc behind it still stops the list.
+  return (rt.keys.poll_key() & 0xFF) == 27;
 }
 
-// Prints the sorted work file; false when a printer failure stopped it
-// (runtime error number in error).
-bool print_work_file(Runtime& rt, int& error) {
+// Prints the count records of the sorted work file; false when a printer
+// failure stopped it (runtime error number in error).
+bool print_work_file(Runtime& rt, long count, int& error) {
   std::string device = rt.settings.PrinterDevice;
   const int printer = rt.files->freefile();
   OPENER(rt, "O", printer, device, 128, opener_option::kPlain);
   try {
     ListPrinter list(rt, printer);
-    for (long n = 1;; ++n) {
+    for (long n = 1; n <= count; ++n) {
       rt.files->get(kWorkFile, n);
-      if (static_cast<uint8_t>(rt.files->buffer(kWorkFile)[0]) <= 26) break;
       if (esc_pressed(rt)) break;
       // Types of unknown categories print as one miscellaneous group, so the
       // group is told by the order digit, not by the code.
@@ -215,7 +224,7 @@ void print_codes_list(Runtime& rt) {
   row25(rt, "Printing Records ...  <ESC> to terminate", true);
   PLSWAIT(rt);
   int error = 0;
-  const bool printed = print_work_file(rt, error);
+  const bool printed = print_work_file(rt, count, error);
   rt.files->close(kWorkFile);
   if (!printed) {
     BEEP(rt);

@@ -171,6 +171,29 @@ TEST_F(CodesList, OtherKeyTypedAheadIsKeptForLater) {
   EXPECT_EQ(h.rt.wait_key(), key::kDown);
 }
 
+TEST_F(CodesList, EscBehindAKeyTypedAheadStillStops) {
+  open(kSmall);
+  h.type("~DOWN ~ESC");
+  print_codes_list(h.rt);
+  EXPECT_EQ(printed(), "<FF>");
+  EXPECT_EQ(h.rt.wait_key(), key::kDown) << "the key typed for later is kept";
+}
+
+TEST_F(CodesList, CategoryStartingWithAControlByteIsListedWithTheRest) {
+  // Such a category reads as the end of the data when records are counted
+  // from the work file; every type must still be listed.
+  const std::vector<AircraftType> types = {
+      {"A1", "A1", "ALPHA", "JT"},
+      {"B1", "B1", "BRAVO", std::string(2, '\0')},
+      {"C1", "C1", "CHARLIE", "JT"},
+      {"D1", "D1", "DELTA", std::string("\x1A ", 2)},
+  };
+  open(types);
+  print_codes_list(h.rt);
+  EXPECT_EQ(printed(), kPageTop + heading(34, "Jet Aircraft") + line(types[0]) + line(types[2]) +
+                           heading(29, "Miscellaneous Aircraft") + line(types[1]) + line(types[3]) + "<FF>");
+}
+
 TEST_F(CodesList, PrinterFailureStopsWithAMessage) {
   open(kSmall);
   h.printers.set_failing("LPT1", 10);
