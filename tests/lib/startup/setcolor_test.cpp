@@ -148,6 +148,8 @@ TEST(SetColor, ColourSetFollowsTheAdapterAndTheMonoWord) {
     h.rt.settings.CommandTail = c.tail;
     SETCOLOR(h.rt);
     EXPECT_EQ(h.rt.settings.colours, c.mono ? kMonoColours : kColourColours) << c.equipment << c.tail;
+    // The library's own message attributes follow the same set.
+    EXPECT_EQ(h.rt.screen.prompt_attr, c.mono ? 0x70 : 0x1F) << c.equipment << c.tail;
   }
 }
 
