@@ -141,7 +141,13 @@ void OPENCODE(Runtime& rt, int slot_number, int file_number) {
     slot.questions.push_back(ts.question_prefix ? std::string(kQuestionPrefix) + q.text : q.text);
   }
 
-  if (slot.has_index) PREPIDX(rt, file_number, false, slot_number);
+  if (slot.has_index) {
+    // Another station may have changed the table since the block was filled:
+    // a code the block lacks is compared with the data again before it
+    // counts as not there.
+    if (IndexBlock* block = current_block(ts)) block->verified = false;
+    PREPIDX(rt, file_number, false, slot_number);
+  }
   ts.key_offset = 0;
 }
 
@@ -175,7 +181,9 @@ void PREPIDX(Runtime& rt, int file_number, bool force, int slot_number) {
   const long key_length = ts.key_length;
   const long n = LASTREC(rt, slot.record_length, file_number);
 
-  if (!block->exists || n * key_length >= block->size) {
+  // The block must hold an entry for every record and the terminator after
+  // them; a block one entry short would lose the last record's code.
+  if (!block->exists || (n + 1) * key_length > block->size) {
     const long available = ts.free_memory - 16 + block->size;
     long units = 0;
     if ((n + 10) * key_length < available) {

@@ -4,15 +4,18 @@
 //   byte 0      bits 0-2: the table (value mod 6, plus 1); bits 3-5: the
 //               slot (mod 7); bit 6: the key index file is there; bit 7: the
 //               table is opened a second time, into the next slot under the
-//               next file number, and looked up again
+//               next file number, and looked up again; before that, the
+//               records added (below) are put in at the data's end, as
+//               another station adding records to the table would
 //   byte 1      bits 0-2: the data file's number less 1; bit 3: the data
 //               records are sorted on the sort field before they are written;
 //               bit 4: the index file is the data's own keys with the index
 //               bytes of the input laid over them by exclusive or (a stale
 //               index); bit 5: memory is short (bits 6-7 say how short)
-//   bytes 2-5   lengths of the data file and of the index file (little-endian)
-//   then        the data file, the index file, and codes to look up, each a
-//               length byte (mod 12) and that many bytes.
+//   bytes 2-7   lengths of the data file, of the index file and of the records
+//               added (little-endian)
+//   then        the data file, the index file, the records added, and codes
+//               to look up, each a length byte (mod 12) and that many bytes.
 // Besides the sanitizers' checks, against the data as written: the record
 // count is where the data ends; a lookup that answers a record names one that
 // holds the code it hands back; a lookup that repairs its index finds every
@@ -45,7 +48,7 @@
 namespace {
 
 constexpr int kKeys = 4;          // key waits a run may make (the index report)
-constexpr int kDataKeys = 6;      // keys of the first records looked up
+constexpr int kDataKeys = 6;      // keys of the first records looked up (and the last)
 constexpr int kInputCodes = 12;   // codes of the input looked up, at most
 
 struct Folder {
@@ -197,7 +200,10 @@ struct Run {
     using namespace virn;
     if (LASTREC(rt, 0, file_number) != n) __builtin_trap();
     if (key_length > 0) {
-      for (long k = 1; k <= std::min<long>(n, kDataKeys); ++k) {
+      std::vector<long> known;
+      for (long k = 1; k <= std::min<long>(n, kDataKeys); ++k) known.push_back(k);
+      if (n > kDataKeys) known.push_back(n);
+      for (long k : known) {
         std::string code = key_of(k);
         int result = 0;
         lookup(rt, table, file_number, code, result);
@@ -215,7 +221,7 @@ struct Run {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 6) return 0;
+  if (size < 8) return 0;
   using namespace virn;
   Folder& f = folder();
   f.empty();
@@ -232,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int length = def.record_length;
   const int sort_offset = field_offset(def.field_widths, def.sort_field);
 
-  size_t pos = 6;
+  size_t pos = 8;
   auto part = [&](size_t want) {
     const size_t n = std::min(want, size - pos);
     std::string bytes(reinterpret_cast<const char*>(data + pos), n);
@@ -241,6 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   std::string data_bytes = part(data[2] | (data[3] << 8));
   std::string index_bytes = part(data[4] | (data[5] << 8));
+  const std::string added = part(data[6] | (data[7] << 8));
   std::vector<std::string> codes;
   while (pos < size && static_cast<int>(codes.size()) < kInputCodes) codes.push_back(part(data[pos++] % 12));
 
@@ -278,16 +285,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (short_memory) rt.tables.free_memory = memory;
 
   const Run run{rt, table, records, n, length, tc.key_length, tc.key_offset, sort_offset, sort};
+  // The data after records were added at its end.
+  std::string grown;
+  for (long k = 0; k < n; ++k) grown += records[k];
+  grown += added;
+  for (size_t k = n; k < records.size(); ++k) grown += records[k];
+  const std::vector<std::string> records2 = records_of(grown, length);
+  const Run run2{rt, table, records2, data_count(records2), length, tc.key_length, tc.key_offset,
+                 sort_offset, sort && added.empty()};
   try {
     open(rt, table, slot, file_number);
     run.round(file_number, slot, codes);
     if (reopen) {
+      if (!added.empty()) f.write(tc.data_name, grown);
       const int again = (slot + 1) % TableState::kSlots;
       if (table == code_table::kAircraftTypes)
         OPENTYPX(rt, again, file_number + 1);
       else
         open(rt, table, again, file_number + 1);
-      run.round(file_number + 1, again, codes);
+      run2.round(file_number + 1, again, codes);
     }
   } catch (const ProgramExit& e) {
     // Only an index that memory cannot hold ends the run.

@@ -333,6 +333,20 @@ TEST(CodeIndex, ARecordPastTheDataEndIsNeverAnswered) {
   }
 }
 
+TEST(CodeIndex, ATableOpenedAgainFindsTheRecordsAddedElsewhere) {
+  FileHarness h;
+  h.write("AIRPORTS.DAT", kAirportData);
+  OPENAPT(h.rt, 0, 1);
+  h.files->close(1);
+  // Another station adds an airport and leaves the index file as it was.
+  h.write("AIRPORTS.DAT", kAirportData + airports({{"MIA", "MIAMI"}}));
+  OPENAPT(h.rt, 0, 1);
+  std::string code = "MIA ";
+  int result = -1;
+  FINDAPT(h.rt, 1, code, result);
+  EXPECT_EQ(result, 4);
+}
+
 TEST(CodeIndex, IndexDeletedWhileOpenIsRebuiltOnTheNextLookup) {
   FileHarness h;
   h.write("AIRPORTS.DAT", kAirportData);
@@ -458,6 +472,43 @@ TEST(CodeIndex, TheBlockGrowsWhenTheRecordsReachIt) {
   int result = 0;
   FINDAPT(h.rt, 1, code, result);
   EXPECT_EQ(result, 13);
+}
+
+TEST(CodeIndex, ABlockWithoutRoomForTheTerminatorGrows) {
+  // Opened empty, the block holds (0 + 10) x key length bytes rounded to
+  // 4-byte units: 32 bytes for crew IDs of 3, 48 for passenger IDs of 5. The
+  // records added then fill it to the last whole entry, with no room left
+  // for the terminator after them.
+  struct Case {
+    void (*open)(Runtime&, int, int);
+    void (*find)(Runtime&, int, std::string&, int&);
+    int table;
+    const char* data;
+    int records;
+  } cases[] = {
+      {OPENCREW, [](Runtime& rt, int f, std::string& c, int& r) { FINDCREW(rt, 0, f, c, r); },
+       code_table::kCrew, "CREW.DAT", 10},
+      {OPENPAX, FINDPAX, code_table::kPassengers, "PASSEN.DAT", 9},
+  };
+  for (const auto& c : cases) {
+    FileHarness h;
+    h.write(c.data, "");
+    c.open(h.rt, 0, 1);
+    const int key_length = table_constants(c.table).key_length;
+    std::vector<std::string> codes;
+    for (int k = 1; k <= c.records; ++k) {
+      codes.push_back(pad_right("C" + std::to_string(k), key_length));
+      h.files->buffer(1) = record(c.table, {codes.back()});
+      h.files->put(1, k);
+    }
+    RELOADIX(h.rt, 1, true);
+    for (int k = 1; k <= c.records; ++k) {
+      std::string code = codes[k - 1];
+      int result = 0;
+      c.find(h.rt, 1, code, result);
+      EXPECT_EQ(result, k) << c.data << " " << codes[k - 1];
+    }
+  }
 }
 
 TEST(CodeIndex, RebuildingNeverWritesPastTheBlock) {
