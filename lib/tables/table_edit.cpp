@@ -107,8 +107,20 @@ class TableEditor {
 };
 
 void TableEditor::run() {
-  rt_.tables.last_action = action_;
   if (record_ < 1) record_ = 1;
+  // A line with no record behind it (an empty table) has nothing to remove
+  // or revise: a delete there only beeps, and a revise enters a new record,
+  // so that no bytes past the data are written back as the record.
+  if ((action_ == table_action::kDelete || action_ == table_action::kRevise) &&
+      record_ > LASTREC(rt_, s_.record_length, f_)) {
+    if (action_ == table_action::kDelete) {
+      rt_.tables.last_action = action_;
+      BEEP(rt_);
+      return;
+    }
+    action_ = table_action::kAdd;
+  }
+  rt_.tables.last_action = action_;
   SavedRow24 row24(rt_);
   if (action_ == table_action::kDelete) {
     remove();

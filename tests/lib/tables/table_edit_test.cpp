@@ -203,6 +203,33 @@ TEST(TableEdit, DeletesAfterConfirmation) {
   }
 }
 
+// The blank line of an empty table holds no record: nothing to delete, and a
+// revise there enters a new record from blanks.
+TEST(TableEdit, ALineWithoutARecord) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string data;
+    std::vector<std::string> edits;  // the editor's hook calls
+    int beeps;
+  } cases[] = {
+      {"delete", "F4 \"Y\"", "", {}, 1},
+      {"revise", "F5 " + kChicagoKeys, kChicago, {"stored 1 3"}, 0},
+  };
+  for (const auto& c : cases) {
+    TableWorld w;
+    w.open_airports({});
+    table(w, c.keys);
+    EXPECT_EQ(w.data("AIRPORTS.DAT"), c.data) << c.what;
+    std::vector<std::string> edits;
+    for (const auto& call : w.hooks.calls)
+      if (call.starts_with("stored") || call.find("delete") != std::string::npos)
+        edits.push_back(call);
+    EXPECT_EQ(edits, c.edits) << c.what;
+    EXPECT_EQ(w.beeps(), c.beeps) << c.what;
+  }
+}
+
 TEST(TableEdit, ADuplicateCodeStartsTheFormAgainAndWritesNothing) {
   struct Case {
     const char* what;
