@@ -13,18 +13,14 @@
 
 namespace virn {
 
-// One code table as opened into a slot: copies of its definition items, the
-// file names, the field views over the data file's record buffer and the
-// entry form's questions.
-struct TableSlot {
-  bool open = false;
-  int table = 0;        // the table number opened into the slot (1-6)
-  int file_number = 0;  // the data file's number
-
-  int record_length = 0;  // the list window may set it to the sum of the field widths
+// The items of a code table's definition, in their stored order. A slot
+// carries its own copy, which the list window and the program may change.
+struct TableLayout {
+  std::string name;
+  int record_length = 0;
   int field_count = 0;
   std::vector<int> field_widths;  // field_count widths
-  bool has_index = false;
+  int has_index = 0;  // -1: keeps a key index; 0: none
   int list_row = 0;
   int list_column = 0;
   int list_rows = 0;
@@ -38,6 +34,16 @@ struct TableSlot {
   std::string sort_caption;
   std::string help_line;
   std::string disabled_keys;
+};
+
+// One code table as opened into a slot: its definition's items (the record
+// length the list window may set to the sum of the field widths), the file
+// names, the field views over the data file's record buffer and the entry
+// form's questions.
+struct TableSlot : TableLayout {
+  bool open = false;
+  int table = 0;        // the table number opened into the slot (1-6)
+  int file_number = 0;  // the data file's number
 
   std::string data_name;   // "AIRPORTS.DAT", "CLIENTS.VQ", ...
   std::string index_name;  // "AIRPORTS.IDX", ...

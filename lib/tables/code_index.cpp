@@ -113,8 +113,7 @@ void OPENCODE(Runtime& rt, int slot_number, int file_number) {
   OPENER(rt, "R", file_number, name, slot.record_length, kRecordOpen);
   slot.open = true;
 
-  slot.field_count = def.field_count;
-  slot.field_widths = def.field_widths;
+  static_cast<TableLayout&>(slot) = def;
   int offset = 0;
   for (int w : def.field_widths) {
     slot.fields.push_back(rt.files->field(file_number, offset, w));
@@ -122,20 +121,6 @@ void OPENCODE(Runtime& rt, int slot_number, int file_number) {
   }
   slot.fields.push_back(rt.files->field(file_number, def.record_length - 1, 1));
 
-  slot.has_index = def.has_index != 0;
-  slot.list_row = def.list_row;
-  slot.list_column = def.list_column;
-  slot.list_rows = def.list_rows;
-  slot.list_fields = def.list_fields;
-  slot.echo_fields = def.echo_fields;
-  slot.edit_field_count = def.edit_field_count;
-  slot.prompt_count_used = def.prompt_count_used;
-  slot.key_field = def.key_field;
-  slot.sort_field = def.sort_field;
-  slot.key_caption = def.key_caption;
-  slot.sort_caption = def.sort_caption;
-  slot.help_line = def.help_line;
-  slot.disabled_keys = def.disabled_keys;
   for (const TableQuestion& q : def.questions) {
     slot.type_codes.push_back(q.type_code);
     slot.questions.push_back(ts.question_prefix ? std::string(kQuestionPrefix) + q.text : q.text);

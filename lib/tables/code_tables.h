@@ -50,26 +50,8 @@ struct TableQuestion {
   std::string text;       // without the question prefix
 };
 
-// One definition of the built-in table, items in their stored order.
-struct TableDefinition {
-  std::string name;
-  int record_length = 0;
-  int field_count = 0;
-  std::vector<int> field_widths;
-  int has_index = 0;  // -1: keeps a key index; 0: none
-  int list_row = 0;
-  int list_column = 0;
-  int list_rows = 0;
-  int list_fields = 0;
-  int echo_fields = 0;
-  int edit_field_count = 0;
-  int prompt_count_used = 0;
-  int key_field = 0;
-  int sort_field = 0;
-  std::string key_caption;
-  std::string sort_caption;
-  std::string help_line;
-  std::string disabled_keys;
+// One definition of the built-in table: its items and its questions.
+struct TableDefinition : TableLayout {
   std::vector<TableQuestion> questions;  // prompt_count of them
 };
 
