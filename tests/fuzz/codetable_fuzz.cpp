@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_folder.h"
 #include "core/numtext.h"
 #include "core/runtime.h"
 #include "screen/screen.h"
@@ -51,33 +52,8 @@ constexpr int kKeys = 4;          // key waits a run may make (the index report)
 constexpr int kDataKeys = 6;      // keys of the first records looked up (and the last)
 constexpr int kInputCodes = 12;   // codes of the input looked up, at most
 
-struct Folder {
-  Folder() {
-    char templ[] = "/tmp/virn-codetable-fuzz-XXXXXX";
-    const char* made = mkdtemp(templ);
-    if (made == nullptr) std::abort();
-    path = made;
-    drives.mount_fixed('C', path);
-    drives.set_current('C');
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  void empty() const {
-    for (const auto& entry : std::filesystem::directory_iterator(path)) std::filesystem::remove(entry.path());
-  }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string path;
-  virn::Drives drives;
-  virn::Dos dos{drives, nullptr, [] { return virn::DateTime{2026, 12, 23, 10, 30, 0, 0}; }};
-};
-
-Folder& folder() {
-  static Folder f;
+virn::fuzz::FuzzFolder& folder() {
+  static virn::fuzz::FuzzFolder f("codetable");
   return f;
 }
 
@@ -223,7 +199,7 @@ struct Run {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
   using namespace virn;
-  Folder& f = folder();
+  virn::fuzz::FuzzFolder& f = folder();
   f.empty();
 
   const int table = (data[0] & 7) % 6 + 1;

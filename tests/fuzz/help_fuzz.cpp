@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "core/runtime.h"
 #include "help/help.h"
 #include "screen/screen.h"
@@ -29,26 +30,8 @@ namespace {
 
 constexpr int kShown = 12;  // directory entries looked up per input
 
-struct Folder {
-  Folder() {
-    char templ[] = "/tmp/virn-help-fuzz-XXXXXX";
-    const char* made = mkdtemp(templ);
-    if (made == nullptr) std::abort();
-    path = made;
-    drives.mount_fixed('C', path);
-    drives.set_current('C');
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-  virn::Drives drives;
-  virn::Dos dos{drives, nullptr, [] { return virn::DateTime{2026, 12, 23, 10, 30, 0, 0}; }};
-};
-
-Folder& folder() {
-  static Folder f;
+virn::fuzz::FuzzFolder& folder() {
+  static virn::fuzz::FuzzFolder f("help");
   return f;
 }
 
@@ -57,7 +40,7 @@ Folder& folder() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   using namespace virn;
-  Folder& f = folder();
+  virn::fuzz::FuzzFolder& f = folder();
   const std::string library = f.path + "/FUZZ.HLP";
   {
     std::ofstream out(library, std::ios::binary | std::ios::trunc);

@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "core/runtime.h"
 #include "startup/setcolor.h"
 #include "virn/platform/dos.h"
@@ -47,38 +48,8 @@ namespace {
 
 constexpr int kKeys = 4;  // key waits a start-up may make
 
-struct Folder {
-  Folder() {
-    char templ[] = "/tmp/virn-startup-fuzz-XXXXXX";
-    const char* made = mkdtemp(templ);
-    if (made == nullptr) std::abort();
-    path = made;
-    drives.mount_fixed('C', path);
-    drives.set_current('C');
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  void empty() const {
-    for (const auto& entry : std::filesystem::directory_iterator(path)) std::filesystem::remove(entry.path());
-  }
-  void write(const std::string& name, const uint8_t* bytes, size_t n, mode_t mode = 0644) const {
-    const std::string file = path + "/" + name;
-    {
-      std::ofstream out(file, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(n));
-    }
-    if (chmod(file.c_str(), mode) != 0) std::abort();
-  }
-  std::string path;
-  virn::Drives drives;
-  virn::MemoryPrinters printers;
-  virn::Dos dos{drives, &printers, [] { return virn::DateTime{2026, 12, 23, 10, 30, 0, 0}; }};
-};
-
-Folder& folder() {
-  static Folder f;
+virn::fuzz::FuzzFolder& folder() {
+  static virn::fuzz::FuzzFolder f("startup");
   return f;
 }
 
@@ -103,7 +74,7 @@ bool printer_device_ok(const std::string& d) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
   using namespace virn;
-  Folder& f = folder();
+  virn::fuzz::FuzzFolder& f = folder();
   f.empty();
 
   const uint8_t flags = data[0];
