@@ -10,28 +10,10 @@
 # Exit 0 pass, 1 fail, 77 skipped (no tmux).
 set -u
 probe=${1:?usage: tmux_test.sh PATH/TO/term_probe}
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed: skipped"
-  exit 77
-fi
-export LANG=C.UTF-8
-unset LC_ALL LC_CTYPE TMUX
+# shellcheck source=../support/tmux_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux_session.sh"
+tmux_session term
 
-work=$(mktemp -d)
-server="virn-term-$$"
-printf 'set -g remain-on-exit on\nset -g default-terminal tmux-256color\nset -g status off\n' >"$work/tmux.conf"
-tm() { tmux -u -L "$server" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 die() {
   echo "FAIL: $*"
   for s in $(tm list-sessions -F '#{session_name}' 2>/dev/null); do
@@ -41,17 +23,6 @@ die() {
   exit 1
 }
 
-# Polls a condition every 20 ms for up to 15 s: never a fixed sleep.
-wait_until() {
-  local what=$1
-  shift
-  local i
-  for ((i = 0; i < 750; i++)); do
-    "$@" && return 0
-    sleep 0.02
-  done
-  die "timed out waiting for $what"
-}
 
 screen_has() { tm capture-pane -p -t "$1" | grep -qF -- "$2"; }
 # The probe's exit status, written by the wrapper shell of its pane. (tmux
