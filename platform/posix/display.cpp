@@ -68,6 +68,16 @@ void Display::tty_write(std::string_view bytes) {
       case 0x0D:
         cursor_col_ = 1;
         break;
+      case 0x09:
+        // The console expands a tab to blanks up to the next stop of eight.
+        do {
+          set_cell(cursor_row_, cursor_col_, ' ', tty_attr_);
+          if (++cursor_col_ > kCols) {
+            cursor_col_ = 1;
+            line_feed();
+          }
+        } while ((cursor_col_ - 1) % 8 != 0);
+        break;
       default:
         set_cell(cursor_row_, cursor_col_, b, tty_attr_);
         // As the adapter's teletype does: the cursor wraps as soon as column 80

@@ -139,6 +139,9 @@ TEST(Teletype, CursorMovement) {
       {"LF on row 25 stays on row 25", 25, 7, "\n", 25, 7},
       {"last cell wraps and scrolls", 25, 80, "q", 25, 1},
       {"CR LF", 10, 40, "\r\n", 11, 1},
+      {"TAB to the next stop of eight", 3, 5, "\t", 3, 9},
+      {"TAB on a stop moves a whole stop", 3, 9, "\t", 3, 17},
+      {"TAB near the end wraps", 3, 78, "\t", 4, 1},
   };
   for (const Case& c : cases) {
     Display d;
@@ -166,6 +169,15 @@ TEST(Teletype, BackspaceMovesWithoutErasing) {
   Display d;
   d.tty_write("AB\bC");
   EXPECT_EQ(d.row_text(1).substr(0, 3), "AC ");
+}
+
+TEST(Teletype, TabWritesBlanksInTheConsoleAttribute) {
+  Display d;
+  d.set_cell(1, 4, 'x', 0x07);
+  d.set_tty_attr(0x1E);
+  d.tty_write("AB\tC");
+  EXPECT_EQ(d.row_text(1).substr(0, 10), "AB      C ");
+  EXPECT_EQ(d.attr_at(1, 4), 0x1E);
 }
 
 TEST(Teletype, BellCallsTheHandlerOncePerBell) {

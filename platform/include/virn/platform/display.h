@@ -67,8 +67,9 @@ class Display {
   void set_equipment_word(uint16_t w) { equipment_ = w; }
 
   // DOS console output at the cursor: printable bytes are written with the
-  // console attribute, CR returns, LF moves down, BS moves left, BEL sounds the
-  // bell handler; the cursor wraps at column 80 and row 25 scrolls the screen up.
+  // console attribute, CR returns, LF moves down, BS moves left, TAB writes
+  // blanks to the next stop of eight, BEL sounds the bell handler; the cursor
+  // wraps at column 80 and row 25 scrolls the screen up.
   void tty_write(std::string_view bytes);
   void tty_newline() { tty_write("\r\n"); }
   uint8_t tty_attr() const { return tty_attr_; }
