@@ -1215,6 +1215,16 @@ int DosCommandInterpreter::exec_in_place(const std::vector<std::string>& argv) {
   std::string folder = host_working_folder();
   if (!folder.empty() && ::chdir(folder.c_str()) != 0) folder.clear();
 
+  // The program in place works on this program's drives: left to its
+  // defaults it would take drive C: from the folder it starts in, which is
+  // the current DOS directory (a diskette, say) and not the data drive.
+  for (char letter = 'A'; letter <= 'H'; ++letter) {
+    const std::string drive_folder = dos_.drives().folder(letter);
+    if (drive_folder.empty() || drive_folder[0] != '/') continue;
+    const std::string var = std::string("VIRN_DRIVE_") + letter;
+    ::setenv(var.c_str(), drive_folder.c_str(), 1);
+  }
+
   if (hooks_.suspend_terminal) hooks_.suspend_terminal();
   process::mark_descriptors_close_on_exec();
   ::execv(program->host_path.c_str(), c_args.data());

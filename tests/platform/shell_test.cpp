@@ -50,6 +50,9 @@ constexpr const char* kHelperVar = "VIRN_SHELL_TEST_HELPER";
       }
     }
     for (size_t i = 1; i < args.size(); ++i) std::printf("[%s]\n", args[i].c_str());
+  } else if (m == "drive_c") {
+    const char* c = std::getenv("VIRN_DRIVE_C");
+    std::printf("%s\n", c ? c : "(unset)");
   } else if (m == "cwd") {
     char buf[4096];
     if (getcwd(buf, sizeof buf)) std::printf("%s\n", buf);
@@ -503,6 +506,29 @@ TEST_F(ShellTest, ExecInPlace) {
 
   EXPECT_NE(shell_->exec_in_place({"GONE"}), 0);
   EXPECT_EQ(events_, "suspend;resume;");
+  out_.clear();
+  events_.clear();
+
+  // Started while standing on A:, the program still finds drive C: where
+  // this one has it, not in the diskette folder it starts in.
+  ASSERT_EQ(dos_.set_drive('A'), 0);
+  const fs::path seen = root_ / "seen.txt";
+  pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    unsetenv("VIRN_DRIVE_C");
+    setenv(kHelperVar, "drive_c", 1);
+    FILE* f = std::freopen(seen.c_str(), "w", stdout);
+    if (!f) _exit(98);
+    shell_->exec_in_place({"LOGBOOK"});
+    _exit(99);
+  }
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(slurp(seen), (root_ / "c").string() + "\n");
+  ASSERT_EQ(dos_.set_drive('C'), 0);
+  EXPECT_NE(shell_->exec_in_place({"GONE"}), 0);
   EXPECT_EQ(out_, "Bad command or file name\r\n");
   out_.clear();
   events_.clear();
