@@ -53,10 +53,12 @@ void Machine::rebuild_shell() {
   shell_ = std::make_unique<DosCommandInterpreter>(*dos_, programs_, hooks_, options);
 }
 
-void Machine::write_screen_dump() const {
-  if (settings_.screen_dump.empty()) return;
+bool Machine::write_screen_dump() const {
+  if (settings_.screen_dump.empty()) return true;
   std::ofstream out(settings_.screen_dump, std::ios::binary | std::ios::trunc);
   out << display_.dump();
+  out.close();
+  return !out.fail();
 }
 
 }  // namespace virn

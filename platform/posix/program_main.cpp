@@ -68,10 +68,14 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     failure = e.what();
     status = exit_status::kFatal;
   }
-  machine->write_screen_dump();
+  const bool dumped = machine->write_screen_dump();
   if (terminal) terminal->restore();
   machine->dos().close_all();
   if (!failure.empty()) std::cerr << info.name << ": " << failure << "\n";
+  if (!dumped) {
+    std::cerr << info.name << ": cannot write the screen dump " << machine->settings().screen_dump
+              << "\n";
+  }
   return status;
 }
 

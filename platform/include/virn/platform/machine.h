@@ -45,8 +45,9 @@ class Machine {
   // Rebuilds the interpreter after the hooks changed.
   void rebuild_shell();
 
-  // Writes the screen dump when VIRN_SCREEN_DUMP names a file.
-  void write_screen_dump() const;
+  // Writes the screen dump when VIRN_SCREEN_DUMP names a file; false when
+  // the file cannot be written.
+  bool write_screen_dump() const;
 
  private:
   PlatformSettings settings_;
