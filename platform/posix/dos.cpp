@@ -283,6 +283,12 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
       return fail({dos_error::kFileExists, rt_error::kFileAlreadyExists});
     truncate = if_exists == open_action::kIfExistsTruncate;
     if (truncate && (mode & 7) == open_mode::kRead) flags = (flags & ~O_ACCMODE) | O_RDWR;
+    // The read-only attribute refuses every writing opening, also to a host
+    // user (root) whom the file's mode would not stop.
+    struct stat before;
+    if ((flags & O_ACCMODE) != O_RDONLY && ::stat(path.c_str(), &before) == 0 &&
+        S_ISREG(before.st_mode) && (before.st_mode & S_IWUSR) == 0)
+      return fail(kAccessDenied);
     fd = ::open(path.c_str(), flags);
     if (fd < 0) return fail_errno(errno);
   } else {

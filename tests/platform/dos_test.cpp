@@ -326,6 +326,14 @@ TEST_F(DosTest, VolumeLabelAndReadOnlyAttributes) {
   uint8_t attr = 0;
   ASSERT_EQ(dos->get_attributes("RO.DAT", &attr), 0);
   EXPECT_EQ(attr, dos_attr::kArchive | dos_attr::kReadOnly);
+  // Once closed, the file opens for reading only.
+  for (uint8_t mode : {open_mode::kWrite, open_mode::kPlainReadWrite, open_mode::kSharedReadWrite}) {
+    EXPECT_EQ(dos->open("RO.DAT", mode, &h), 5) << int(mode);
+    EXPECT_EQ(dos->last_error(), (FileError{5, 70})) << int(mode);
+  }
+  EXPECT_EQ(dos->create("RO.DAT", 0, &h), 5);
+  ASSERT_EQ(dos->open("RO.DAT", open_mode::kRead, &h), 0);
+  dos->close(h);
   EXPECT_EQ(dos->remove("RO.DAT"), 5);
   ASSERT_EQ(dos->set_attributes("RO.DAT", dos_attr::kArchive), 0);
   EXPECT_EQ(dos->remove("RO.DAT"), 0);

@@ -202,6 +202,20 @@ TEST_F(NumberedFilesTest, NumbersAndTheirErrors) {
   EXPECT_FALSE(fs::exists(c / "A.DAT"));
 }
 
+TEST_F(NumberedFilesTest, ReadOnlyFileIsReadInRecordModeButNotWritten) {
+  spit(c / "RO.DAT", "RECORD01");
+  fs::permissions(c / "RO.DAT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  for (bool shared : {false, true}) {
+    files->open_record(1, "RO.DAT", 8, shared);
+    files->get(1, 1);
+    EXPECT_EQ(files->buffer(1), "RECORD01");
+    EXPECT_EQ(runtime_error_of([&] { files->put(1, 2); }), 70) << shared;
+    files->close(1);
+  }
+  EXPECT_EQ(runtime_error_of([&] { files->open_output(2, "RO.DAT"); }), 70);
+  EXPECT_EQ(slurp(c / "RO.DAT"), "RECORD01");
+}
+
 TEST_F(NumberedFilesTest, PrinterDevicesByName) {
   files->open_output(5, "LPT1");
   files->print_line(5, "LINE ONE");
