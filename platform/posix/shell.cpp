@@ -1210,6 +1210,20 @@ int DosCommandInterpreter::exec_in_place(const std::vector<std::string>& argv) {
   for (auto& a : args) c_args.push_back(a.data());
   c_args.push_back(nullptr);
 
+  // Settings that name files relative to the start folder keep naming the
+  // same files from the folder the program starts in.
+  if (char* start = ::getcwd(nullptr, 0)) {
+    static constexpr const char* kPathSettings[] = {
+        "VIRN_KEYS", "VIRN_SCREEN_DUMP", "VIRN_SIGNON", "VIRN_LPT1", "VIRN_LPT2", "VIRN_LPT3",
+        "VIRN_LPT4", "VIRN_COM1", "VIRN_COM2", "VIRN_COM3", "VIRN_COM4"};
+    for (const char* var : kPathSettings) {
+      const char* value = std::getenv(var);
+      if (!value || value[0] == '\0' || value[0] == '/' || value[0] == '|') continue;
+      ::setenv(var, (std::string(start) + "/" + value).c_str(), 1);
+    }
+    std::free(start);
+  }
+
   // The program starts where this one stands on the DOS drives.
   int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::string folder = host_working_folder();

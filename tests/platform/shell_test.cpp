@@ -52,7 +52,8 @@ constexpr const char* kHelperVar = "VIRN_SHELL_TEST_HELPER";
     for (size_t i = 1; i < args.size(); ++i) std::printf("[%s]\n", args[i].c_str());
   } else if (m == "drive_c") {
     const char* c = std::getenv("VIRN_DRIVE_C");
-    std::printf("%s\n", c ? c : "(unset)");
+    const char* signon = std::getenv("VIRN_SIGNON");
+    std::printf("%s %s\n", c ? c : "(unset)", signon ? signon : "(unset)");
   } else if (m == "cwd") {
     char buf[4096];
     if (getcwd(buf, sizeof buf)) std::printf("%s\n", buf);
@@ -517,6 +518,7 @@ TEST_F(ShellTest, ExecInPlace) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     unsetenv("VIRN_DRIVE_C");
+    setenv("VIRN_SIGNON", "home/signon", 1);  // relative to the start folder
     setenv(kHelperVar, "drive_c", 1);
     FILE* f = std::freopen(seen.c_str(), "w", stdout);
     if (!f) _exit(98);
@@ -526,7 +528,7 @@ TEST_F(ShellTest, ExecInPlace) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(slurp(seen), (root_ / "c").string() + "\n");
+  EXPECT_EQ(slurp(seen), (root_ / "c").string() + " " + fs::current_path().string() + "/home/signon\n");
   ASSERT_EQ(dos_.set_drive('C'), 0);
   EXPECT_NE(shell_->exec_in_place({"GONE"}), 0);
   EXPECT_EQ(out_, "Bad command or file name\r\n");
