@@ -552,6 +552,9 @@ void FORMEDIT(Runtime& rt, Form& form, int& result, int mode, int& current) {
     }
     int target = 0;
     if (move == Move::kForward) {
+      // The last field is the last one the cursor can reach: fields after it
+      // that the form skips (no text, no width, skipped or shown-only) do not
+      // turn Enter into a silent return to the same field.
       if (!steppable_after(rt, form, i)) {
         const char o = option(11);
         if (o == '1') {

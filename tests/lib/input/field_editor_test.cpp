@@ -444,6 +444,15 @@ TEST_F(FieldEditorTest, EnterOnTheLastField) {
   bell.options = "00000000027";
   EXPECT_EQ(run(bell, "ENTER ENTER F10").result, 10);
   EXPECT_EQ(beeps(), 2);
+
+  // Fields the form skips after the last one that can be typed do not
+  // make Enter there a step back to the same field.
+  Form trailing = form_of({{2, "AB"}, {2, "CD"}, {16, "EF"}, {2, ""}});
+  const Run t = run(trailing, "ENTER ENTER F10");
+  EXPECT_EQ(t.result, 10);
+  EXPECT_EQ(t.current, 2);
+  EXPECT_EQ(beeps(), 3);
+  EXPECT_EQ(row(25), pad_right("Press F1 to continue, Press HOME to go to top", 80));
 }
 
 TEST_F(FieldEditorTest, OneFieldFormEndsWhenTheFieldIsLeft) {
