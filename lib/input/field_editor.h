@@ -52,8 +52,9 @@ struct FormField {
   std::string text;  // the value as text, width characters
   // The numeric value. The system keeps it as a single real; it is held
   // here as a double because a long date value (YYYYMMDD) does not fit a
-  // single's 24-bit mantissa (19901231 would read back as 19901232). Every
-  // other conversion rounds it to single precision as the system does.
+  // single's 24-bit mantissa (19901231 would read back as 19901232). Long
+  // durations keep the double their conversion gives; every other
+  // conversion rounds it to single precision as the system does.
   double value = 0;
   int row = 0;
   int col = 0;
