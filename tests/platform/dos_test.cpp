@@ -6,11 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <set>
 #include <sstream>
 
-#include "virn/platform/printers.h"
+#include "virn/platform/recording.h"
 
 namespace virn {
 namespace {
@@ -27,27 +25,6 @@ struct TempDir {
     std::error_code ec;
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path, ec);
-  }
-};
-
-// Printer devices that keep what they get, or refuse as told.
-class TestPrinters : public Printers {
- public:
-  std::map<std::string, std::string> printed;
-  std::set<std::string> unavailable;
-  std::unique_ptr<PrinterStream> open(const std::string& device, int* runtime_error) override {
-    if (unavailable.count(device)) {
-      *runtime_error = 68;
-      return nullptr;
-    }
-    struct Stream : PrinterStream {
-      std::string* sink;
-      bool write(std::string_view b) override { sink->append(b); return true; }
-      bool close() override { return true; }
-    };
-    auto s = std::make_unique<Stream>();
-    s->sink = &printed[device];
-    return s;
   }
 };
 
@@ -70,7 +47,7 @@ class DosTest : public ::testing::Test {
   fs::path c = tmp.path / "c";
   fs::path a = tmp.path / "floppy";
   DateTime clock_time{1994, 3, 15, 10, 20, 31, 0};
-  TestPrinters printers;
+  MemoryPrinters printers;
   Drives drives;
   std::unique_ptr<Dos> dos;
 
@@ -436,13 +413,13 @@ TEST_F(DosTest, DevicesAreNeverFiles) {
     EXPECT_EQ(n, 0u);
     dos->close(h);
   }
-  EXPECT_EQ(printers.printed["LPT1"], "AB\r\nAB\r\n");
-  EXPECT_EQ(printers.printed["LPT2"], "AB\r\n");
-  EXPECT_EQ(printers.printed["COM1"], "AB\r\n");
+  EXPECT_EQ(printers.output("LPT1"), "AB\r\nAB\r\n");
+  EXPECT_EQ(printers.output("LPT2"), "AB\r\n");
+  EXPECT_EQ(printers.output("COM1"), "AB\r\n");
   EXPECT_EQ(console, "AB\r\n");
   EXPECT_TRUE(fs::is_empty(c));  // no file was made for any of them
 
-  printers.unavailable.insert("LPT3");
+  printers.set_unavailable("LPT3");
   int h = -1;
   EXPECT_EQ(dos->open("LPT3", open_mode::kWrite, &h), 21);
   EXPECT_EQ(dos->last_error().runtime, 68);

@@ -4,11 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <set>
 #include <sstream>
 
-#include "virn/platform/printers.h"
+#include "virn/platform/recording.h"
 
 namespace virn {
 namespace {
@@ -24,26 +22,6 @@ struct TempDir {
   ~TempDir() {
     std::error_code ec;
     fs::remove_all(path, ec);
-  }
-};
-
-class TestPrinters : public Printers {
- public:
-  std::map<std::string, std::string> printed;
-  std::set<std::string> unavailable;
-  std::unique_ptr<PrinterStream> open(const std::string& device, int* runtime_error) override {
-    if (unavailable.count(device)) {
-      *runtime_error = 68;
-      return nullptr;
-    }
-    struct Stream : PrinterStream {
-      std::string* sink;
-      bool write(std::string_view b) override { sink->append(b); return true; }
-      bool close() override { return true; }
-    };
-    auto s = std::make_unique<Stream>();
-    s->sink = &printed[device];
-    return s;
   }
 };
 
@@ -69,7 +47,7 @@ class NumberedFilesTest : public ::testing::Test {
  protected:
   TempDir tmp;
   fs::path c = tmp.path / "c";
-  TestPrinters printers;
+  MemoryPrinters printers;
   Drives drives;
   std::unique_ptr<Dos> dos;
   std::unique_ptr<NumberedFiles> files;
@@ -223,8 +201,8 @@ TEST_F(NumberedFilesTest, PrinterDevicesByName) {
   files->open_output(5, "LPT1:");
   files->print_line(5, "LINE TWO");
   files->close(5);
-  EXPECT_EQ(printers.printed["LPT1"], "LINE ONE\r\nLINE TWO\r\n");
-  printers.unavailable.insert("LPT2");
+  EXPECT_EQ(printers.output("LPT1"), "LINE ONE\r\nLINE TWO\r\n");
+  printers.set_unavailable("LPT2");
   EXPECT_EQ(runtime_error_of([&] { files->open_output(5, "LPT2"); }), 68);
   EXPECT_EQ(runtime_error_of([&] { files->open_record(5, "LPT1", 10, false); }), 54);
 }
