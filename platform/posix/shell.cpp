@@ -526,6 +526,18 @@ std::string folder_pattern(const std::string& folder) {
 // ---------------------------------------------------------------------------
 // COPY
 
+bool DosCommandInterpreter::parameters_fit(const Command& cmd, Output& out, size_t least, size_t most) {
+  if (cmd.args.size() < least) {
+    out.line("Required parameter missing");
+    return false;
+  }
+  if (cmd.args.size() > most) {
+    out.line("Too many parameters - " + cmd.args[most]);
+    return false;
+  }
+  return true;
+}
+
 int DosCommandInterpreter::cmd_copy(const Command& cmd, Output& out) {
   for (const auto& s : cmd.switches) {
     if (s != "V" && s != "Y" && s != "-Y" && s != "B" && s != "A") {
@@ -536,14 +548,7 @@ int DosCommandInterpreter::cmd_copy(const Command& cmd, Output& out) {
   auto copied = [&](int n) {
     out.line(pad_left(std::to_string(n), 9) + " file(s) copied");
   };
-  if (cmd.args.empty()) {
-    out.line("Required parameter missing");
-    return 1;
-  }
-  if (cmd.args.size() > 2) {
-    out.line("Too many parameters - " + cmd.args[2]);
-    return 1;
-  }
+  if (!parameters_fit(cmd, out, 1, 2)) return 1;
   const std::string& src = cmd.args[0];
   const std::string dst = cmd.args.size() > 1 ? cmd.args[1] : std::string();
   if (!valid_name(src, true) || (!dst.empty() && !valid_name(dst, true))) {
@@ -719,10 +724,7 @@ int DosCommandInterpreter::cmd_dir(const Command& cmd, Output& out) {
       return 1;
     }
   }
-  if (cmd.args.size() > 1) {
-    out.line("Too many parameters - " + cmd.args[1]);
-    return 1;
-  }
+  if (!parameters_fit(cmd, out, 0, 1)) return 1;
   std::string name_arg = cmd.args.empty() ? std::string() : cmd.args[0];
   if (!name_arg.empty() && !valid_name(name_arg, true)) {
     out.line("Invalid filename or file not found");
@@ -831,14 +833,7 @@ int DosCommandInterpreter::cmd_type(const Command& cmd, Output& out) {
     out.line("Invalid switch - /" + cmd.switches[0]);
     return 1;
   }
-  if (cmd.args.empty()) {
-    out.line("Required parameter missing");
-    return 1;
-  }
-  if (cmd.args.size() > 1) {
-    out.line("Too many parameters - " + cmd.args[1]);
-    return 1;
-  }
+  if (!parameters_fit(cmd, out, 1, 1)) return 1;
   const std::string& name = cmd.args[0];
   if (has_wildcards(name) || !valid_name(name, false)) {
     out.line("Invalid filename or file not found");
@@ -879,14 +874,7 @@ int DosCommandInterpreter::cmd_del(const Command& cmd, Output& out) {
       return 1;
     }
   }
-  if (cmd.args.empty()) {
-    out.line("Required parameter missing");
-    return 1;
-  }
-  if (cmd.args.size() > 1) {
-    out.line("Too many parameters - " + cmd.args[1]);
-    return 1;
-  }
+  if (!parameters_fit(cmd, out, 1, 1)) return 1;
   const std::string& name_arg = cmd.args[0];
   if (!valid_name(name_arg, true) || !device_name(name_arg).empty()) {
     out.line("Invalid filename or file not found");
@@ -942,14 +930,7 @@ int DosCommandInterpreter::cmd_ren(const Command& cmd, Output& out) {
     out.line("Invalid switch - /" + cmd.switches[0]);
     return 1;
   }
-  if (cmd.args.size() < 2) {
-    out.line("Required parameter missing");
-    return 1;
-  }
-  if (cmd.args.size() > 2) {
-    out.line("Too many parameters - " + cmd.args[2]);
-    return 1;
-  }
+  if (!parameters_fit(cmd, out, 2, 2)) return 1;
   const std::string& from = cmd.args[0];
   const std::string& to = cmd.args[1];
   // The new name is only a name: it stays in the old name's folder.
@@ -1051,10 +1032,7 @@ int DosCommandInterpreter::cmd_cd(const Command& cmd, Output& out) {
     out.line("Invalid switch - /" + cmd.switches[0]);
     return 1;
   }
-  if (cmd.args.size() > 1) {
-    out.line("Too many parameters - " + cmd.args[1]);
-    return 1;
-  }
+  if (!parameters_fit(cmd, out, 0, 1)) return 1;
   if (cmd.args.empty() || (cmd.args[0].size() == 2 && cmd.args[0][1] == ':')) {
     char drive = cmd.args.empty() ? dos_.current_drive() : drive_of(cmd.args[0]);
     std::string dir;
@@ -1079,10 +1057,7 @@ int DosCommandInterpreter::cmd_cd(const Command& cmd, Output& out) {
 }
 
 int DosCommandInterpreter::cmd_vol(const Command& cmd, Output& out) {
-  if (cmd.args.size() > 1) {
-    out.line("Too many parameters - " + cmd.args[1]);
-    return 1;
-  }
+  if (!parameters_fit(cmd, out, 0, 1)) return 1;
   char drive = cmd.args.empty() ? dos_.current_drive() : drive_of(cmd.args[0]);
   std::string root;
   if (FileError e = dos_.drives().root(drive, &root)) {

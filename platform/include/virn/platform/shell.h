@@ -112,6 +112,9 @@ class DosCommandInterpreter : public CommandInterpreter {
  private:
   class Output;
   struct Command;
+  // False, with DOS's message, when fewer than `least` or more than `most`
+  // parameters were given.
+  static bool parameters_fit(const Command& cmd, Output& out, size_t least, size_t most);
   int dispatch(const Command& cmd, Output& out);
   int run_program(const ProgramRegistry::Program& program, const Command& cmd, Output& out);
   int cmd_copy(const Command& cmd, Output& out);
