@@ -31,7 +31,6 @@ constexpr FileError kDiskFull{dos_error::kDiskFull, rt_error::kDiskFull};
 constexpr FileError kBadSeek{dos_error::kSeekError, rt_error::kBadRecordNumber};
 constexpr uint64_t kMaxPosition = 0xFFFFFFFFull;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 std::time_t to_host_time(uint16_t date, uint16_t time) {
   DateTime t = from_dos_words(date, time);
@@ -90,8 +89,7 @@ uint32_t size_of(const struct stat& st) {
 // The volume label in the form a directory search reports it: up to eleven
 // characters, a dot after the eighth.
 std::string label_entry_name(const std::string& label) {
-  std::string l;
-  for (char c : label.substr(0, 11)) l += upper(c);
+  std::string l = dos_upper(std::string_view(label).substr(0, 11));
   while (!l.empty() && l.back() == ' ') l.pop_back();
   if (l.size() > 8) l.insert(8, ".");
   return l;
@@ -684,7 +682,7 @@ int Dos::chdir(std::string_view name) {
 }
 
 int Dos::getcwd(char drive, std::string* dir) {
-  char letter = (drive == 0 || drive == '@') ? drives_.current() : upper(drive);
+  char letter = (drive == 0 || drive == '@') ? drives_.current() : dos_upper(drive);
   if (!drives_.exists(letter)) return fail(kBadDrive);
   *dir = drives_.cwd(letter);
   return ok();
@@ -823,7 +821,7 @@ int Dos::find_next(FindState* state) {
 }
 
 int Dos::disk_space(char drive, DiskSpace* out) {
-  char letter = (drive == 0 || drive == '@') ? drives_.current() : upper(drive);
+  char letter = (drive == 0 || drive == '@') ? drives_.current() : dos_upper(drive);
   if (FileError e = drives_.space(letter, out)) return fail(e);
   return ok();
 }

@@ -15,8 +15,6 @@ constexpr FileError kBadName{dos_error::kPathNotFound, rt_error::kBadFileName};
 constexpr FileError kNoPath{dos_error::kPathNotFound, rt_error::kPathNotFound};
 constexpr FileError kBadDrive{dos_error::kInvalidDrive, rt_error::kDeviceUnavailable};
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 // Characters DOS accepts in a name besides letters and digits. Bytes 80h and
 // up are refused: the host names are UTF-8 and could not carry them as the
 // programs mean them.
@@ -53,6 +51,12 @@ std::string device_of_component(std::string_view clean) {
 
 }  // namespace
 
+std::string dos_upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = dos_upper(c);
+  return out;
+}
+
 std::optional<std::string> clean_component(std::string_view component, bool allow_wildcards) {
   component = trim_blanks(component);
   // "PRTCODES." is PRTCODES: one trailing dot goes.
@@ -75,12 +79,8 @@ std::optional<std::string> clean_component(std::string_view component, bool allo
     return true;
   };
   if (!valid(stem) || !valid(ext)) return std::nullopt;
-  std::string out;
-  for (char c : stem.substr(0, 8)) out += upper(c);
-  if (!ext.empty()) {
-    out += '.';
-    for (char c : ext.substr(0, 3)) out += upper(c);
-  }
+  std::string out = dos_upper(stem.substr(0, 8));
+  if (!ext.empty()) out += "." + dos_upper(ext.substr(0, 3));
   return out;
 }
 
@@ -91,7 +91,7 @@ FileError parse_dos_name(std::string_view text, DosName* out, bool allow_wildcar
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (text.size() >= 2 && text[1] == ':') {
-    char d = upper(text[0]);
+    char d = dos_upper(text[0]);
     if (d < 'A' || d > 'Z') return kBadDrive;
     out->drive = d;
     text.remove_prefix(2);
@@ -160,10 +160,7 @@ bool is_dos_visible(std::string_view host_name, std::string* upper_out) {
     if (!is_name_char(c)) return false;
   for (char c : ext)
     if (!is_name_char(c)) return false;
-  if (upper_out) {
-    upper_out->clear();
-    for (char c : host_name) *upper_out += upper(c);
-  }
+  if (upper_out) *upper_out = dos_upper(host_name);
   return true;
 }
 
@@ -182,7 +179,7 @@ std::array<char, 11> fcb_form(std::string_view name) {
         for (std::size_t j = i; j < width; ++j) f[at + j] = '?';
         return;
       }
-      f[at + i] = upper(part[i]);
+      f[at + i] = dos_upper(part[i]);
     }
   };
   put(stem, 0, 8);

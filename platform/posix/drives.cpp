@@ -20,8 +20,6 @@ namespace virn {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool is_directory(const std::string& path) {
@@ -75,8 +73,7 @@ DisketteGeometry DisketteGeometry::hd_1200k() { return {0xF9, 512, 1, 2371, 224,
 DisketteGeometry DisketteGeometry::dd_360k() { return {0xFD, 512, 2, 354, 112, {}}; }
 
 std::optional<DisketteGeometry> DisketteGeometry::by_name(std::string_view size) {
-  std::string s;
-  for (char c : size) s += upper(c);
+  const std::string s = dos_upper(size);
   if (s == "1.44M" || s == "1440K") return hd_1440k();
   if (s == "720K") return dd_720k();
   if (s == "1.2M" || s == "1200K") return hd_1200k();
@@ -89,14 +86,14 @@ Drives Drives::from_settings(const std::map<char, std::string>& folders, char cu
   d.mount_diskette('A');
   d.mount_diskette('B');
   for (const auto& [letter, folder] : folders) {
-    char l = upper(letter);
+    char l = dos_upper(letter);
     if (!is_letter(l)) continue;
     if (l == 'A' || l == 'B')
       d.mount_diskette(l, folder);
     else
       d.mount_fixed(l, folder);
   }
-  current = upper(current);
+  current = dos_upper(current);
   if (d.exists(current)) {
     d.current_ = current;
   } else {
@@ -112,18 +109,18 @@ Drives Drives::from_settings(const std::map<char, std::string>& folders, char cu
 }
 
 void Drives::mount_fixed(char letter, std::string folder) {
-  letter = upper(letter);
+  letter = dos_upper(letter);
   if (!is_letter(letter)) return;
   drives_[letter] = Drive{DriveKind::kFixed, std::move(folder), "\\"};
 }
 
 void Drives::mount_diskette(char letter, std::string diskette_folder) {
-  letter = upper(letter);
+  letter = dos_upper(letter);
   if (!is_letter(letter)) return;
   drives_[letter] = Drive{DriveKind::kDiskette, std::move(diskette_folder), "\\"};
 }
 
-void Drives::unmount(char letter) { drives_.erase(upper(letter)); }
+void Drives::unmount(char letter) { drives_.erase(dos_upper(letter)); }
 
 bool Drives::insert(char letter, std::string diskette_folder) {
   Drive* d = find(letter);
@@ -136,12 +133,12 @@ bool Drives::insert(char letter, std::string diskette_folder) {
 bool Drives::eject(char letter) { return insert(letter, {}); }
 
 const Drives::Drive* Drives::find(char letter) const {
-  auto it = drives_.find(upper(letter));
+  auto it = drives_.find(dos_upper(letter));
   return it == drives_.end() ? nullptr : &it->second;
 }
 
 Drives::Drive* Drives::find(char letter) {
-  auto it = drives_.find(upper(letter));
+  auto it = drives_.find(dos_upper(letter));
   return it == drives_.end() ? nullptr : &it->second;
 }
 
@@ -211,7 +208,7 @@ FileError Drives::space(char letter, DiskSpace* out) const {
 }
 
 bool Drives::set_current(char letter) {
-  letter = upper(letter);
+  letter = dos_upper(letter);
   if (!exists(letter)) return false;
   current_ = letter;
   return true;

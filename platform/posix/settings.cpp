@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <vector>
 
 #include "virn/platform/clock.h"
 #include "virn/platform/display.h"
+#include "virn/platform/dos_names.h"
 
 namespace virn {
 namespace {
@@ -38,11 +38,6 @@ constexpr SettingDoc kSettingsTable[] = {
     {"VIRN_DOSVER", "6.22", "the DOS version the programs see (major.minor)"},
     {"VIRN_SUPPORT_PHONE", "(555) 010-4477", "support telephone number shown by the programs"},
 };
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string absolute(const std::string& path, const std::string& base) {
   if (path.empty() || path[0] == '/') return path;
@@ -155,9 +150,9 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
   std::string display = get("VIRN_DISPLAY");
   if (display.empty()) {
     s.display = host.stdout_is_tty ? DisplayMode::kTerminal : DisplayMode::kHeadless;
-  } else if (upper(display) == "HEADLESS") {
+  } else if (dos_upper(display) == "HEADLESS") {
     s.display = DisplayMode::kHeadless;
-  } else if (upper(display) == "TERMINAL") {
+  } else if (dos_upper(display) == "TERMINAL") {
     s.display = DisplayMode::kTerminal;
   } else {
     bad("VIRN_DISPLAY", display, "headless or terminal");
@@ -205,9 +200,9 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
   }
 
   std::string adapter = get("VIRN_ADAPTER");
-  if (adapter.empty() || upper(adapter) == "COLOR" || upper(adapter) == "COLOUR") {
+  if (adapter.empty() || dos_upper(adapter) == "COLOR" || dos_upper(adapter) == "COLOUR") {
     s.adapter = AdapterKind::kColour;
-  } else if (upper(adapter) == "MONO") {
+  } else if (dos_upper(adapter) == "MONO") {
     s.adapter = AdapterKind::kMono;
   } else {
     bad("VIRN_ADAPTER", adapter, "color or mono");

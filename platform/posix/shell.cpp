@@ -27,14 +27,6 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // Characters that mean something to a host shell. Some are legal in DOS
 // names, but none is part of any name the system uses, and refusing them
 // everywhere keeps a command line from a file from ever steering anything.
@@ -142,7 +134,7 @@ class LineEnds {
 bool ProgramRegistry::add(const std::string& name, const std::string& host_path,
                           bool uses_terminal) {
   auto clean = clean_component(name);
-  if (!clean || clean->find('.') != std::string::npos || *clean != upper_ascii(name) ||
+  if (!clean || clean->find('.') != std::string::npos || *clean != dos_upper(name) ||
       !device_name(*clean).empty() || host_path.empty() || host_path[0] != '/') {
     return false;
   }
@@ -192,7 +184,7 @@ std::string command_tail(const std::vector<std::string>& words) {
     if (!tail.empty()) tail += ' ';
     tail += w;
   }
-  return upper_ascii(tail);
+  return dos_upper(tail);
 }
 
 std::string interactive_shell_path(const char* shell_env) {
@@ -384,7 +376,7 @@ int DosCommandInterpreter::run(const std::string& dos_command_line) {
 
   size_t word_end = text.find_first_of(" \t");
   std::string first = text.substr(0, word_end);
-  std::string first_upper = upper_ascii(first);
+  std::string first_upper = dos_upper(first);
 
   Command cmd;
   // An internal command may be glued to what follows: "CD..", "DIR/W", "CD\DATA".
@@ -420,7 +412,7 @@ int DosCommandInterpreter::run(const std::string& dos_command_line) {
       out.line("Bad command or file name");
       return 1;
     }
-    std::string leaf = upper_ascii(dos_leaf(first));
+    std::string leaf = dos_upper(dos_leaf(first));
     if (leaf == "COMMAND" || leaf == "COMMAND.COM") {
       if (!cmd.words.empty()) {
         out.line("Parameters are not taken here: type COMMAND alone");
@@ -455,7 +447,7 @@ int DosCommandInterpreter::run(const std::string& dos_command_line) {
       size_t slash = word.find('/', pos + (word[pos] == '/' ? 1 : 0));
       std::string piece = word.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
       if (piece[0] == '/') {
-        cmd.switches.push_back(upper_ascii(piece.substr(1)));
+        cmd.switches.push_back(dos_upper(piece.substr(1)));
       } else {
         cmd.args.push_back(piece);
       }
@@ -572,7 +564,7 @@ int DosCommandInterpreter::cmd_copy(const Command& cmd, Output& out) {
   FindState find;
   int rc = dos_.find_first(pattern, 0, &find);
   if (rc == dos_error::kNoMoreFiles || rc == dos_error::kFileNotFound) {
-    out.line("File not found - " + upper_ascii(src));
+    out.line("File not found - " + dos_upper(src));
     copied(0);
     return 1;
   }
@@ -631,7 +623,7 @@ int DosCommandInterpreter::cmd_copy(const Command& cmd, Output& out) {
       copied(count);
       return 1;
     }
-    if (several) out.line(upper_ascii(from));
+    if (several) out.line(dos_upper(from));
 
     const bool appending = to == To::kDevice || (join && !first_into_target);
     int in = -1;
@@ -841,7 +833,7 @@ int DosCommandInterpreter::cmd_type(const Command& cmd, Output& out) {
   }
   int h = -1;
   if (int rc = dos_.open(name, open_mode::kRead | open_mode::kDenyNone, &h)) {
-    if (rc == dos_error::kFileNotFound) out.line("File not found - " + upper_ascii(name));
+    if (rc == dos_error::kFileNotFound) out.line("File not found - " + dos_upper(name));
     else out.line(error_text(rc, drive_of(name), false));
     return 1;
   }
@@ -915,9 +907,9 @@ int DosCommandInterpreter::cmd_del(const Command& cmd, Output& out) {
   int result = 0;
   for (const auto& name : names) {
     std::string full = prefix + name;
-    if (prompt_each && !ask(upper_ascii(full) + ",    Delete (Y/N)?")) continue;
+    if (prompt_each && !ask(dos_upper(full) + ",    Delete (Y/N)?")) continue;
     if (int e = dos_.remove(full)) {
-      out.line(e == dos_error::kAccessDenied ? "Access denied - " + upper_ascii(full)
+      out.line(e == dos_error::kAccessDenied ? "Access denied - " + dos_upper(full)
                                              : error_text(e, drive_of(full), true));
       result = 1;
     }
@@ -1016,7 +1008,7 @@ int DosCommandInterpreter::cmd_rd(const Command& cmd, Output& out) {
     return 1;
   }
   if (e == dos_error::kRemoveCurrentDirectory) {
-    out.line("Attempt to remove current directory - " + upper_ascii(name));
+    out.line("Attempt to remove current directory - " + dos_upper(name));
     return 1;
   }
   if (e) {
