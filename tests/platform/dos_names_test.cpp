@@ -5,26 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
+
 namespace virn {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "virn-names-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  void touch(const std::string& rel) const {
-    fs::create_directories((path / rel).parent_path());
-    std::ofstream(path / rel) << "x";
-  }
-};
+using test::TempDir;
 
 TEST(CleanComponent, FollowsDosRules) {
   struct Case {

@@ -5,23 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
+
 namespace virn {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "virn-drives-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string sub(const std::string& rel) const { return (path / rel).string(); }
-};
+using test::TempDir;
 
 void write_bytes(const std::string& path, std::size_t n) {
   std::ofstream out(path, std::ios::binary);

@@ -9,9 +9,12 @@
 #include <sstream>
 
 #include "virn/platform/exit.h"
+#include "temp_dir.h"
 
 namespace virn {
 namespace {
+
+using test::slurp;
 
 namespace fs = std::filesystem;
 
@@ -34,12 +37,6 @@ class MachineTest : public ::testing::Test {
     return PlatformSettings::read(env_from_map(env), host);
   }
 
-  static std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
 
   fs::path root_;
 };

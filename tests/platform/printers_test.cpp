@@ -11,9 +11,12 @@
 #include <sstream>
 
 #include "virn/platform/recording.h"
+#include "temp_dir.h"
 
 namespace virn {
 namespace {
+
+using test::slurp;
 
 namespace fs = std::filesystem;
 
@@ -26,12 +29,6 @@ class PrinterTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
 
   // Opens, prints and closes; the runtime error number, 0 when all went well.
   static int print(Printers& printers, const std::string& device, std::string_view bytes) {

@@ -13,23 +13,14 @@
 
 #include "virn/platform/dos.h"
 #include "virn/platform/numbered_files.h"
+#include "temp_dir.h"
 
 namespace virn {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "virn-share-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using test::TempDir;
 
 DateTime fixed_time() { return {1995, 1, 2, 3, 4, 6, 0}; }
 

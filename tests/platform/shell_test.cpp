@@ -20,9 +20,12 @@
 #include "virn/platform/dos.h"
 #include "virn/platform/drives.h"
 #include "virn/platform/recording.h"
+#include "temp_dir.h"
 
 namespace virn {
 namespace {
+
+using test::slurp;
 
 namespace fs = std::filesystem;
 
@@ -129,12 +132,6 @@ class ShellTest : public ::testing::Test {
     ASSERT_EQ(dos_.close(h), 0);
   }
 
-  static std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
 
   // Sets a host entry's modification time to the fixed clock (local time).
   static void stamp(const fs::path& p) {

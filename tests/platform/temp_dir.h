@@ -1,0 +1,46 @@
+// A fresh host folder for a platform test, removed with all it holds (its
+// permissions are given back first, for tests that take them away), and the
+// whole content of a host file.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace virn::test {
+
+struct TempDir {
+  std::filesystem::path path;
+
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "virn-platform-XXXXXX").string();
+    path = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // A file of one byte at rel, with the folders it needs.
+  void touch(const std::string& rel) const {
+    std::filesystem::create_directories((path / rel).parent_path());
+    std::ofstream(path / rel) << "x";
+  }
+  std::string sub(const std::string& rel) const { return (path / rel).string(); }
+};
+
+inline std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace virn::test
