@@ -57,6 +57,18 @@ std::string dos_upper(std::string_view s) {
   return out;
 }
 
+std::vector<std::string> split_blanks(std::string_view text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    if (i > start) words.emplace_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
 std::optional<std::string> clean_component(std::string_view component, bool allow_wildcards) {
   component = trim_blanks(component);
   // "PRTCODES." is PRTCODES: one trailing dot goes.

@@ -49,18 +49,6 @@ std::string absolute(const std::string& path, const std::string& base) {
   throw SettingsError(name + "='" + value + "': expected " + want);
 }
 
-std::vector<std::string> split_blanks(std::string_view text) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-    if (i > start) words.emplace_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
 // "6.22" -> 6, 22; "3.3" is 3.30, as DOS numbers its minor versions.
 bool parse_dos_version(const std::string& text, int* major, int* minor) {
   size_t dot = text.find('.');

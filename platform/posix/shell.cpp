@@ -264,18 +264,6 @@ const char* const kInternal[] = {"MKDIR", "RMDIR", "CHDIR", "ERASE", "RENAME", "
                                  "ECHO",  "EXIT",  "DIR",   "DEL",   "REN",    "CLS",  "VER",
                                  "VOL",   "REM",   "MD",    "RD",    "CD"};
 
-std::vector<std::string> split_blanks(std::string_view text) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-    if (i > start) words.emplace_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
 }  // namespace
 
 DosCommandInterpreter::DosCommandInterpreter(Dos& dos, const ProgramRegistry& programs,

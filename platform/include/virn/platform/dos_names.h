@@ -22,6 +22,8 @@ namespace virn {
 // DOS upper case: a-z become A-Z, every other byte stays as it is.
 constexpr char dos_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 std::string dos_upper(std::string_view s);
+// The words of a command text, split at blanks and tabs as DOS splits them.
+std::vector<std::string> split_blanks(std::string_view text);
 
 // A DOS name text taken apart. Components are clean upper-case 8.3 names;
 // "." and ".." are kept as written and folded by absolute_parts().
