@@ -45,7 +45,8 @@ std::time_t to_host_time(uint16_t date, uint16_t time) {
   return std::mktime(&tm);
 }
 
-void host_stamp(std::time_t when, uint16_t* date, uint16_t* time) {
+// The host's local time of a moment, to the second.
+DateTime local_date_time(std::time_t when) {
   std::tm tm{};
   localtime_r(&when, &tm);
   DateTime t;
@@ -55,23 +56,16 @@ void host_stamp(std::time_t when, uint16_t* date, uint16_t* time) {
   t.hour = tm.tm_hour;
   t.minute = tm.tm_min;
   t.second = tm.tm_sec;
+  return t;
+}
+
+void host_stamp(std::time_t when, uint16_t* date, uint16_t* time) {
+  const DateTime t = local_date_time(when);
   *date = dos_date_word(t);
   *time = dos_time_word(t);
 }
 
-DateTime host_now() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  DateTime t;
-  t.year = tm.tm_year + 1900;
-  t.month = tm.tm_mon + 1;
-  t.day = tm.tm_mday;
-  t.hour = tm.tm_hour;
-  t.minute = tm.tm_min;
-  t.second = tm.tm_sec;
-  return t;
-}
+DateTime host_now() { return local_date_time(std::time(nullptr)); }
 
 // The entry's attribute byte as DOS would keep it: files carry the archive
 // bit (DOS sets it on every change) and read-only when the owner cannot write.
