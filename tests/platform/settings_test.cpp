@@ -33,9 +33,10 @@ TEST(PlatformSettings, DefaultsWithAnEmptyEnvironment) {
   EXPECT_EQ(s.fixed_date, "");
   EXPECT_EQ(s.fixed_time, "");
   EXPECT_EQ(s.signon_file, "");
-  std::map<char, std::string> drives{
-      {'A', state + "/diskettes/A"}, {'B', state + "/diskettes/B"}, {'C', "/work/data"}};
+  std::map<char, std::string> drives{{'C', "/work/data"}};  // A: and B: are shelf drives
   EXPECT_EQ(s.drives, drives);
+  EXPECT_EQ(s.diskettes, state + "/diskettes");
+  EXPECT_EQ(s.drive_types, (std::map<char, std::string>{{'A', "1.44M"}, {'B', "1.44M"}}));
   ASSERT_EQ(s.devices.size(), 8u);
   for (const char* dev : {"LPT1", "LPT2", "LPT3", "LPT4", "COM1", "COM2", "COM3", "COM4"}) {
     EXPECT_EQ(s.devices.at(dev), (DeviceTarget{state + "/printers/" + dev + ".PRN", {}})) << dev;
@@ -93,6 +94,13 @@ TEST(PlatformSettings, Overrides) {
       {"VIRN_TODAY", "2000-02-29", [](auto& s) { EXPECT_EQ(s.fixed_date, "2000-02-29"); }},
       {"VIRN_NOW", "23:59", [](auto& s) { EXPECT_EQ(s.fixed_time, "23:59"); }},
       {"VIRN_DRIVE_A", "/mnt/floppy", [](auto& s) { EXPECT_EQ(s.drives.at('A'), "/mnt/floppy"); }},
+      {"VIRN_DISKETTES", "shelf", [](auto& s) { EXPECT_EQ(s.diskettes, "/work/data/shelf"); }},
+      {"VIRN_DRIVE_B_TYPE", "360k",
+       [](auto& s) {
+         EXPECT_EQ(s.drive_types.at('B'), "360K");
+         EXPECT_EQ(s.drive_types.at('A'), "1.44M");
+       }},
+      {"VIRN_DRIVE_A_TYPE", "1440K", [](auto& s) { EXPECT_EQ(s.drive_types.at('A'), "1.44M"); }},
       {"VIRN_DRIVE_C", "data2", [](auto& s) { EXPECT_EQ(s.drives.at('C'), "/work/data/data2"); }},
       {"VIRN_DRIVE_H", "/net/h",
        [](auto& s) {
@@ -148,6 +156,7 @@ TEST(PlatformSettings, BadValuesAreRefusedNamingTheVariable) {
       {"VIRN_DOSVER", "6"},         {"VIRN_DOSVER", "6.222"},     {"VIRN_DOSVER", "x.1"},
       {"VIRN_DOSVER", "0.5"},       {"VIRN_DOSVER", ".22"},       {"VIRN_DOSVER", "6.-2"},
       {"VIRN_LPT1", "|"},           {"VIRN_COM2", "|  \t "},      {"VIRN_SUPPORT_PHONE", "555\n0100"},
+      {"VIRN_DRIVE_A_TYPE", "2.88M"}, {"VIRN_DRIVE_B_TYPE", "raw"},
   };
   for (const auto& [name, value] : cases) {
     SCOPED_TRACE(name + "=" + value);
