@@ -298,6 +298,9 @@ class Dos {
   uint16_t now_date() const;
   uint16_t now_time() const;
   int mutating(std::string_view what);  // non-zero: the service must not go on
+  int put_in_place(const std::string& from_path, int from_fd, char from_drive,
+                   const std::string& from_dir, const Target& to, int held_handle);
+  void drop_work_file(Handle& h);
 
   Drives& drives_;
   Printers* printers_;
