@@ -874,11 +874,28 @@ int Dos::replace(std::string_view from, std::string_view to, int held_handle) {
   if (!a.device.empty() || a.parts.empty() || a.host.is_directory) return fail(kPathAccess);
   if (!a.host.exists) return fail(kFileNotFound);
   if (locate(to, &b)) return last_.dos;
+  const std::string from_path = a.host.path();
+  int from_fd = ::open(from_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (from_fd < 0) return fail_errno(errno);
   struct stat sa;
-  if (::stat(a.host.path().c_str(), &sa) != 0) return fail_errno(errno);
-  if (!S_ISREG(sa.st_mode)) return fail(kPathAccess);
-  if (locks_.is_open({uint64_t(sa.st_dev), uint64_t(sa.st_ino)})) return fail(kAlreadyOpen);
-  return put_in_place(a.host.path(), -1, a.drive, a.host.dir, b, held_handle);
+  if (::fstat(from_fd, &sa) != 0 || !S_ISREG(sa.st_mode)) {
+    ::close(from_fd);
+    return fail(kPathAccess);
+  }
+  ShareLocks::Key from_key{uint64_t(sa.st_dev), uint64_t(sa.st_ino)};
+  if (locks_.is_open(from_key)) {
+    ::close(from_fd);
+    return fail(kAlreadyOpen);
+  }
+  // Nobody may still be writing the new file: held for the swap like the old.
+  if (FileError e = locks_.acquire(from_fd, true, &from_key)) {
+    ::close(from_fd);
+    return fail(e);
+  }
+  int rc = put_in_place(from_path, -1, a.drive, a.host.dir, b, held_handle);
+  locks_.release(from_key, true);
+  ::close(from_fd);
+  return rc;
 }
 
 // The common part of replace and finish_work_file: from_path (open on

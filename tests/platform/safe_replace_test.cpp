@@ -162,6 +162,14 @@ TEST_F(SafeReplaceTest, ReplaceOutcomes) {
          return -1;
        },
        "C:\\DATA\\NEW.DAT", "C:\\DATA\\OLD.DAT", 5, 55},
+      {"source held by another station",
+       [](SafeReplaceTest& t, auto& stations) {
+         stations.push_back(std::make_unique<OtherStation>(t.c.string(), "DATA\\NEW.DAT",
+                                                           open_mode::kSharedReadWrite));
+         EXPECT_TRUE(stations.back()->started());
+         return -1;
+       },
+       "C:\\DATA\\NEW.DAT", "C:\\DATA\\OLD.DAT", 32, 70},
       {"another folder", none, "C:\\DATA\\NEW.DAT", "C:\\OLD.DAT", 17, 74, true},
       {"missing source", none, "C:\\DATA\\NONE.DAT", "C:\\DATA\\OLD.DAT", 2, 53},
       {"a device", none, "C:\\DATA\\NEW.DAT", "PRN", 5, 75},
@@ -356,6 +364,26 @@ TEST_F(SafeReplaceTest, FinishWithTheCallersOwnHold) {
   EXPECT_EQ(read_all(hold), "OLD RECORDS");
   dos->close(hold);
   EXPECT_EQ(slurp(c / "DATA" / "REC.DAT"), "NEW");
+}
+
+TEST_F(SafeReplaceTest, AFullDisketteLeavesTheOldFile) {
+  const fs::path a = tmp.path / "floppy";
+  ASSERT_TRUE(format_diskette(a.string(), DisketteGeometry::dd_360k()));
+  drives = Drives::from_settings({{'C', c.string()}, {'A', a.string()}});
+  dos = fresh_dos();
+  const std::string old_bytes(250 * 1024, 'o');
+  spit(a / "BIG.DAT", old_bytes);
+  int h = -1;
+  ASSERT_EQ(dos->create_work_file("A:\\BIG.DAT", &h), 0);
+  // Old and new side by side do not fit: the write stops short.
+  std::string new_bytes(200 * 1024, 'n');
+  EXPECT_EQ(write_all(h, new_bytes), 39);
+  EXPECT_EQ(dos->discard_work_file(h), 0);
+  EXPECT_EQ(slurp(a / "BIG.DAT"), old_bytes);
+  EXPECT_TRUE(work_files_in(a).empty());
+  DiskSpace space;
+  ASSERT_EQ(dos->disk_space('A', &space), 0);
+  EXPECT_GT(space.free_clusters, 0);  // the space is back
 }
 
 // A work file held by another running process, until told to let go.
