@@ -510,6 +510,35 @@ TEST_F(SafeReplaceTest, TheMutationHookSeesEveryFileChangeFirst) {
   EXPECT_EQ(dos->mutation_count(), int(want.size()));
 }
 
+TEST_F(SafeReplaceTest, AfterASimulatedKillNothingChangesAnyMore) {
+  spit(c / "REC.DAT", "OLD");
+  int h = -1;
+  ASSERT_EQ(dos->open("C:\\REC.DAT", open_mode::kReadWrite, &h), 0);
+  // Cleanup code the kill unwinds through, writing as it goes.
+  struct WritesOnUnwind {
+    Dos& d;
+    int h;
+    int rc = -1;
+    ~WritesOnUnwind() {
+      uint32_t put = 0;
+      rc = d.write(h, "LATE", 4, &put);
+      EXPECT_EQ(rc, 31);
+    }
+  };
+  KillAtMutation kill(*dos, 1);
+  try {
+    WritesOnUnwind late{*dos, h};
+    write_all(h, "NOW");
+    ADD_FAILURE() << "not killed";
+  } catch (const ProgramKilled& e) {
+    EXPECT_EQ(kill.killed_before(), "write");
+  }
+  EXPECT_EQ(dos->remove("C:\\REC.DAT"), 31);
+  EXPECT_EQ(dos->close(h), 0);
+  EXPECT_EQ(slurp(c / "REC.DAT"), "OLD");
+  EXPECT_EQ(kill.count(), 3);
+}
+
 // A rewrite through a work file stopped at each of its changes in turn:
 // the target is always the old file or the new one, and the next start's
 // sweep leaves no work file behind.
