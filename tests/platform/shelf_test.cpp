@@ -111,6 +111,10 @@ TEST_F(ShelfTest, LockedDisketteRefusesEveryChangeButReads) {
   ASSERT_EQ(dos->mkdir("A:\\EMPTY"), 0);
   int early = -1;  // opened before the lock
   ASSERT_EQ(dos->open("A:\\OLD.TXT", open_mode::kReadWrite, &early), 0);
+  int work = -1;  // a rewrite of OLD.TXT begun before the lock
+  ASSERT_EQ(dos->create_work_file("A:\\OLD.TXT", &work), 0);
+  uint32_t put = 0;
+  ASSERT_EQ(dos->write(work, "new", 3, &put), 0);
   const std::string folder = folder_of("1");
   const auto stamp_before = fs::last_write_time(folder + "/OLD.TXT");
   ok({"a:", "lock"});
@@ -128,6 +132,10 @@ TEST_F(ShelfTest, LockedDisketteRefusesEveryChangeButReads) {
       {"make a directory", [&] { return dos->mkdir("A:\\NEWDIR"); }},
       {"remove a directory", [&] { return dos->rmdir("A:\\EMPTY"); }},
       {"set attributes", [&] { return dos->set_attributes("A:\\OLD.TXT", dos_attr::kReadOnly); }},
+      {"commit through an early handle", [&] { return dos->commit(early); }},
+      {"replace", [&] { return dos->replace("A:\\GONE.TXT", "A:\\OLD.TXT"); }},
+      {"make a work file", [&] { int h; return dos->create_work_file("A:\\OLD.TXT", &h); }},
+      {"finish an early work file", [&] { return dos->finish_work_file(work, "A:\\OLD.TXT"); }},
   };
   for (const auto& [what, change] : changes) {
     EXPECT_EQ(change(), 19) << what;
