@@ -229,6 +229,25 @@ TEST_F(ShelfTest, ToolsAtOnceLoseNoChange) {
   EXPECT_FALSE(fs::exists(settings.diskettes + "/" + kShelfState + ".new"));
 }
 
+// A tool killed while writing leaves a part of the new state beside the
+// old one: readers keep the old state, and the next change writes anew.
+TEST_F(ShelfTest, HalfWrittenStateOfAKilledToolChangesNothing) {
+  ok({"new", "ONE"});
+  ok({"a:", "ONE"});
+  const std::string state_file = settings.diskettes + "/" + kShelfState;
+  const std::string before = slurp(state_file);
+  std::ofstream(state_file + ".new") << "diskette ONE 1.4";
+  std::string root;
+  EXPECT_EQ(drives.root('A', &root), FileError{});
+  EXPECT_EQ(slurp(state_file), before);
+  ok({"new", "TWO"});
+  EXPECT_FALSE(fs::exists(state_file + ".new"));
+  ShelfState state;
+  ASSERT_TRUE(Shelf(settings.diskettes).read(&state));
+  EXPECT_EQ(state.diskettes.size(), 2u);
+  EXPECT_EQ(state.slot_a, "ONE");
+}
+
 TEST_F(ShelfTest, DamagedStateIsReportedAndNeverOverwritten) {
   ok({"new", "ONE"});
   ok({"a:", "ONE"});
