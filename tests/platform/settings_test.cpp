@@ -16,7 +16,7 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-const HostFacts kHost{false, "/work/data", "/home/pwfallback"};
+const HostFacts kHost{false, "/work/data", "/home/pwfallback", "/opt/virn/bin"};
 
 PlatformSettings read_with(Env env, HostFacts host = kHost) {
   if (!env.count("HOME")) env["HOME"] = "/home/pilot";
@@ -34,8 +34,19 @@ TEST(PlatformSettings, DefaultsWithAnEmptyEnvironment) {
   EXPECT_EQ(s.fixed_time, "");
   EXPECT_EQ(s.signon_file, "");
   std::map<char, std::string> drives{
-      {'A', state + "/diskettes/A"}, {'B', state + "/diskettes/B"}, {'C', "/work/data"}};
+      {'A', state + "/diskettes/A"}, {'B', state + "/diskettes/B"}, {'C', "/work/data"},
+      {'Z', "/opt/virn/bin/dos-drive"}};
   EXPECT_EQ(s.drives, drives);
+  EXPECT_EQ(s.program_folder, "/opt/virn/bin");
+  EXPECT_EQ(s.programs_folder, "/opt/virn/bin");
+  EXPECT_EQ(s.dos_path, "Z:\\DOS");
+  // Where the running program cannot be found out there is no drive Z: and
+  // no programs folder.
+  HostFacts unknown = kHost;
+  unknown.program_folder.clear();
+  PlatformSettings bare = read_with({}, unknown);
+  EXPECT_EQ(bare.drives.count('Z'), 0u);
+  EXPECT_EQ(bare.programs_folder, "");
   ASSERT_EQ(s.devices.size(), 8u);
   for (const char* dev : {"LPT1", "LPT2", "LPT3", "LPT4", "COM1", "COM2", "COM3", "COM4"}) {
     EXPECT_EQ(s.devices.at(dev), (DeviceTarget{state + "/printers/" + dev + ".PRN", {}})) << dev;
@@ -132,6 +143,15 @@ TEST(PlatformSettings, Overrides) {
       {"VIRN_SUPPORT_PHONE", "+1 555 0100", [](auto& s) { EXPECT_EQ(s.support_phone, "+1 555 0100"); }},
       // Empty counts as not set.
       {"VIRN_DOSVER", "", [](auto& s) { EXPECT_EQ(s.dos_minor, 22); }},
+      {"VIRN_PROGRAMS", "bin", [](auto& s) { EXPECT_EQ(s.programs_folder, "/work/data/bin"); }},
+      {"VIRN_PROGRAMS", "", [](auto& s) { EXPECT_EQ(s.programs_folder, "/opt/virn/bin"); }},
+      {"VIRN_DRIVE_Z", "/usr/share/virn/dos",
+       [](auto& s) { EXPECT_EQ(s.drives.at('Z'), "/usr/share/virn/dos"); }},
+      {"VIRN_DRIVE_Z", "", [](auto& s) { EXPECT_EQ(s.drives.at('Z'), "/opt/virn/bin/dos-drive"); }},
+      // Except for the DOS PATH: set to nothing, it is an empty PATH.
+      {"VIRN_DOS_PATH", "", [](auto& s) { EXPECT_EQ(s.dos_path, ""); }},
+      {"VIRN_DOS_PATH", ";C:\\DOS;d:\\util\\bin;",
+       [](auto& s) { EXPECT_EQ(s.dos_path, ";C:\\DOS;d:\\util\\bin;"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + "=" + c.value);
@@ -148,6 +168,8 @@ TEST(PlatformSettings, BadValuesAreRefusedNamingTheVariable) {
       {"VIRN_DOSVER", "6"},         {"VIRN_DOSVER", "6.222"},     {"VIRN_DOSVER", "x.1"},
       {"VIRN_DOSVER", "0.5"},       {"VIRN_DOSVER", ".22"},       {"VIRN_DOSVER", "6.-2"},
       {"VIRN_LPT1", "|"},           {"VIRN_COM2", "|  \t "},      {"VIRN_SUPPORT_PHONE", "555\n0100"},
+      {"VIRN_DOS_PATH", "C:\\*"},   {"VIRN_DOS_PATH", "Z:\\DOS;LPT1"}, {"VIRN_DOS_PATH", "C:\\A\tB"},
+      {"VIRN_DOS_PATH", "C:\\A+B"},
   };
   for (const auto& [name, value] : cases) {
     SCOPED_TRACE(name + "=" + value);
