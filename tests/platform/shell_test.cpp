@@ -574,8 +574,12 @@ TEST_F(ShellTest, ExecInPlace) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 42);
 
+  // The screen is kept before the terminal is handed over; a start that
+  // fails comes back here.
+  hooks_.before_exec = [this] { events_ += "dump;"; };
+  make_shell();
   EXPECT_NE(shell_->exec_in_place({"GONE"}), 0);
-  EXPECT_EQ(events_, "suspend;resume;");
+  EXPECT_EQ(events_, "dump;suspend;resume;");
   out_.clear();
   events_.clear();
 
