@@ -179,6 +179,20 @@ int Dos::fail_errno(int err) { return fail(error_from_errno(err)); }
 uint16_t Dos::now_date() const { return dos_date_word(clock_ ? clock_() : host_now()); }
 uint16_t Dos::now_time() const { return dos_time_word(clock_ ? clock_() : host_now()); }
 
+// A write-protected diskette takes no change: by name on the diskette in the
+// drive, by handle on the diskette the file was opened on, wherever it is now.
+int Dos::check_writable(const Target& t) {
+  if (!t.diskette) return ok();
+  if (FileError e = drives_.writable(t.drive)) return fail(e);
+  return ok();
+}
+
+int Dos::check_writable(const Handle& h) {
+  if (!h.diskette) return ok();
+  if (FileError e = drives_.writable_folder(h.disk_folder)) return fail(e);
+  return ok();
+}
+
 int Dos::locate(std::string_view name, Target* t, bool allow_wildcards) {
   DosName dn;
   if (FileError e = parse_dos_name(name, &dn, allow_wildcards)) return fail(e);
@@ -259,6 +273,9 @@ int Dos::extended_open(std::string_view name, uint8_t mode, uint8_t attributes, 
 int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action, int* handle,
                    int* taken) {
   if (t.parts.empty() || t.host.is_directory) return fail(kPathAccess);
+  const bool changes = t.host.exists ? (action & 0x0F) == open_action::kIfExistsTruncate
+                                     : (action & open_action::kIfMissingCreate) != 0;
+  if (changes && check_writable(t)) return last_.dos;
   const std::string path = t.host.path();
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode & 7) {
@@ -380,7 +397,8 @@ int Dos::close(int handle) {
   std::unique_ptr<Handle> owned = std::move(handles_[std::size_t(handle)]);
   bool failed = false;
   if (owned->kind == Handle::Kind::kFile) {
-    apply_stamp(*owned);
+    // A stamp due on a diskette write-protected meanwhile stays off it.
+    if (!owned->diskette || !drives_.writable_folder(owned->disk_folder)) apply_stamp(*owned);
     if (owned->locked) locks_.release(owned->key, owned->exclusive);
     if (::close(owned->fd) != 0 && errno != EINTR) failed = true;
   } else if (owned->kind == Handle::Kind::kPrinter) {
@@ -459,6 +477,7 @@ int Dos::write(int handle, const void* buffer, uint32_t count, uint32_t* put) {
       break;
   }
   if (!h->can_write()) return fail(kAccessDenied);
+  if (check_writable(*h)) return last_.dos;
   if (h->pos + count > kMaxPosition) return fail(kDiskFull);
   uint32_t allowed = count;
   if (reserve_write(*h, h->pos, count, &allowed)) return last_.dos;
@@ -557,6 +576,7 @@ int Dos::set_stamp(int handle, uint16_t date, uint16_t time) {
   Handle* h = get(handle);
   if (!h) return fail(kBadHandle);
   if (h->kind != Handle::Kind::kFile) return ok();
+  if (check_writable(*h)) return last_.dos;
   h->stamped = true;
   h->stamp_set = true;
   h->date = date;
@@ -599,6 +619,7 @@ int Dos::remove(std::string_view name) {
   if (::stat(t.host.path().c_str(), &st) != 0) return fail_errno(errno);
   if (locks_.is_open({uint64_t(st.st_dev), uint64_t(st.st_ino)})) return fail(kAlreadyOpen);
   if ((st.st_mode & S_IWUSR) == 0) return fail(kAccessDenied);  // read-only attribute
+  if (check_writable(t)) return last_.dos;
   if (::unlink(t.host.path().c_str()) != 0) return fail_errno(errno);
   return ok();
 }
@@ -618,6 +639,7 @@ int Dos::rename(std::string_view from, std::string_view to) {
   if (b.host.exists && !same_entry) return fail({dos_error::kAccessDenied, rt_error::kFileAlreadyExists});
   if (!S_ISDIR(sa.st_mode) && locks_.is_open({uint64_t(sa.st_dev), uint64_t(sa.st_ino)}))
     return fail(kAlreadyOpen);
+  if (check_writable(a)) return last_.dos;
   if (same_entry) {
     // Only the case differs (a host "aircraft.dat" renamed AIRCRAFT.DAT).
     std::string target = b.host.dir + "/" + b.parts.back();
@@ -635,6 +657,7 @@ int Dos::mkdir(std::string_view name) {
   Target t;
   if (locate(name, &t)) return last_.dos;
   if (!t.device.empty() || t.parts.empty() || t.host.exists) return fail(kPathAccess);
+  if (check_writable(t)) return last_.dos;
   if (t.diskette) {
     DisketteGeometry g;
     if (FileError e = drives_.diskette_geometry(t.drive, &g)) return fail(e);
@@ -660,6 +683,7 @@ int Dos::rmdir(std::string_view name) {
   std::vector<std::string> cwd = absolute_parts("\\", cwd_name);
   if (cwd.size() >= t.parts.size() && std::equal(t.parts.begin(), t.parts.end(), cwd.begin()))
     return fail({dos_error::kRemoveCurrentDirectory, rt_error::kPathFileAccess});
+  if (check_writable(t)) return last_.dos;
   if (::rmdir(t.host.path().c_str()) != 0) {
     if (errno == EEXIST || errno == ENOTEMPTY) return fail(kPathAccess);
     return fail_errno(errno);
@@ -709,6 +733,7 @@ int Dos::set_attributes(std::string_view name, uint8_t attr) {
   if (t.host.is_directory || (attr & (dos_attr::kDirectory | dos_attr::kVolume))) return fail(kPathAccess);
   struct stat st;
   if (::stat(t.host.path().c_str(), &st) != 0) return fail_errno(errno);
+  if (check_writable(t)) return last_.dos;
   mode_t mode = st.st_mode & 07777;
   if (attr & dos_attr::kReadOnly) {
     mode &= ~mode_t(0222);

@@ -4,6 +4,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "virn/platform/diskette_tools.h"
+#include "virn/platform/exit.h"
+#include "virn/platform/shelf.h"
+
 namespace virn {
 
 namespace {
@@ -24,8 +28,17 @@ Machine::Machine(PlatformSettings settings) : settings_(std::move(settings)) {
       settings_.keys_file.empty() ? std::vector<ScriptedKey>{}
                                   : parse_key_script(read_text(settings_.keys_file)));
   keys_ = own_keys_.get();
+  own_keys_->on_disk([this](const ScriptedKey& change) {
+    ToolOutcome r = disk_tool(settings_, change.disk);
+    if (r.status != tool_status::kDone)
+      throw ProgramExit(exit_status::kFatal,
+                        "key script line " + std::to_string(change.line) + ": DISK " + change.disk[0] +
+                            " " + change.disk[1] + ": " + r.error,
+                        true);
+  });
   clock_ = std::make_unique<SystemClock>(settings_.fixed_date, settings_.fixed_time);
   drives_ = Drives::from_settings(settings_.drives, 'C');
+  drives_.use_shelf(std::make_shared<const Shelf>(settings_.diskettes));
   printers_ = std::make_unique<HostPrinters>(settings_.devices);
   const Clock* clock = clock_.get();
   dos_ = std::make_unique<Dos>(drives_, printers_.get(), [clock] { return clock->now(); });

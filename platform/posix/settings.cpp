@@ -13,6 +13,7 @@
 #include "virn/platform/clock.h"
 #include "virn/platform/display.h"
 #include "virn/platform/dos_names.h"
+#include "virn/platform/shelf.h"
 
 namespace virn {
 namespace {
@@ -25,8 +26,12 @@ constexpr SettingDoc kSettingsTable[] = {
     {"VIRN_SCREEN_DUMP", "(none)", "FILE that gets the last screen as text at the end"},
     {"VIRN_TODAY", "(the system date)", "YYYY-MM-DD: fixes the date"},
     {"VIRN_NOW", "(the system time)", "HH:MM: fixes the time of day"},
-    {"VIRN_DRIVE_A, VIRN_DRIVE_B", "$XDG_STATE_HOME/virn/diskettes/A (B)",
-     "folder of the virtual diskette drive A: (B:)"},
+    {"VIRN_DRIVE_A, VIRN_DRIVE_B", "(none: a drive of the diskette shelf)",
+     "folder of the one virtual diskette of drive A: (B:), instead of the shelf"},
+    {"VIRN_DRIVE_A_TYPE, VIRN_DRIVE_B_TYPE", "1.44M",
+     "type of drive A: (B:): 1.44M 1.2M 720K 360K 320K 180K 160K"},
+    {"VIRN_DISKETTES", "$XDG_STATE_HOME/virn/diskettes",
+     "folder of the diskette shelf (named diskettes, see virn-disk)"},
     {"VIRN_DRIVE_C", "the start directory", "folder of drive C:"},
     {"VIRN_DRIVE_D..VIRN_DRIVE_H", "(no such drive)", "folder of drive D: .. H:"},
     {"VIRN_LPT1..VIRN_LPT4", "$XDG_STATE_HOME/virn/printers/LPTn.PRN",
@@ -184,15 +189,22 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
     std::string name = std::string("VIRN_DRIVE_") + letter;
     std::string folder = get(name);
     if (folder.empty()) {
-      if (letter == 'A' || letter == 'B') {
-        folder = s.state_directory + "/diskettes/" + letter;
-      } else if (letter == 'C') {
+      if (letter == 'C') {
         folder = start;
       } else {
-        continue;
+        continue;  // A: and B: then take their diskettes from the shelf
       }
     }
     s.drives[letter] = absolute(folder, start);
+  }
+  s.diskettes = get("VIRN_DISKETTES");
+  s.diskettes = s.diskettes.empty() ? s.state_directory + "/diskettes" : absolute(s.diskettes, start);
+  for (char letter : {'A', 'B'}) {
+    const std::string name = std::string("VIRN_DRIVE_") + letter + "_TYPE";
+    std::string type = get(name);
+    if (type.empty()) type = "1.44M";
+    s.drive_types[letter] = canonical_diskette_type(type);
+    if (s.drive_types[letter].empty()) bad(name, type, "1.44M, 1.2M, 720K, 360K, 320K, 180K or 160K");
   }
   // Drive Z: holds the DOS programs the system finds on its PATH.
   std::string dos_drive = get("VIRN_DRIVE_Z");

@@ -43,8 +43,11 @@ class LineEnds {
 };
 
 // A drive the program in place is handed as its folder setting: one that
-// stands for a folder of its own.
+// stands for a folder of its own. A shelf drive is not: its folder is the
+// diskette of the moment, and the program reads the shelf itself, so it
+// sees the diskettes changed later.
 bool hands_over_folder(const Drives& drives, char letter) {
+  if (drives.is_shelf_drive(letter)) return false;
   const std::string folder = drives.folder(letter);
   return !folder.empty() && folder[0] == '/';
 }

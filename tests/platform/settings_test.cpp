@@ -33,10 +33,11 @@ TEST(PlatformSettings, DefaultsWithAnEmptyEnvironment) {
   EXPECT_EQ(s.fixed_date, "");
   EXPECT_EQ(s.fixed_time, "");
   EXPECT_EQ(s.signon_file, "");
-  std::map<char, std::string> drives{
-      {'A', state + "/diskettes/A"}, {'B', state + "/diskettes/B"}, {'C', "/work/data"},
-      {'Z', "/opt/virn/bin/dos-drive"}};
+  // A: and B: are shelf drives.
+  std::map<char, std::string> drives{{'C', "/work/data"}, {'Z', "/opt/virn/bin/dos-drive"}};
   EXPECT_EQ(s.drives, drives);
+  EXPECT_EQ(s.diskettes, state + "/diskettes");
+  EXPECT_EQ(s.drive_types, (std::map<char, std::string>{{'A', "1.44M"}, {'B', "1.44M"}}));
   EXPECT_EQ(s.program_folder, "/opt/virn/bin");
   EXPECT_EQ(s.programs_folder, "/opt/virn/bin");
   EXPECT_EQ(s.dos_path, "Z:\\DOS");
@@ -104,6 +105,13 @@ TEST(PlatformSettings, Overrides) {
       {"VIRN_TODAY", "2000-02-29", [](auto& s) { EXPECT_EQ(s.fixed_date, "2000-02-29"); }},
       {"VIRN_NOW", "23:59", [](auto& s) { EXPECT_EQ(s.fixed_time, "23:59"); }},
       {"VIRN_DRIVE_A", "/mnt/floppy", [](auto& s) { EXPECT_EQ(s.drives.at('A'), "/mnt/floppy"); }},
+      {"VIRN_DISKETTES", "shelf", [](auto& s) { EXPECT_EQ(s.diskettes, "/work/data/shelf"); }},
+      {"VIRN_DRIVE_B_TYPE", "360k",
+       [](auto& s) {
+         EXPECT_EQ(s.drive_types.at('B'), "360K");
+         EXPECT_EQ(s.drive_types.at('A'), "1.44M");
+       }},
+      {"VIRN_DRIVE_A_TYPE", "1440K", [](auto& s) { EXPECT_EQ(s.drive_types.at('A'), "1.44M"); }},
       {"VIRN_DRIVE_C", "data2", [](auto& s) { EXPECT_EQ(s.drives.at('C'), "/work/data/data2"); }},
       {"VIRN_DRIVE_H", "/net/h",
        [](auto& s) {
@@ -170,6 +178,7 @@ TEST(PlatformSettings, BadValuesAreRefusedNamingTheVariable) {
       {"VIRN_LPT1", "|"},           {"VIRN_COM2", "|  \t "},      {"VIRN_SUPPORT_PHONE", "555\n0100"},
       {"VIRN_DOS_PATH", "C:\\*"},   {"VIRN_DOS_PATH", "Z:\\DOS;LPT1"}, {"VIRN_DOS_PATH", "C:\\A\tB"},
       {"VIRN_DOS_PATH", "C:\\A+B"},
+      {"VIRN_DRIVE_A_TYPE", "2.88M"}, {"VIRN_DRIVE_B_TYPE", "raw"},
   };
   for (const auto& [name, value] : cases) {
     SCOPED_TRACE(name + "=" + value);

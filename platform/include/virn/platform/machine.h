@@ -55,7 +55,7 @@ class Machine {
 
   PlatformSettings settings_;
   Display display_;
-  std::unique_ptr<KeySource> own_keys_;
+  std::unique_ptr<ScriptKeySource> own_keys_;
   KeySource* keys_ = nullptr;
   RecordingSpeaker recording_speaker_;
   Speaker* speaker_ = &recording_speaker_;

@@ -73,6 +73,8 @@ struct PlatformSettings {
   std::string fixed_date;    // VIRN_TODAY "YYYY-MM-DD", validated; empty: live
   std::string fixed_time;    // VIRN_NOW "HH:MM", validated; empty: live
   std::map<char, std::string> drives;  // 'A'..'H', 'Z' -> absolute host folder (set ones only)
+  std::string diskettes;               // VIRN_DISKETTES: the shelf's folder, absolute
+  std::map<char, std::string> drive_types;  // 'A', 'B' -> canonical type name ("1.44M")
   std::map<std::string, DeviceTarget> devices;  // "LPT1".."LPT4", "COM1".."COM4": all eight
   std::string signon_file;   // VIRN_SIGNON; empty: nobody is signed on
   AdapterKind adapter = AdapterKind::kColour;
