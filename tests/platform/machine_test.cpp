@@ -115,6 +115,23 @@ TEST_F(MachineTest, ProgramsAreRegisteredAtStartUp) {
   EXPECT_EQ(beside.programs().find("FORMAT")->host_path, (progs / "format").string());
 }
 
+// As built: FORMAT and DISK are the platform's tools beside the program, and
+// Z:\DOS\FORMAT, where the DOS PATH points, is a trusted copy of the first.
+TEST_F(MachineTest, TheBuildsFormatIsOnDriveZ) {
+  const std::string bin = VIRN_BIN_DIR;
+  Machine m(settings({}, bin));
+  ASSERT_NE(m.programs().find("FORMAT"), nullptr);
+  EXPECT_EQ(m.programs().find("FORMAT")->host_path, bin + "/virn-format");
+  ASSERT_NE(m.programs().find("DISK"), nullptr);
+  EXPECT_EQ(m.programs().find("DISK")->host_path, bin + "/virn-disk");
+  EXPECT_EQ(m.settings().dos_path, "Z:\\DOS");
+  EXPECT_TRUE(is_trusted_program_file(bin + "/dos-drive/DOS/FORMAT.EXE"));
+  // Without a drive it only says how it is used: its words come back as
+  // console output.
+  EXPECT_EQ(m.shell().run("Z:\\DOS\\FORMAT"), 2);
+  EXPECT_NE(m.display().text().find("usage: virn-format"), std::string::npos) << m.display().text();
+}
+
 // The program started in place reads the screen this one left, the line
 // that announced it included.
 TEST_F(MachineTest, ProgramInPlaceFindsTheLastScreenDumped) {

@@ -21,6 +21,7 @@
 #include "virn/platform/dos.h"
 #include "virn/platform/drives.h"
 #include "virn/platform/recording.h"
+#include "virn/platform/shelf.h"
 #include "temp_dir.h"
 
 namespace virn {
@@ -59,6 +60,10 @@ constexpr const char* kHelperVar = "VIRN_SHELL_TEST_HELPER";
     const char* c = std::getenv("VIRN_DRIVE_C");
     const char* signon = std::getenv("VIRN_SIGNON");
     std::printf("%s %s\n", c ? c : "(unset)", signon ? signon : "(unset)");
+  } else if (m == "diskette_drives") {
+    const char* a = std::getenv("VIRN_DRIVE_A");
+    const char* b = std::getenv("VIRN_DRIVE_B");
+    std::printf("%s %s\n", a ? a : "(unset)", b ? b : "(unset)");
   } else if (m == "cwd") {
     char buf[4096];
     if (getcwd(buf, sizeof buf)) std::printf("%s\n", buf);
@@ -610,6 +615,42 @@ TEST_F(ShellTest, ExecInPlace) {
   EXPECT_NE(shell_->exec_in_place({"NOPROG.EXE"}), 0);
   EXPECT_NE(shell_->exec_in_place({"LOGBOOK", "$(id)"}), 0);
   EXPECT_EQ(events_, "");  // refused before the terminal was touched
+}
+
+// A shelf drive is left to the program in place: handing it the diskette
+// folder of the moment would pin that diskette for the rest of its run.
+TEST_F(ShellTest, ExecInPlaceLeavesShelfDrivesToTheShelf) {
+  ASSERT_TRUE(programs_.add("LOGBOOK", self_path()));
+  auto shelf = std::make_shared<const Shelf>((root_ / "shelf").string());
+  std::string why;
+  ASSERT_TRUE(shelf->update(
+      [](ShelfState& state, std::string*) {
+        state.diskettes.push_back({"BACKUP1", "1.44M", false});
+        state.slot_b = "BACKUP1";
+        return true;
+      },
+      &why))
+      << why;
+  drives_.use_shelf(shelf);
+  ASSERT_TRUE(drives_.is_shelf_drive('B'));
+  ASSERT_FALSE(drives_.folder('B').empty());
+
+  const fs::path seen = root_ / "seen.txt";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    unsetenv("VIRN_DRIVE_A");
+    unsetenv("VIRN_DRIVE_B");
+    setenv(kHelperVar, "diskette_drives", 1);
+    if (!std::freopen(seen.c_str(), "w", stdout)) _exit(98);
+    shell_->exec_in_place({"LOGBOOK"});
+    _exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(slurp(seen), (root_ / "a").string() + " (unset)\n");
 }
 
 TEST(ProgramRegistry, NamesAndLookups) {
