@@ -617,9 +617,9 @@ int Dos::remove(std::string_view name) {
   if (t.host.is_directory) return fail(kPathAccess);
   struct stat st;
   if (::stat(t.host.path().c_str(), &st) != 0) return fail_errno(errno);
+  if (check_writable(t)) return last_.dos;
   if (locks_.is_open({uint64_t(st.st_dev), uint64_t(st.st_ino)})) return fail(kAlreadyOpen);
   if ((st.st_mode & S_IWUSR) == 0) return fail(kAccessDenied);  // read-only attribute
-  if (check_writable(t)) return last_.dos;
   if (::unlink(t.host.path().c_str()) != 0) return fail_errno(errno);
   return ok();
 }
@@ -637,9 +637,9 @@ int Dos::rename(std::string_view from, std::string_view to) {
   bool same_entry = b.host.exists && ::stat(b.host.path().c_str(), &sb) == 0 &&
                     sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   if (b.host.exists && !same_entry) return fail({dos_error::kAccessDenied, rt_error::kFileAlreadyExists});
+  if (check_writable(a)) return last_.dos;
   if (!S_ISDIR(sa.st_mode) && locks_.is_open({uint64_t(sa.st_dev), uint64_t(sa.st_ino)}))
     return fail(kAlreadyOpen);
-  if (check_writable(a)) return last_.dos;
   if (same_entry) {
     // Only the case differs (a host "aircraft.dat" renamed AIRCRAFT.DAT).
     std::string target = b.host.dir + "/" + b.parts.back();
