@@ -149,6 +149,8 @@ TEST(PlatformSettings, Overrides) {
          EXPECT_EQ(s.dos_minor, 0);
        }},
       {"VIRN_SUPPORT_PHONE", "+1 555 0100", [](auto& s) { EXPECT_EQ(s.support_phone, "+1 555 0100"); }},
+      {"VIRN_TEST_KILL_AT_WRITE", "12", [](auto& s) { EXPECT_EQ(s.test_kill_at_write, 12); }},
+      {"VIRN_TEST_KILL_AT_WRITE", "", [](auto& s) { EXPECT_EQ(s.test_kill_at_write, 0); }},
       // Empty counts as not set.
       {"VIRN_DOSVER", "", [](auto& s) { EXPECT_EQ(s.dos_minor, 22); }},
       {"VIRN_PROGRAMS", "bin", [](auto& s) { EXPECT_EQ(s.programs_folder, "/work/data/bin"); }},
@@ -179,6 +181,8 @@ TEST(PlatformSettings, BadValuesAreRefusedNamingTheVariable) {
       {"VIRN_DOS_PATH", "C:\\*"},   {"VIRN_DOS_PATH", "Z:\\DOS;LPT1"}, {"VIRN_DOS_PATH", "C:\\A\tB"},
       {"VIRN_DOS_PATH", "C:\\A+B"},
       {"VIRN_DRIVE_A_TYPE", "2.88M"}, {"VIRN_DRIVE_B_TYPE", "raw"},
+      {"VIRN_TEST_KILL_AT_WRITE", "0"}, {"VIRN_TEST_KILL_AT_WRITE", "-3"},
+      {"VIRN_TEST_KILL_AT_WRITE", "2x"}, {"VIRN_TEST_KILL_AT_WRITE", "9999999999"},
   };
   for (const auto& [name, value] : cases) {
     SCOPED_TRACE(name + "=" + value);

@@ -87,6 +87,9 @@ struct PlatformSettings {
   // VIRN_DOS_PATH: the DOS PATH, ";"-separated DOS directories. Unset gives
   // "Z:\DOS"; set to nothing it is an empty PATH, as DOS's "PATH=" makes one.
   std::string dos_path;
+  // VIRN_TEST_KILL_AT_WRITE: the program ends with status 137 just before
+  // the Nth file change (Dos's mutation hook), as a kill there would end it.
+  int test_kill_at_write = 0;
 
   // Reads every setting through env. Throws SettingsError for a bad value.
   static PlatformSettings read(const EnvLookup& env, const HostFacts& host);
