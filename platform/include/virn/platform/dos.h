@@ -10,6 +10,11 @@
 // through the Printers service; NUL swallows writes and reads nothing; CON
 // writes to the console sink (dropped while none is set) and reads nothing.
 //
+// Write protection: on a write-protected diskette every change (creating,
+// emptying, writing, stamping, removing, renaming, making or removing a
+// directory, attributes) fails {19, 70}, also through a handle opened before
+// the protection; openings that change nothing and reads work.
+//
 // Sharing: openings of files take open-file-description locks without
 // waiting (compatibility mode and the deny modes a write lock, deny-none a
 // read lock), one counted lock per file for this program, so two stations on
@@ -290,6 +295,8 @@ class Dos {
   int fail_errno(int err);
   int ok() { last_ = {}; return 0; }
   int locate(std::string_view name, Target* t, bool allow_wildcards = false);
+  int check_writable(const Target& t);
+  int check_writable(const Handle& h);
   int new_handle(std::unique_ptr<Handle> h, int* out);
   Handle* get(int handle) const;
   int open_device(const std::string& device, int* handle);
