@@ -56,8 +56,26 @@ Machine::Machine(PlatformSettings settings) : settings_(std::move(settings)) {
   hooks_.clear_screen = [this] {
     display_.clear(display_.tty_attr());
   };
+  // The program in place shows this program's last screen until it draws
+  // its own; the dump keeps that screen for whoever reads it.
+  hooks_.before_exec = [this] { write_screen_dump(); };
   display_.set_bell_handler([this] { speaker_->tone(880, 100); });
+  register_programs();
   rebuild_shell();
+}
+
+void Machine::register_programs() {
+  // The platform's own DOS tools first, so a file of the same name in the
+  // programs folder cannot stand in for them.
+  if (!settings_.program_folder.empty()) {
+    static constexpr std::pair<const char*, const char*> kTools[] = {{"FORMAT", "virn-format"},
+                                                                     {"DISK", "virn-disk"}};
+    for (const auto& [dos_name, file] : kTools) {
+      const std::string path = settings_.program_folder + "/" + file;
+      if (is_trusted_program_file(path)) programs_.add(dos_name, path);
+    }
+  }
+  if (!settings_.programs_folder.empty()) programs_.add_folder(settings_.programs_folder);
 }
 
 Machine::~Machine() = default;

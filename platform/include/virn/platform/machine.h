@@ -50,6 +50,9 @@ class Machine {
   bool write_screen_dump() const;
 
  private:
+  // FORMAT and DISK beside the running program, then the programs folder.
+  void register_programs();
+
   PlatformSettings settings_;
   Display display_;
   std::unique_ptr<ScriptKeySource> own_keys_;
