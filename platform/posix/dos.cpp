@@ -827,4 +827,28 @@ int Dos::truename(std::string_view name, std::string* out) {
   return ok();
 }
 
+int Dos::mutating(std::string_view what) {
+  ++mutations_;
+  if (mutation_hook_) mutation_hook_(what);
+  if (stopped_) return fail({dos_error::kGeneralFailure, rt_error::kDeviceIO});
+  return 0;
+}
+
+namespace {
+constexpr FileError kNotBuilt{dos_error::kInvalidFunction, rt_error::kFeatureUnavailable};
+}  // namespace
+
+int Dos::commit(int) { return fail(kNotBuilt); }
+int Dos::replace(std::string_view, std::string_view, int) { return fail(kNotBuilt); }
+int Dos::create_work_file(std::string_view, int*) { return fail(kNotBuilt); }
+int Dos::finish_work_file(int, std::string_view, int) { return fail(kNotBuilt); }
+int Dos::discard_work_file(int) { return fail(kNotBuilt); }
+bool Dos::is_work_file(int) const { return false; }
+std::string Dos::work_file_host_path(int) const { return {}; }
+int Dos::remove_stale_work_files(std::string_view, int* removed) {
+  if (removed) *removed = 0;
+  return fail(kNotBuilt);
+}
+void Dos::abandon_work_files() {}
+
 }  // namespace virn
