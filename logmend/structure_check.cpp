@@ -271,6 +271,8 @@ class PairWriter : public CheckEvents {
     return nullptr;
   }
   bool ok() const { return failed() == nullptr; }
+  // The old rejects file is there but could not be read: it is not replaced.
+  bool rejects_unreadable() const { return rejects_unreadable_; }
 
   std::vector<NewFile*> new_files() {
     std::vector<NewFile*> all = {&log_.file, &companion_.file};
@@ -302,7 +304,6 @@ class PairWriter : public CheckEvents {
     if (dos.get_attributes(files_.rejects, &attr) != 0) return true;
     int handle = -1;
     if (dos.open(files_.rejects, open_mode::kRead | open_mode::kDenyWrite, &handle) != 0) {
-      rejects_.put("");  // an old rejects file that cannot be read is not replaced
       return fail_rejects();
     }
     std::string chunk(kWriteChunk, '\0');
@@ -327,8 +328,6 @@ class PairWriter : public CheckEvents {
   long count_;
   long next_ = 1;
   long removals_ = 0;
-
- public:
   bool rejects_unreadable_ = false;
 };
 
@@ -477,12 +476,12 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
     outcome.failed = true;
   };
   auto not_written = [&](const NewFile* f) {
-    not_corrected(writer.rejects_unreadable_ ? "CANNOT READ " + dos_upper(files.rejects)
+    not_corrected(writer.rejects_unreadable() ? "CANNOT READ " + dos_upper(files.rejects)
                   : "CANNOT WRITE " + dos_upper(f != nullptr ? f->name() : files.pending_note));
   };
   if (!writer.start()) return not_written(writer.failed());
   check_walk(log, range, writer);
-  if (writer.rejects_unreadable_) return not_written(nullptr);
+  if (writer.rejects_unreadable()) return not_written(nullptr);
   writer.finish();
   std::vector<PendingFile> pending;
   for (NewFile* f : writer.new_files()) {
