@@ -483,6 +483,8 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
   check_walk(log, range, writer);
   if (writer.rejects_unreadable()) return not_written(nullptr);
   writer.finish();
+  // A write that failed ended the walk early: nothing half-done is put in place.
+  if (const NewFile* f = writer.failed()) return not_written(f);
   std::vector<PendingFile> pending;
   for (NewFile* f : writer.new_files()) {
     if (!f->commit()) return not_written(f);
