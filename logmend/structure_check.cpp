@@ -392,7 +392,7 @@ bool exists(Dos& dos, std::string_view name) {
 bool held_elsewhere(Dos& dos, std::string_view name) {
   int handle = -1;
   if (dos.open(name, open_mode::kRead | open_mode::kCompatibility, &handle) != 0)
-    return dos.last_error().runtime == 70;
+    return dos.last_error().dos == 32 || dos.last_error().dos == 33;  // sharing or lock violation
   dos.close(handle);
   return false;
 }
