@@ -20,6 +20,16 @@ bool holds_format(Dos& dos, const std::string& directory) {
   return false;
 }
 
+// The directory in its canonical DOS form ("C:\DOS", "C:" for a root), so
+// the FORMAT command built from it is one clean program word whatever the
+// PATH entry looked like.
+std::string canonical_directory(Dos& dos, const std::string& directory) {
+  std::string canonical;
+  if (dos.truename(directory, &canonical) != 0) canonical = directory;
+  if (!canonical.empty() && canonical.back() == '\\') canonical.pop_back();
+  return canonical;
+}
+
 }  // namespace
 
 std::string media_type_text(int media, uint64_t total_bytes) {
@@ -72,7 +82,7 @@ std::string locate_format(Dos& dos, std::string_view dos_path) {
     // is the current drive's root.
     if (!directory.empty() && directory.back() == '\\') directory.pop_back();
     if (directory.empty()) directory = current_root;
-    if (holds_format(dos, directory)) return directory;
+    if (holds_format(dos, directory)) return canonical_directory(dos, directory);
   }
   FindState state;
   for (int rc = dos.find_first(current_root + "\\*.*", dos_attr::kDirectory, &state); rc == 0;
@@ -80,7 +90,7 @@ std::string locate_format(Dos& dos, std::string_view dos_path) {
     const DirEntry& entry = state.found;
     if (!(entry.attr & dos_attr::kDirectory) || entry.name == "." || entry.name == "..") continue;
     const std::string directory = current_root + "\\" + entry.name;
-    if (holds_format(dos, directory)) return directory;
+    if (holds_format(dos, directory)) return canonical_directory(dos, directory);
   }
   return {};
 }

@@ -105,6 +105,8 @@ TEST_F(LocateFormat, OverTheDosPath) {
        {{'C', "FORMAT.EXE"}, {'D', "DOS/FORMAT.EXE"}}, ";D:\\DOS", "C:"},
       {"only FORMAT.BAT is passed over", {{'D', "BAT/FORMAT.BAT"}, {'Z', "DOS/FORMAT.COM"}}, "D:\\BAT;Z:\\DOS", "Z:\\DOS"},
       {"a trailing backslash", {{'Z', "DOS/FORMAT.EXE"}}, "Z:\\DOS\\", "Z:\\DOS"},
+      {"the canonical form", {{'Z', "DOS/FORMAT.EXE"}}, "z:\\dos\\.\\..\\DOS", "Z:\\DOS"},
+      {"a directory of the current drive", {{'C', "UTIL/FORMAT.EXE"}}, "\\UTIL", "C:\\UTIL"},
       {"missing entries are skipped", {{'Z', "DOS/FORMAT.EXE"}}, "Q:\\X;D:\\NONE;C:\\*;Z:\\DOS", "Z:\\DOS"},
       {"an empty PATH searches the root's directories",
        {{'C', "AAA/FORMAT.BAT"}, {'C', "UTIL/FORMAT.COM"}, {'C', "ZZZ/FORMAT.EXE"}}, "", "C:\\UTIL"},
