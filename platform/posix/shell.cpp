@@ -230,18 +230,7 @@ int DosCommandInterpreter::run(const std::string& dos_command_line) {
       }
       return run_interactive_shell();
     }
-    const ProgramRegistry::Program* program = programs_.find(first);
-    if (!program) {
-      out.line("Bad command or file name");
-      return 1;
-    }
-    for (const auto& w : cmd.words) {
-      if (!is_safe_program_word(w)) {
-        out.line("Invalid parameter - " + w);
-        return 1;
-      }
-    }
-    return run_program(*program, cmd, out);
+    return start_program(cmd, parsed, out);
   }
 
   if (cmd.name == "ECHO" || cmd.name == "REM" || cmd.name == "EXIT") return dispatch(cmd, out);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -41,12 +42,47 @@ class LineEnds {
   char last_ = 0;
 };
 
+// A drive the program in place is handed as its folder setting: one that
+// stands for a folder of its own. A shelf drive is not: its folder is the
+// diskette of the moment, and the program reads the shelf itself, so it
+// sees the diskettes changed later.
+bool hands_over_folder(const Drives& drives, char letter) {
+  if (drives.is_shelf_drive(letter)) return false;
+  const std::string folder = drives.folder(letter);
+  return !folder.empty() && folder[0] == '/';
+}
+
 }  // namespace
 
 using namespace shell_words;
 
 // ---------------------------------------------------------------------------
 // Registry, command tail, shell path
+
+namespace {
+
+// Owned by this user or root, and changeable by no one else.
+bool owned_and_closed(const struct stat& st) {
+  if (st.st_uid != geteuid() && st.st_uid != 0) return false;
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+bool is_trusted_program_file(const std::string& host_path) {
+  struct stat file {};
+  if (host_path.empty() || host_path[0] != '/') return false;
+  if (::lstat(host_path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
+  if ((file.st_mode & 0111) == 0 || ::access(host_path.c_str(), X_OK) != 0) return false;
+  if (!owned_and_closed(file)) return false;
+  // Whoever may change the folder may swap the file between this check and
+  // the start; a sticky folder lets nobody but the owner replace it.
+  const std::string folder = host_path.substr(0, std::max<size_t>(host_path.rfind('/'), 1));
+  struct stat dir {};
+  if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) return false;
+  if (dir.st_uid != geteuid() && dir.st_uid != 0) return false;
+  return (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (dir.st_mode & S_ISVTX) != 0;
+}
 
 bool ProgramRegistry::add(const std::string& name, const std::string& host_path,
                           bool uses_terminal) {
@@ -68,10 +104,7 @@ int ProgramRegistry::add_folder(const std::string& folder, bool uses_terminal) {
     if (!is_dos_visible(e->d_name, &upper) || upper.find('.') != std::string::npos) continue;
     if (programs_.count(upper)) continue;
     std::string path = folder + "/" + e->d_name;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
-      continue;
-    }
+    if (!is_trusted_program_file(path)) continue;
     if (add(upper, path, uses_terminal)) ++added;
   }
   closedir(dir);
@@ -111,6 +144,61 @@ std::string interactive_shell_path(const char* shell_env) {
 
 // ---------------------------------------------------------------------------
 // Host programs
+
+int DosCommandInterpreter::start_program(const Command& cmd, const DosName& word, Output& out) {
+  const std::string& typed = cmd.program_word;
+  ProgramRegistry::Program by_path;
+  const ProgramRegistry::Program* program = nullptr;
+  // A word with a folder names that file: the FORMAT a PATH search found is
+  // the FORMAT that runs. Only a missing file leaves it to the registry.
+  const bool has_folder = word.drive != 0 || word.absolute || word.parts.size() > 1;
+  if (has_folder && find_program_file(typed, &by_path.host_path)) {
+    if (!is_trusted_program_file(by_path.host_path)) {
+      out.line("Cannot start " + dos_upper(typed) + ": not a trusted program file");
+      return 1;
+    }
+    program = &by_path;
+  } else {
+    program = programs_.find(typed);
+  }
+  if (!program) {
+    out.line("Bad command or file name");
+    return 1;
+  }
+  for (const auto& w : cmd.words) {
+    if (!is_safe_program_word(w)) {
+      out.line("Invalid parameter - " + w);
+      return 1;
+    }
+  }
+  return run_program(*program, cmd, out);
+}
+
+bool DosCommandInterpreter::find_program_file(const std::string& word, std::string* host_path) {
+  std::vector<std::string> candidates;
+  const std::string leaf = dos_upper(dos_leaf(word));
+  const size_t dot = leaf.find('.');
+  if (dot == std::string::npos) {
+    candidates = {word + ".COM", word + ".EXE"};
+  } else if (leaf.substr(dot) == ".COM" || leaf.substr(dot) == ".EXE") {
+    candidates = {word};
+  }
+  for (const std::string& name : candidates) {
+    DosName parsed;
+    if (parse_dos_name(name, &parsed) || !parsed.device.empty()) continue;
+    const char drive = parsed.drive ? parsed.drive : dos_.current_drive();
+    std::string root;
+    if (dos_.drives().root(drive, &root)) continue;
+    HostPath host;
+    if (resolve_host_path(root, absolute_parts(dos_.drives().cwd(drive), parsed), &host) ||
+        !host.exists || host.is_directory) {
+      continue;
+    }
+    *host_path = host.path();
+    return true;
+  }
+  return false;
+}
 
 int DosCommandInterpreter::run_program(const ProgramRegistry::Program& program,
                                        const Command& cmd, Output& out) {
@@ -213,7 +301,8 @@ int DosCommandInterpreter::exec_in_place(const std::vector<std::string>& argv) {
   if (char* start = ::getcwd(nullptr, 0)) {
     static constexpr const char* kPathSettings[] = {
         "VIRN_KEYS", "VIRN_SCREEN_DUMP", "VIRN_SIGNON", "VIRN_LPT1", "VIRN_LPT2", "VIRN_LPT3",
-        "VIRN_LPT4", "VIRN_COM1", "VIRN_COM2", "VIRN_COM3", "VIRN_COM4"};
+        "VIRN_LPT4", "VIRN_COM1", "VIRN_COM2", "VIRN_COM3", "VIRN_COM4", "VIRN_PROGRAMS",
+        "VIRN_DISKETTES"};
     for (const char* var : kPathSettings) {
       const char* value = std::getenv(var);
       if (!value || value[0] == '\0' || value[0] == '/' || value[0] == '|') continue;
@@ -230,13 +319,13 @@ int DosCommandInterpreter::exec_in_place(const std::vector<std::string>& argv) {
   // The program in place works on this program's drives: left to its
   // defaults it would take drive C: from the folder it starts in, which is
   // the current DOS directory (a diskette, say) and not the data drive.
-  for (char letter = 'A'; letter <= 'H'; ++letter) {
-    const std::string drive_folder = dos_.drives().folder(letter);
-    if (drive_folder.empty() || drive_folder[0] != '/') continue;
+  for (char letter : std::string_view("ABCDEFGHZ")) {
+    if (!hands_over_folder(dos_.drives(), letter)) continue;
     const std::string var = std::string("VIRN_DRIVE_") + letter;
-    ::setenv(var.c_str(), drive_folder.c_str(), 1);
+    ::setenv(var.c_str(), dos_.drives().folder(letter).c_str(), 1);
   }
 
+  if (hooks_.before_exec) hooks_.before_exec();
   if (hooks_.suspend_terminal) hooks_.suspend_terminal();
   process::mark_descriptors_close_on_exec();
   ::execv(program->host_path.c_str(), c_args.data());
