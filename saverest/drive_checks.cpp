@@ -4,6 +4,7 @@
 #include "screen/files.h"
 #include "virn/platform/dos.h"
 #include "virn/platform/dos_names.h"
+#include "virn/platform/settings.h"
 
 namespace virn::saverest {
 
@@ -93,6 +94,15 @@ std::string locate_format(Dos& dos, std::string_view dos_path) {
     if (holds_format(dos, directory)) return canonical_directory(dos, directory);
   }
   return {};
+}
+
+FormatRequest format_request(const Runtime& rt, std::string format_directory, char drive) {
+  FormatRequest request{std::move(format_directory), drive, std::nullopt};
+  if (rt.platform != nullptr) {
+    const auto type = rt.platform->drive_types.find(drive);
+    if (type != rt.platform->drive_types.end()) request.drive_type = DisketteGeometry::by_name(type->second);
+  }
+  return request;
 }
 
 }  // namespace virn::saverest
