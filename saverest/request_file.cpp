@@ -13,6 +13,9 @@ namespace {
 // This program's own name, which a request may not name as its return
 // program (it would start SAVEREST again on the answered request).
 constexpr std::string_view kOwnProgram = "SAVEREST";
+// The start-up reads this file of the data folder as configuration; an
+// answer copy must never take its place.
+constexpr std::string_view kConfigurationStem = "NETPRINT";
 
 int32_t little_endian(std::string_view record, const Field& field) {
   const std::string bytes = field_bytes(record, field);
@@ -67,6 +70,7 @@ RequestProblem request_problem(const RequestHeader& h) {
   if (!h.return_program.empty()) {
     if (!is_plain_dos_name(h.return_program)) return RequestProblem::kReturnProgram;
     if (stem_of(h.return_program) == kOwnProgram) return RequestProblem::kSelf;
+    if (stem_of(h.return_program) == kConfigurationStem) return RequestProblem::kAnswerCopy;
   }
   if (h.kind == 'A' || h.kind == 'R') {
     if (!h.module || *h.module < 1 || *h.module > kLargestRequestModule) return RequestProblem::kModule;
