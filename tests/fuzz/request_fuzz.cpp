@@ -5,9 +5,10 @@
 // it (a "Y" into each entry, then the "ERROR" record) through the file
 // services of a data folder. Besides the sanitizers' checks: a request
 // judged valid names no return program but a plain name that is not
-// SAVEREST and whose answer copy is not NETPRINT.SYS; every valid entry's names are plain and its prefix is a folder
-// prefix of plain names; no more entries than N are read, and only records
-// the file holds; the marks change exactly their bytes and nothing else.
+// SAVEREST and whose answer copy is not NETPRINT.SYS; every valid entry's
+// names are plain and its prefix is a folder prefix of plain names; no more
+// entries than N are read, and only records the file holds; the marks
+// change exactly their bytes and nothing else.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
