@@ -37,6 +37,9 @@ constexpr SettingDoc kSettingsTable[] = {
     {"VIRN_ADAPTER", "color", "color or mono: the display adapter"},
     {"VIRN_DOSVER", "6.22", "the DOS version the programs see (major.minor)"},
     {"VIRN_SUPPORT_PHONE", "(555) 010-4477", "support telephone number shown by the programs"},
+    {"VIRN_ACCUM_MONTH", "(none)",
+     "logmend ALL ACCUM/DACCUM: the month YYMM (or FISCAL key) to rebuild or delete"},
+    {"VIRN_ACCUM_COSTS", "N", "logmend ALL ACCUM: Y recalculates the direct costs, N keeps them"},
 };
 
 std::string absolute(const std::string& path, const std::string& base) {
@@ -211,6 +214,8 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
     }
     s.support_phone = phone;
   }
+  s.accum_month = get("VIRN_ACCUM_MONTH");
+  s.accum_costs = get("VIRN_ACCUM_COSTS");
   return s;
 }
 
