@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 
 #include "core/numtext.h"
 #include "dates/date_forms.h"
@@ -516,6 +517,10 @@ Logmend::PeriodEnd Logmend::enter_period(Period& period) {
     f.width = 8;
     f.type = 4;
     f.text = spaces(8);
+    // No date yet: a value equal to nothing makes the editor check the field
+    // even when it is left untouched, so an empty date is refused there
+    // (DATESTR with BlankDate::Invalid: a beep, the cursor stays).
+    f.value = std::numeric_limits<double>::quiet_NaN();
     form.add(f);
   }
   form.status_line = std::string(kPeriodHelp);
