@@ -10,6 +10,7 @@
 
 #include "virn/platform/exit.h"
 #include "virn/platform/terminal.h"
+#include "work_files.h"
 
 namespace virn {
 
@@ -33,6 +34,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
   }
 
   const std::string tail = command_tail(words);
+  // Declared before the machine, so the handlers outlive its work files.
+  work_files::SignalCleanup signal_cleanup;
   std::unique_ptr<Machine> machine;
   try {
     PlatformSettings settings = PlatformSettings::from_environment();

@@ -40,6 +40,8 @@ constexpr SettingDoc kSettingsTable[] = {
     {"VIRN_ACCUM_MONTH", "(none)",
      "logmend ALL ACCUM/DACCUM: the month YYMM (or FISCAL key) to rebuild or delete"},
     {"VIRN_ACCUM_COSTS", "N", "logmend ALL ACCUM: Y recalculates the direct costs, N keeps them"},
+    {"VIRN_TEST_KILL_AT_WRITE", "(none)",
+     "tests only: N ends the program (status 137) just before its Nth file change"},
 };
 
 std::string absolute(const std::string& path, const std::string& base) {
@@ -216,6 +218,14 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
   }
   s.accum_month = get("VIRN_ACCUM_MONTH");
   s.accum_costs = get("VIRN_ACCUM_COSTS");
+
+  std::string kill_at = get("VIRN_TEST_KILL_AT_WRITE");
+  if (!kill_at.empty()) {
+    const bool digits = kill_at.size() <= 9 &&
+                        std::all_of(kill_at.begin(), kill_at.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::stoi(kill_at) < 1) bad("VIRN_TEST_KILL_AT_WRITE", kill_at, "a count from 1");
+    s.test_kill_at_write = std::stoi(kill_at);
+  }
   return s;
 }
 

@@ -82,6 +82,9 @@ struct PlatformSettings {
   // LOGMEND's batch answers, as set: the program that asks checks them.
   std::string accum_month;  // VIRN_ACCUM_MONTH: the period key of a batch ACCUM or DACCUM
   std::string accum_costs;  // VIRN_ACCUM_COSTS: a batch ACCUM's direct-cost answer
+  // VIRN_TEST_KILL_AT_WRITE: the program ends with status 137 just before
+  // the Nth file change (Dos's mutation hook), as a kill there would end it.
+  int test_kill_at_write = 0;
 
   // Reads every setting through env. Throws SettingsError for a bad value.
   static PlatformSettings read(const EnvLookup& env, const HostFacts& host);
