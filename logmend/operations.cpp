@@ -1,12 +1,26 @@
 #include "logmend/operations.h"
 
 #include "core/numtext.h"
+#include "logmend/structure_check.h"
+#include "startup/opener.h"
+#include "virn/platform/numbered_files.h"
 
 namespace virn::logmend {
 
-Installation read_installation(Runtime&) { return {}; }
+CompanyValues read_installation(Runtime& rt) {
+  NumberedFiles& files = *rt.files;
+  const int n = files.freefile();
+  std::string name(kCompanyName);
+  OPENER(rt, "R", n, name, company::kLength, opener_option::kSharedOnNetwork);
+  files.get(n, company::kRecord);
+  const std::string record = files.buffer(n);
+  files.close(n);
+  return company_values(record);
+}
 
-void complete_pending_work(Runtime&) {}
+void complete_pending_work(Runtime& rt, Report& report, RunOutcome& outcome) {
+  complete_pending(*rt.dos, report, outcome);
+}
 
 bool month_accepted(Runtime&, const std::string& month) {
   return month.size() == 4 && val(month.substr(0, 2)) >= 84 && val(month.substr(2)) <= 12;
@@ -25,11 +39,26 @@ bool costs_answer(const std::string& value, bool& with_costs) {
   return false;
 }
 
-RunOutcome run_aircraft(Runtime&, Operation, const RunFlags&, const AircraftRun& aircraft,
-                        const std::string&, bool, Report& report, bool&) {
+RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
+                        const AircraftRun& aircraft, const std::string&, bool, Report& report, bool&) {
   RunOutcome outcome;
-  report.failure("AIRCRAFT " + trim(aircraft.registration) + ": OPERATION NOT WIRED");
-  outcome.failed = true;
+  switch (operation) {
+    case Operation::kStructureCheck:
+      structure_check(rt, aircraft.files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
+      break;
+    case Operation::kDeleteAccumulations:
+    case Operation::kRebuildAccumulations:
+      report.failure("AIRCRAFT " + aircraft.files.registration + ": OPERATION NOT WIRED");
+      outcome.failed = true;
+      break;
+    case Operation::kChargesAndPointers:
+      // Refused before the run starts (the menu and the batch checks); kept
+      // here so that a run never passes in silence.
+      report.failure(std::string("AIRCRAFT ") + aircraft.files.registration + ": " +
+                     "THIS UTILITY IS NOT AVAILABLE YET");
+      outcome.failed = true;
+      break;
+  }
   return outcome;
 }
 

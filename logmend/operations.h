@@ -8,21 +8,18 @@
 
 #include "core/runtime.h"
 #include "logmend/command_words.h"
+#include "logmend/formats.h"
 #include "logmend/run_state.h"
 
 namespace virn::logmend {
 
-// The values LOGMEND takes from the installation configuration.
-struct Installation {
-  std::string distance_unit = "N";
-  std::string charged_flags = "1110000";
-  std::string passenger_flags = "1010000";
-};
-Installation read_installation(Runtime& rt);
+// COMPANY record 2 with its fallbacks.
+CompanyValues read_installation(Runtime& rt);
 
-// Completes or removes what a stopped run left behind (pending rewrites of
-// logsheet files, temporary accumulation files).
-void complete_pending_work(Runtime& rt);
+// Completes or removes what a stopped run left behind in the current folder
+// (rewrites of logsheet files, temporary accumulation files), before any
+// aircraft is touched.
+void complete_pending_work(Runtime& rt, Report& report, RunOutcome& outcome);
 
 // The checks of the batch answers, as the month prompt and the direct-cost
 // question check them.
@@ -31,12 +28,13 @@ bool costs_answer(const std::string& value, bool& with_costs);
 
 // One aircraft of the work list and the period of the run.
 struct AircraftRun {
+  AircraftFiles files;
   std::string registration;  // as stored, 8 bytes
   std::string hobbs_flag;
   std::string charge_method;
   std::string charge_rate;
   int seats = 0;
-  std::string distance_unit;
+  char distance_unit = 'N';
   std::string start_key;
   std::string end_key;
 };

@@ -14,7 +14,10 @@
 #include "input/keys.h"
 #include "input/menu.h"
 #include "logmend/command_words.h"
+#include "logmend/date_keys.h"
+#include "logmend/formats.h"
 #include "logmend/operations.h"
+#include "logmend/registrations.h"
 #include "logmend/reports.h"
 #include "logmend/startup_files.h"
 #include "screen/screen.h"
@@ -72,20 +75,6 @@ constexpr int kListColumn = 6;
 constexpr int kListMinRows = 3;
 constexpr int kListMaxRows = 8;
 
-std::string field(const std::string& record, int offset, int width) {
-  if (static_cast<int>(record.size()) < offset + width) return spaces(width);
-  return record.substr(static_cast<size_t>(offset), static_cast<size_t>(width));
-}
-
-// Comparable form of a six-digit date key under the year window.
-long long key_order(const std::string& key) {
-  const std::string k = pad_left(trim(key), 6);
-  std::string digits;
-  for (char c : k) digits += c == ' ' ? '0' : c;
-  const int yy = static_cast<int>(val(digits.substr(0, 2)));
-  return static_cast<long long>(full_year(yy)) * 10000 + static_cast<long long>(val(digits.substr(2)));
-}
-
 }  // namespace
 
 // --- field services ------------------------------------------------------------------
@@ -134,14 +123,6 @@ int centred_column(std::string_view text) {
   return static_cast<int>(round_to_long((80.0 - static_cast<double>(text.size())) / 2.0));
 }
 
-std::string key_of_value(double value) {
-  const long v = std::lround(value);
-  if (v < 0 || v > 999999) return std::string(6, '0');
-  char text[8];
-  std::snprintf(text, sizeof text, "%06ld", v);
-  return text;
-}
-
 std::string asked_text(const Display& display) {
   std::string text = trim(display.row_text(25));
   if (text.empty()) text = trim(display.row_text(display.cursor_row()));
@@ -182,16 +163,16 @@ Logmend::~Logmend() {
 void Logmend::start_up() {
   rt_.display.clear();
   program_startup(rt_, StartValues{1, 4000});
-  const Installation inst = read_installation(rt_);
-  distance_unit_ = inst.distance_unit;
-  charged_flags_ = inst.charged_flags;
-  passenger_flags_ = inst.passenger_flags;
-  refresh_leg_types(rt_, charged_flags_, passenger_flags_);
+  company_ = read_installation(rt_);
+  refresh_leg_types(rt_, company_.charged_flags, company_.passenger_flags);
   refresh_cost_accounts(rt_);
   // What a stopped run left behind is finished or cleared before any
   // aircraft's files are touched.
   remove_leftover_work_lists(rt_);
-  complete_pending_work(rt_);
+  ConsoleReport console(rt_);
+  StreamReport streams(std::cout, std::cerr);
+  Report& report = rt_.no_dialogue ? static_cast<Report&>(streams) : static_cast<Report&>(console);
+  complete_pending_work(rt_, report, outcome_);
 }
 
 int Logmend::run() {
@@ -309,7 +290,7 @@ void Logmend::run_operation(RunFlags flags) {
   Period period;
   if (flags.batch) {
     period.start_key = "881201";
-    period.end_key = key_of_value(val(rt_.today.TodayValueText));
+    period.end_key = make_key(rt_.today.TodayValueText);
     report.line(flags.structure_check ? "LOGSHEET CHECKING IN PROGRESS"
                                       : "PLEASE STANDBY BY - CHECKING LOGSHEET CALCULATIONS");
   }
@@ -368,6 +349,7 @@ void Logmend::run_operation(RunFlags flags) {
 }
 
 bool Logmend::process_work_list(const RunFlags& flags, const Period& period, Report& report) {
+  NumberedFiles& files = *rt_.files;
   // Step 6.
   OPENAPT(rt_, kAirportSlot, kAirportFile);
   OPENPAX(rt_, kPassengerSlot, kPassengerFile);
@@ -376,21 +358,40 @@ bool Logmend::process_work_list(const RunFlags& flags, const Period& period, Rep
   } else {
     OPENACFT(rt_, kWorkSlot, kWorkFile, work_list_.name());
   }
-  // Step 7.
-  const long count = LASTREC(rt_, kAircraftLength, kWorkFile);
-  bool go_on = true;
-  for (long k = 1; k <= count && go_on; ++k) {
-    rt_.files->get(kWorkFile, k);
-    const std::string record = rt_.files->buffer(kWorkFile);
-    go_on = process_aircraft(flags, period, record, report);
+  const long count = LASTREC(rt_, aircraft::kLength, kWorkFile);
+  std::vector<std::string> records;
+  for (long k = 1; k <= count; ++k) {
+    files.get(kWorkFile, k);
+    records.push_back(files.buffer(kWorkFile));
   }
-  rt_.files->close_all();
+  // An aircraft's files must not be another's, whether that one was chosen
+  // or not: the registrations of the code table join the check.
+  std::vector<std::string> registrations;
+  for (const std::string& r : records) registrations.push_back(field_text(r, aircraft::kRegistration));
+  if (!flags.batch) {
+    std::string table(kAircraftTableName);
+    OPENER(rt_, "R", kAircraftFile, table, aircraft::kLength, opener_option::kShared);
+    const long all = LASTREC(rt_, aircraft::kLength, kAircraftFile);
+    for (long k = 1; k <= all; ++k) {
+      files.get(kAircraftFile, k);
+      registrations.push_back(field_text(files.buffer(kAircraftFile), aircraft::kRegistration));
+    }
+    files.close(kAircraftFile);
+  }
+  const std::vector<RegistrationVerdict> verdicts = check_registrations(registrations);
+
+  // Step 7.
+  bool go_on = true;
+  for (size_t k = 0; k < records.size() && go_on; ++k) {
+    go_on = process_aircraft(flags, period, records[k], verdicts[k], report);
+  }
+  files.close_all();
   return go_on;
 }
 
 bool Logmend::process_aircraft(const RunFlags& flags, const Period& period, const std::string& record,
-                               Report& report) {
-  const std::string registration = field(record, 0, kRegistrationWidth);
+                               const RegistrationVerdict& verdict, Report& report) {
+  const std::string registration = field_text(record, aircraft::kRegistration);
   // Empty records and fillers (bytes 26) are not greater than one blank.
   if (!(trim(registration) > std::string(" "))) return true;
   if (!flags.batch) {
@@ -398,18 +399,25 @@ bool Logmend::process_aircraft(const RunFlags& flags, const Period& period, cons
     PRINTAT(rt_, 16, 40, attr, "WORKING ON AIRCRAFT:");
     PRINTAT(rt_, 16, 61, attr, registration);
   }
-  AircraftRun aircraft;
-  aircraft.registration = registration;
-  aircraft.hobbs_flag = field(record, 82, 1);
-  aircraft.charge_method = field(record, 85, 1);
-  aircraft.charge_rate = field(record, 86, 5);
-  aircraft.seats = static_cast<int>(val(field(record, 31, 2)));
-  aircraft.distance_unit = distance_unit_;
-  aircraft.start_key = period.start_key;
-  aircraft.end_key = period.end_key;
+  if (verdict.kind == RegistrationVerdict::kNone) return true;
+  if (verdict.kind != RegistrationVerdict::kSafe) {
+    report.failure(verdict.message());
+    outcome_.failed = true;
+    return true;
+  }
+  AircraftRun run;
+  run.files = aircraft_files(registration);
+  run.registration = registration;
+  run.hobbs_flag = field_text(record, aircraft::kHobbsFlag);
+  run.charge_method = field_text(record, aircraft::kChargeMethod);
+  run.charge_rate = field_text(record, aircraft::kChargeRate);
+  run.seats = static_cast<int>(val(field_text(record, aircraft::kSeats)));
+  run.distance_unit = company_.distance_unit;
+  run.start_key = period.start_key;
+  run.end_key = period.end_key;
   bool menu = false;
   const RunOutcome result =
-      run_aircraft(rt_, operation_of(flags), flags, aircraft, batch_.month, batch_.with_costs, report, menu);
+      run_aircraft(rt_, operation_of(flags), flags, run, batch_.month, batch_.with_costs, report, menu);
   outcome_.merge(result);
   return !menu;
 }
@@ -430,11 +438,11 @@ Logmend::Choice Logmend::choose_aircraft(RunFlags& flags) {
     outcome_.failed = true;
     return Choice::kNothing;
   }
-  std::string table_name = "AIRCRAFT.DAT";
-  OPENER(rt_, "R", kAircraftFile, table_name, kAircraftLength, opener_option::kShared);
+  std::string table_name(kAircraftTableName);
+  OPENER(rt_, "R", kAircraftFile, table_name, aircraft::kLength, opener_option::kShared);
   OPENACFT(rt_, kListSlot, kListFile, work_list_.name());
   NumberedFiles& files = *rt_.files;
-  const long count = LASTREC(rt_, kAircraftLength, kAircraftFile);
+  const long count = LASTREC(rt_, aircraft::kLength, kAircraftFile);
   for (long k = 1; k <= count; ++k) {
     files.get(kAircraftFile, k);
     files.buffer(kListFile) = files.buffer(kAircraftFile);
@@ -448,7 +456,7 @@ Logmend::Choice Logmend::choose_aircraft(RunFlags& flags) {
   } else if (count == 1) {
     files.get(kListFile, 1);
     PRINTAT(rt_, 5, 5, text, "AIRCRAFT REG. NO.:");
-    PRINTAT(rt_, 5, 25, set.colour(Colour::Bright), field(files.buffer(kListFile), 0, kRegistrationWidth));
+    PRINTAT(rt_, 5, 25, set.colour(Colour::Bright), field_text(files.buffer(kListFile), aircraft::kRegistration));
   } else {
     TableSlot& slot = table_slot(rt_, kListSlot);
     slot.key_caption = "AIRCRAFT REG NO";
@@ -485,16 +493,16 @@ Logmend::Choice Logmend::choose_aircraft(RunFlags& flags) {
       for (long k = 2; k <= count; ++k) {
         files.get(kListFile, k);
         std::string& filler = files.buffer(kListFile);
-        filler.replace(0, kRegistrationWidth + kDescriptionWidth,
-                       std::string(kRegistrationWidth + kDescriptionWidth, '\x1A'));
+        put_text(filler, aircraft::kRegistration, std::string(aircraft::kRegistration.width, aircraft::kFiller));
+        put_text(filler, aircraft::kDescription, std::string(aircraft::kDescription.width, aircraft::kFiller));
         files.put(kListFile, k);
       }
       const int rows = slot.list_rows;
       for (int row = kListRow - 1; row <= kListRow + rows; ++row) {
-        PRINTAT(rt_, row, kListColumn - 1, text, spaces(kRegistrationWidth + kDescriptionWidth + 3));
+        PRINTAT(rt_, row, kListColumn - 1, text, spaces(aircraft::kRegistration.width + aircraft::kDescription.width + 3));
       }
       PRINTAT(rt_, 6, 6, set.colour(Colour::Bright),
-              field(chosen, 0, kRegistrationWidth) + " " + field(chosen, kRegistrationWidth, kDescriptionWidth));
+              field_text(chosen, aircraft::kRegistration) + " " + field_text(chosen, aircraft::kDescription));
       if (action == 3) flags.structure_check = true;
     }
     PRINTAT(rt_, 25, 1, text, spaces(80));
@@ -542,9 +550,10 @@ Logmend::PeriodEnd Logmend::enter_period(Period& period) {
       current = 2;
       continue;
     }
-    period.start_key = key_of_value(form.field(1).value);
-    period.end_key = key_of_value(form.field(2).value);
-    if (key_order(period.start_key) > key_order(period.end_key)) {
+    // The last six characters of the short date value written as a number.
+    period.start_key = make_key(std::lround(form.field(1).value));
+    period.end_key = make_key(std::lround(form.field(2).value));
+    if (key_less(period.end_key, period.start_key)) {
       // The editor writes its status line as it enters the field: the
       // message stands there until the next entry.
       form.status_line = std::string(kReversedPeriod);

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "core/runtime.h"
+#include "logmend/formats.h"
+#include "logmend/registrations.h"
 #include "logmend/run_state.h"
 #include "logmend/work_list.h"
 #include "suite/field_services.h"
@@ -58,10 +60,6 @@ struct Period {
   std::string end_key;
 };
 
-// A date key as LOGMEND makes it from a short date value (YYMMDD): six
-// digits, zero-padded (5 January 2005 is "050105").
-std::string key_of_value(double value);
-
 // The batch answers checked before anything is written: refusals come back
 // as the message for standard error (empty: accepted).
 struct BatchAnswers {
@@ -99,7 +97,7 @@ class Logmend {
   // prompt asked for the menu.
   bool process_work_list(const RunFlags& flags, const Period& period, Report& report);
   bool process_aircraft(const RunFlags& flags, const Period& period, const std::string& record,
-                        Report& report);
+                        const RegistrationVerdict& verdict, Report& report);
   // Beeps and shows the message on row 25 until a key is pressed.
   void not_available();
 
@@ -107,9 +105,7 @@ class Logmend {
   LogmendFieldServices services_;
   WorkList work_list_;
   bool menu_drawn_ = false;
-  std::string distance_unit_ = "N";
-  std::string charged_flags_ = "1110000";
-  std::string passenger_flags_ = "1010000";
+  CompanyValues company_;
   BatchAnswers batch_;
   RunOutcome outcome_;
 };

@@ -12,11 +12,6 @@
 
 namespace virn::logmend {
 
-// The aircraft record layout LOGMEND reads (code table AIRCRAFT.DAT).
-inline constexpr int kAircraftLength = 200;
-inline constexpr int kRegistrationWidth = 8;
-inline constexpr int kDescriptionWidth = 15;
-
 class WorkList {
  public:
   explicit WorkList(Runtime& rt) : rt_(rt) {}

@@ -13,6 +13,9 @@
 namespace virn {
 
 struct ProgramInfo {
+  ProgramInfo() = default;
+  ProgramInfo(std::string program, std::string what) : name(std::move(program)), usage(std::move(what)) {}
+
   std::string name;   // "makmod"
   std::string usage;  // what the program does, for --help
   // True when a run with this command tail is headless (a batch run that
