@@ -1,6 +1,7 @@
 #include "logmend/operations.h"
 
 #include "core/numtext.h"
+#include "logmend/accumulations.h"
 #include "logmend/structure_check.h"
 #include "startup/opener.h"
 #include "virn/platform/numbered_files.h"
@@ -20,10 +21,11 @@ CompanyValues read_installation(Runtime& rt) {
 
 void complete_pending_work(Runtime& rt, Report& report, RunOutcome& outcome) {
   complete_pending(*rt.dos, report, outcome);
+  remove_accumulation_leftovers(rt);
 }
 
-bool month_accepted(Runtime&, const std::string& month) {
-  return month.size() == 4 && val(month.substr(0, 2)) >= 84 && val(month.substr(2)) <= 12;
+bool month_accepted(Runtime& rt, const std::string& month) {
+  return accumulation_month_accepted(rt, month);
 }
 
 bool costs_answer(const std::string& value, bool& with_costs) {
@@ -40,16 +42,26 @@ bool costs_answer(const std::string& value, bool& with_costs) {
 }
 
 RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
-                        const AircraftRun& aircraft, const std::string&, bool, Report& report, bool&) {
+                        const AircraftRun& aircraft, const std::string& month, bool with_costs,
+                        Report& report, bool& menu) {
   RunOutcome outcome;
+  AccumulationTarget target;
+  target.registration = aircraft.registration;
+  target.logsheet_file = aircraft.files.logsheet;
+  target.accumulation_file = aircraft.files.accumulation;
+  target.start_key = aircraft.start_key;
+  target.end_key = aircraft.end_key;
   switch (operation) {
     case Operation::kStructureCheck:
       structure_check(rt, aircraft.files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
       break;
     case Operation::kDeleteAccumulations:
+      outcome = flags.batch ? delete_accumulations(rt, target, month, report)
+                            : delete_accumulations_asking(rt, target, report, menu);
+      break;
     case Operation::kRebuildAccumulations:
-      report.failure("AIRCRAFT " + aircraft.files.registration + ": OPERATION NOT WIRED");
-      outcome.failed = true;
+      outcome = flags.batch ? rebuild_accumulations(rt, target, month, with_costs, true, report)
+                            : rebuild_accumulations_asking(rt, target, report, menu);
       break;
     case Operation::kChargesAndPointers:
       // Refused before the run starts (the menu and the batch checks); kept
