@@ -1,6 +1,7 @@
 #include "logmend/reports.h"
 
 #include "core/numtext.h"
+#include "input/keys.h"
 #include "screen/screen.h"
 
 namespace virn::logmend {
@@ -14,7 +15,11 @@ void ConsoleReport::line(std::string_view text) {
 void ConsoleReport::failure(std::string_view text) {
   PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message), pad_right(text, 80));
   BEEP(rt_);
-  rt_.display.present_now();
+  // The next screen would cover the message before anyone read it.
+  CURSOFF(rt_);
+  std::string key_text;
+  GETKEY(rt_, key_text);
+  CURSON(rt_);
 }
 
 void StreamReport::line(std::string_view text) {

@@ -11,7 +11,7 @@
 namespace virn::logmend {
 
 // A line is console output (shown at the bounded rate during long work), a
-// failure a message on row 25 with a beep.
+// failure a message on row 25 with a beep that stays until a key is pressed.
 class ConsoleReport : public Report {
  public:
   explicit ConsoleReport(Runtime& rt) : rt_(rt) {}

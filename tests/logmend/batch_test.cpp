@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "check_fixture.h"
 #include "flow_fixture.h"
+#include "support/other_station.h"
 
 namespace virn::test {
 namespace {
@@ -178,6 +180,56 @@ TEST_F(Batch, ABatchRunLeavesTheTerminalAlone) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no terminal control: " << r.out;
   EXPECT_NE(r.out.find("LOGSHEET CHECKING COMPLETE"), std::string::npos);
+}
+
+
+TEST_F(Batch, ACheckFindsTheLogsheetsOfEveryYearAndEndsWithOneWhenItCorrects) {
+  // 1990 and 2005 logsheets, an orphan leg, and one of 2025: under a 2026
+  // clock a text comparison of the keys would find none of them.
+  const auto fixture = logmend::test::make_fixture({logmend::test::H("900105", 1), logmend::test::L(),
+                                                    logmend::test::H("050105", 1), logmend::test::L(),
+                                                    logmend::test::L(), logmend::test::H("250110", 1),
+                                                    logmend::test::L()});
+  data.write("N101AB.dat", fixture.logsheet);
+  data.write("N101ABx.dat", fixture.companion);
+  Outcome first = run_piped(env(), {"ALL", "CHECK"});
+  EXPECT_EQ(first.status, 1) << first.err;
+  EXPECT_EQ(first.out,
+            "LOGSHEET CHECKING IN PROGRESS\n"
+            "STARTING/ENDING RECORD: 1 6\n"
+            "ERROR DETECTED AT RECORD: 5 1\n"
+            "LOGSHEET CHECKING COMPLETE\n"
+            "LOGSHEET ERRORS ENCOUNTER...FILES HAVE BEEN CORRECTED!\n");
+  EXPECT_EQ(first.err, "");
+  Outcome second = run_piped(env(), {"ALL", "CHECK"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out,
+            "LOGSHEET CHECKING IN PROGRESS\n"
+            "STARTING/ENDING RECORD: 1 5\n"
+            "LOGSHEET CHECKING COMPLETE\n");
+}
+
+TEST_F(Batch, ALogsheetFileHeldElsewhereEndsTheRunWithFour) {
+  const auto fixture = logmend::test::make_fixture({logmend::test::H("050105", 1), logmend::test::L()});
+  data.write("N101AB.dat", fixture.logsheet);
+  data.write("N101ABx.dat", fixture.companion);
+  OtherStation other(data.path().string(), "N101AB.DAT", 0x02);
+  ASSERT_TRUE(other.started());
+  Outcome r = run_piped(env(), {"ALL", "CHECK"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_NE(r.err.find("This Program or File is in use elsewhere...Try Again Later"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("LOGSHEET CHECKING COMPLETE"), std::string::npos) << "ended at once";
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(data.read("N101AB.dat"), fixture.logsheet);
+}
+
+TEST_F(Batch, AnAccumulationRunTakesItsMonthFromTheSetting) {
+  auto e = env();
+  e["VIRN_ACCUM_MONTH"] = "0501";
+  Outcome r = run_piped(e, {"ALL", "DACCUM"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 51), "PLEASE STANDBY BY - CHECKING LOGSHEET CALCULATIONS\n");
+  EXPECT_EQ(r.out.substr(r.out.size() - 40), "LOGSHEET CALCULATION CHECKING COMPLETE!\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/numtext.h"
+#include "check_fixture.h"
 #include "flow_fixture.h"
 #include "logmend/program.h"
 #include "virn/platform/exit.h"
@@ -285,6 +286,81 @@ TEST_F(Flow, ALeftoverWorkListGoesAtTheStart) {
   EXPECT_EQ(run(), logmend::status::kDone);
   EXPECT_FALSE(h.exists("LM00ABCD.RPT"));
   EXPECT_TRUE(h.exists("LMNOTOURS.RPT"));
+}
+
+
+// --- the operations from the menu -----------------------------------------------
+
+using logmend::test::End;
+using logmend::test::H;
+using logmend::test::L;
+using logmend::test::make_fixture;
+using logmend::test::mark_in;
+using logmend::test::record_of;
+
+TEST_F(Flow, TheDaccumWordRunsTheDeletionAndAsksForNoPeriod) {
+  h.write("AIRCRAFT.DAT", aircraft_file({kAlpha}));
+  h.type("F4 F10 F10");
+  EXPECT_EQ(run("DACCUM"), logmend::status::kDone);
+  ASSERT_EQ(screens.size(), 3u);
+  EXPECT_EQ(rtrim(at(2, 25, 1, 80)).substr(0, 43), "Enter accumulation month (YYMM) to Delete -");
+  EXPECT_NE(at(3, 12, 1, 80).find("(4) Check Records for Errors"), std::string::npos) << "F10: the menu";
+}
+
+TEST_F(Flow, TheRebuildAsksForItsMonthAfterThePeriod) {
+  h.write("AIRCRAFT.DAT", aircraft_file({kAlpha}));
+  h.type("F2 \"01/01/05\" ENTER \"12/31/05\" ENTER F10 F10");
+  EXPECT_EQ(run(), logmend::status::kDone);
+  const size_t asked = first_showing(25, 1, "Enter accumulation month (YYMM) to Rebuild");
+  ASSERT_NE(asked, 0u);
+  EXPECT_EQ(at(asked, 16, 40, 29), "WORKING ON AIRCRAFT: N101AB  ");
+}
+
+TEST_F(Flow, APeriodAfter1999FindsItsLogsheets) {
+  // An orphan leg between two logsheets of 2005, after one of 1998.
+  const auto fixture = make_fixture({H("981230", 1), L(), H("050105", 1), L(), L(), H("050110", 1), L()});
+  struct Case {
+    const char* from;
+    const char* to;
+    bool corrected;
+  };
+  const Case cases[] = {{"01/01/05", "12/31/05", true},
+                        {"12/01/98", "01/31/05", true},
+                        {"01/01/98", "12/31/99", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + "-" + c.to);
+    FileHarness folder;
+    screens.clear();
+    watch(folder);
+    folder.write("AIRCRAFT.DAT", aircraft_file({kAlpha}));
+    folder.write("N101AB.dat", fixture.logsheet);
+    folder.write("N101ABx.dat", fixture.companion);
+    // The check, then the aircraft choice again: F10 there, EXIT.
+    folder.type(std::string("F4 \"") + c.from + "\" ENTER \"" + c.to + "\" ENTER F10 F10");
+    EXPECT_EQ(run(folder), c.corrected ? logmend::status::kCorrected : logmend::status::kDone);
+    const std::string log = folder.read("N101AB.dat");
+    if (!c.corrected) {
+      EXPECT_EQ(log, fixture.logsheet);
+      continue;
+    }
+    const char want[] = {mark_in(record_of(fixture.logsheet, 175, 1)), mark_in(record_of(fixture.logsheet, 175, 2)),
+                         mark_in(record_of(fixture.logsheet, 175, 3)), mark_in(record_of(fixture.logsheet, 175, 4)),
+                         mark_in(record_of(fixture.logsheet, 175, 6)), mark_in(record_of(fixture.logsheet, 175, 7))};
+    for (int n = 1; n <= 6; ++n) EXPECT_EQ(mark_in(record_of(log, 175, n)), want[n - 1]) << n;
+    EXPECT_EQ(mark_in(record_of(folder.read("N101ABx.dat"), 168, 5)), mark_in(record_of(fixture.companion, 168, 6)))
+        << "the companion moved too";
+  }
+}
+
+TEST_F(Flow, AnAircraftWithUnsafeFileNamesIsSkipped) {
+  h.write("AIRCRAFT.DAT", aircraft_file({{"LPT1", "PRINTER PORT"}}));
+  h.type("F4 \"01/01/05\" ENTER \"12/31/05\" ENTER ENTER F10 F10");
+  EXPECT_EQ(run(), logmend::status::kFailed);
+  const size_t shown = first_showing(25, 1, "AIRCRAFT LPT1 SKIPPED: ITS FILE NAMES ARE NOT SAFE");
+  ASSERT_NE(shown, 0u);
+  EXPECT_GT(tones.at(shown - 1), tones.at(shown - 2));
+  EXPECT_FALSE(h.exists("LPT1.dat"));
+  EXPECT_FALSE(h.exists("LPT1.DAT"));
 }
 
 }  // namespace
