@@ -148,6 +148,7 @@ TEST_F(Batch, RefusedRunsEndWithTwoBeforeAnyFileIsWritten) {
       {{"ALL"}, {}},                   // the charge walk
       {{"ALL", "CHECK", "BLOCKID"}, {}},  // the block-time walk
       {{"ALL", "HOBB"}, {}},
+      {{"ALL", "CHECK"}, {{"VIRN_DISPLAY", "sideways"}}},  // a bad setting of the platform
   };
   for (const Case& c : cases) {
     std::string words;
