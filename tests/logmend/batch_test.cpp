@@ -2,13 +2,7 @@
 // lines on standard output, failures on standard error, the outcome in the
 // exit status; and on a terminal, which a batch run leaves alone.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,97 +10,18 @@
 #include "check_fixture.h"
 #include "flow_fixture.h"
 #include "support/other_station.h"
+#include "support/program_run.h"
 
 namespace virn::test {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = ProgramRun;
 
-std::string binary() {
-  const char* bin = std::getenv("VIRN_TEST_BIN");
-  return bin ? std::string(bin) + "/logmend"
-             : (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "logmend")
-                   .string();
-}
-
-std::vector<std::string> env_strings(const std::map<std::string, std::string>& env) {
-  std::vector<std::string> s;
-  for (const auto& [k, v] : env) s.push_back(k + "=" + v);
-  return s;
-}
-
-[[noreturn]] void exec(const std::vector<std::string>& args, std::vector<std::string> env_s) {
-  std::string path = binary();
-  std::vector<std::string> argv_s{path};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv, envp;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  ::execve(path.c_str(), argv.data(), envp.data());
-  ::_exit(127);
-}
-
-std::string drain(int fd) {
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  return text;
-}
-
-// stdin from /dev/null, stdout and stderr into pipes: no terminal anywhere.
 Outcome run_piped(const std::map<std::string, std::string>& env, const std::vector<std::string>& args) {
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  const auto env_s = env_strings(env);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::close(out[0]);
-    ::close(err[0]);
-    ::setsid();  // no controlling terminal either
-    exec(args, env_s);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  Outcome r;
-  r.out = drain(out[0]);  // small outputs: the pipe buffers stderr meanwhile
-  r.err = drain(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  return test::run_piped(program_path("logmend"), env, args);
 }
-
-// On a pseudo-terminal of its own, with TERM set: everything it writes.
 Outcome run_on_tty(const std::map<std::string, std::string>& env, const std::vector<std::string>& args) {
-  const auto env_s = env_strings(env);
-  int master = -1;
-  struct winsize size {};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) exec(args, env_s);
-  Outcome r;
-  if (pid < 0) return r;
-  // EIO ends the reading once the child has gone.
-  r.out = drain(master);
-  ::close(master);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  return test::run_on_tty(program_path("logmend"), env, args);
 }
 
 class Batch : public ::testing::Test {
