@@ -1,33 +1,11 @@
 // LOGMEND: repairs the flight log files of the suite's aircraft and rebuilds
 // or deletes their monthly accumulations; with "ALL" a batch run for cron.
-#include <iostream>
-
 #include "core/runtime.h"
+#include "logmend/batch_keys.h"
 #include "logmend/command_words.h"
 #include "logmend/program.h"
 #include "virn/platform/exit.h"
 #include "virn/platform/program_main.h"
-
-namespace {
-
-// A batch run's keys: no key ever waits, and a wait for one ends the run,
-// naming what was asked for.
-class NoKeys : public virn::KeySource {
- public:
-  explicit NoKeys(virn::Display& display) : display_(display) {}
-  uint16_t wait_key() override {
-    std::string asked = virn::logmend::asked_text(display_);
-    std::cerr << "logmend: a batch run was asked for a key"
-              << (asked.empty() ? std::string() : ": " + asked) << std::endl;
-    throw virn::ProgramExit(virn::logmend::status::kFailed, "a key was asked for");
-  }
-  uint16_t poll_key() override { return 0; }
-
- private:
-  virn::Display& display_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   virn::ProgramInfo info;
@@ -59,7 +37,7 @@ int main(int argc, char** argv) {
   info.bad_setting_status = virn::logmend::status::kRefused;
   info.failure_status = virn::logmend::status::kFailed;
   return virn::run_program(argc, argv, info, [](virn::Machine& machine, const std::string& tail) {
-    NoKeys no_keys(machine.display());
+    virn::logmend::BatchKeys no_keys(machine.display());
     if (virn::logmend::batch_tail(tail)) machine.take_keys(&no_keys);
     virn::Runtime rt(machine);
     rt.settings.CommandTail = tail;

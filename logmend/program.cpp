@@ -123,12 +123,6 @@ int centred_column(std::string_view text) {
   return static_cast<int>(round_to_long((80.0 - static_cast<double>(text.size())) / 2.0));
 }
 
-std::string asked_text(const Display& display) {
-  std::string text = trim(display.row_text(25));
-  if (text.empty()) text = trim(display.row_text(display.cursor_row()));
-  return text;
-}
-
 std::string check_batch_run(Runtime& rt, const RunFlags& flags, BatchAnswers& answers) {
   if (!operation_available(flags)) {
     return "logmend: the passenger charges, leg checks and pointer operations are not available yet;"
@@ -334,13 +328,6 @@ void Logmend::run_operation(RunFlags flags) {
         return;
       }
     }
-    if (!operation_available(flags)) {
-      // F3 in the window cannot make a built operation unbuilt; the flags
-      // the menu checked are the ones that count.
-      not_available();
-      rt_.display.clear();
-      return;
-    }
     if (!process_work_list(flags, period, report)) {
       rt_.display.clear();
       return;
@@ -487,8 +474,7 @@ Logmend::Choice Logmend::choose_aircraft(RunFlags& flags) {
       result = Choice::kQuit;
     } else if (action == 0 || action == 3) {
       files.get(kListFile, record);
-      std::string chosen = files.buffer(kListFile);
-      files.buffer(kListFile) = chosen;
+      const std::string chosen = files.buffer(kListFile);
       files.put(kListFile, 1);
       for (long k = 2; k <= count; ++k) {
         files.get(kListFile, k);

@@ -68,10 +68,6 @@ struct BatchAnswers {
 };
 std::string check_batch_run(Runtime& rt, const RunFlags& flags, BatchAnswers& answers);
 
-// What the screen shows where a key is asked for: row 25 when it holds text,
-// else the cursor's row (trimmed; empty when both are blank).
-std::string asked_text(const Display& display);
-
 class Logmend {
  public:
   explicit Logmend(Runtime& rt);

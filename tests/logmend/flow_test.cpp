@@ -8,6 +8,7 @@
 #include "core/numtext.h"
 #include "check_fixture.h"
 #include "flow_fixture.h"
+#include "logmend/batch_keys.h"
 #include "logmend/program.h"
 #include "virn/platform/exit.h"
 
@@ -361,6 +362,24 @@ TEST_F(Flow, AnAircraftWithUnsafeFileNamesIsSkipped) {
   EXPECT_GT(tones.at(shown - 1), tones.at(shown - 2));
   EXPECT_FALSE(h.exists("LPT1.dat"));
   EXPECT_FALSE(h.exists("LPT1.DAT"));
+}
+
+
+TEST(BatchKeys, SeeNoKeyAndEndTheRunWithFourWhenOneIsAwaited) {
+  Display display;
+  const std::string asked = "RE-TRY (Y/N)?";
+  for (size_t i = 0; i < asked.size(); ++i)
+    display.set_cell(25, static_cast<int>(i) + 65, static_cast<uint8_t>(asked[i]), 0x0E);
+  logmend::BatchKeys keys(display);
+  EXPECT_EQ(keys.poll_key(), 0);
+  ::testing::internal::CaptureStderr();
+  try {
+    keys.wait_key();
+    ADD_FAILURE() << "the wait returned";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status(), logmend::status::kFailed);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "logmend: a batch run was asked for a key: RE-TRY (Y/N)?\n");
 }
 
 }  // namespace
