@@ -71,6 +71,14 @@ TEST_F(Binary, RefusedSignOnEndsWithStatusTwo) {
   EXPECT_EQ(dir.read("screen.txt").substr(0, 20), "INVALID VIRN ACCESS!");
 }
 
+TEST_F(Binary, ABadSettingEndsWithStatusOne) {
+  auto e = env("ENTER\n");
+  e["VIRN_DISPLAY"] = "sideways";
+  Outcome r = run_makmod_binary(e);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("VIRN_DISPLAY"), std::string::npos);
+}
+
 TEST_F(Binary, UsedUpKeyScriptEndsWithStatusThree) {
   data.write("MAKMOD.HLP", makmod_help_library());
   Outcome r = run_makmod_binary(env("DOWN\n"));
