@@ -277,6 +277,10 @@ CompanyValues company_values(std::string_view record2);
 bool is_unentered(int16_t value);
 // Hours of a time or duration: whole part of value / 100 plus the rest as minutes.
 double duration_hours(int16_t value);
+// A duration or a count as totals take it: negative or two blanks (not
+// entered) count as 0.
+double counted_hours(int16_t value);
+int counted(int16_t value);
 
 // --- per-aircraft file names -------------------------------------------------------------
 

@@ -470,13 +470,15 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
   names.logsheet = log_name;
   names.companion = companion_name;
   PairWriter writer(rt, names, flags.batch ? &report : nullptr);
-  auto not_written = [&](const NewFile* f) {
+  // Nothing of the old files changed: the new ones go, the failure is told.
+  auto not_corrected = [&](const std::string& what) {
     for (NewFile* n : writer.new_files()) n->discard();
-    const std::string what = writer.rejects_unreadable_ ? "CANNOT READ " + files.rejects
-                             : f != nullptr            ? "CANNOT WRITE " + dos_upper(f->name())
-                                                       : "CANNOT WRITE " + dos_upper(files.pending_note);
     report.failure("AIRCRAFT " + r + " NOT CORRECTED: " + what);
     outcome.failed = true;
+  };
+  auto not_written = [&](const NewFile* f) {
+    not_corrected(writer.rejects_unreadable_ ? "CANNOT READ " + dos_upper(files.rejects)
+                  : "CANNOT WRITE " + dos_upper(f != nullptr ? f->name() : files.pending_note));
   };
   if (!writer.start()) return not_written(writer.failed());
   check_walk(log, range, writer);
@@ -508,7 +510,7 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
     if (dos.replace(f->name(), writer.target_of(f), held[placed]) != 0) {
       if (placed == 0) {
         note.discard();
-        return not_written(f);
+        return not_corrected("CANNOT REPLACE " + dos_upper(writer.target_of(f)));
       }
       // Part of the rewrite is in place: the note and the rest wait for the
       // next start, which completes them.

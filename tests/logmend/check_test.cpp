@@ -279,6 +279,18 @@ TEST_F(CheckTest, NewFilesTakeTheOldPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(CheckTest, AReadOnlyLogsheetIsLeftAndReported) {
+  put({H("900105", 1), L(), L(), H("900110", 1), L(), End()});
+  ::chmod((h.dir / kLog).c_str(), 0444);
+  check();
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_FALSE(outcome.errors_corrected);
+  EXPECT_EQ(report.failures, (std::vector<std::string>{"AIRCRAFT N1 NOT CORRECTED: CANNOT REPLACE N1.DAT"}));
+  EXPECT_EQ(h.read(kLog), fixture_.logsheet);
+  EXPECT_EQ(h.read(kCompanion), fixture_.companion);
+  EXPECT_EQ(folder_names(h.dir.path()), (std::set<std::string>{kLog, kCompanion}));
+}
+
 TEST_F(CheckTest, ACompanionShorterThanTheLogsheetMovesInStep) {
   put({H("900105", 1), L(), L(), H("900110", 1), L(), End()});
   fixture_.companion.resize(4 * companion::kLength);
