@@ -10,6 +10,7 @@
 
 #include "virn/platform/exit.h"
 #include "virn/platform/terminal.h"
+#include "work_files.h"
 
 namespace virn {
 
@@ -32,6 +33,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     return exit_status::kNormal;
   }
 
+  // Declared before the machine, so the handlers outlive its work files.
+  work_files::SignalCleanup signal_cleanup;
   std::unique_ptr<Machine> machine;
   try {
     machine = std::make_unique<Machine>(PlatformSettings::from_environment());

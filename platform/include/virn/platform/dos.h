@@ -204,12 +204,12 @@ class Dos {
   // Puts the existing file `from` in place of the file `to` (existing or
   // missing) in one step: `to` is then the new file whole, or still the old
   // one. Both in one host folder of one drive, else {17, 74}. `from` open in
-  // this program: {5, 55}. `to` open in this program: {5, 55}, unless every
-  // opening of it here is held_handle (the caller's own hold while it swaps
-  // the new file in; that handle then still reaches the old, unlinked file
-  // and the caller closes it). `to` held by another station: {32, 70};
-  // `to` read-only: {5, 70}. The new file takes the host permission bits of
-  // the file it replaces.
+  // this program: {5, 55}; in another: {32, 70}. `to` open in this program:
+  // {5, 55}, unless every opening of it here is held_handle (the caller's own
+  // hold while it swaps the new file in; that handle then still reaches the
+  // old, unlinked file and the caller closes it). `to` held by another
+  // station: {32, 70}; `to` read-only: {5, 70}. The new file takes the host
+  // permission bits of the file it replaces.
   int replace(std::string_view from, std::string_view to, int held_handle = -1);
   int mkdir(std::string_view name);
   int rmdir(std::string_view name);
@@ -240,7 +240,8 @@ class Dos {
 
   // --- private work files ------------------------------------------------
   // A new empty file in the host folder of the DOS name `beside` (which
-  // need not exist), opened read/write on a normal handle, under a host name
+  // need not exist), opened read/write on a normal handle (handle_name gives
+  // `beside`'s full name, for messages), under a host name
   // (".virnwork.<pid>.<n>") that no DOS name reaches and no directory search
   // shows, write-locked while it exists. It is removed when its handle is
   // closed (close, close_all, the destructor) and when SIGINT, SIGTERM or
@@ -298,6 +299,9 @@ class Dos {
   uint16_t now_date() const;
   uint16_t now_time() const;
   int mutating(std::string_view what);  // non-zero: the service must not go on
+  int put_in_place(const std::string& from_path, int from_fd, char from_drive,
+                   const std::string& from_dir, const Target& to, int held_handle);
+  void drop_work_file(Handle& h);
 
   Drives& drives_;
   Printers* printers_;
