@@ -73,6 +73,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     status = body(*machine, tail);
   } catch (const ProgramExit& e) {
     status = e.status() == exit_status::kFatal ? info.failure_status : e.status();
+    if (e.report()) failure = e.what();
   } catch (const std::exception& e) {
     failure = e.what();
     status = info.failure_status;
