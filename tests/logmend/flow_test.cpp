@@ -445,5 +445,18 @@ TEST_F(Flow, AWorkListAnotherStationHoldsIsLeftToIt) {
   EXPECT_EQ(work_lists(h).size(), 1u) << "only the other station's list stays";
 }
 
+
+TEST_F(Flow, TheNextAircraftChoiceStartsFromTheWholeTableAgain) {
+  h.write("AIRCRAFT.DAT", aircraft_file({kAlpha, kBravo, kCharlie}));
+  // ENTER keeps one aircraft; F3 in the period entry goes back to the choice.
+  h.type("F4 DOWN ENTER F3 F10 F10");
+  EXPECT_EQ(run(), logmend::status::kDone);
+  ASSERT_EQ(screens.size(), 6u);
+  ASSERT_EQ(lists.at(4).size(), 1u);
+  EXPECT_EQ(lists.at(4).begin()->second, aircraft_file({kAlpha, kBravo, kCharlie}));
+  EXPECT_EQ(at(5, 7, 6, 24), "N101AB   KING AIR 350   ");
+  EXPECT_EQ(at(5, 9, 6, 24), "N303EF   NAVAJO         ");
+}
+
 }  // namespace
 }  // namespace virn::test
