@@ -46,15 +46,8 @@ bool all_digits(std::string_view s) {
 
 // Durations and counts of a leg: "not entered" (two blanks) and negative
 // values count as nothing.
-long counted(std::string_view record, Field f) {
-  const int value = field_int(record, f);
-  return value < 0 || value == kTwoBlanks ? 0 : value;
-}
-
-double hours_of(std::string_view record, Field f) {
-  const int16_t value = field_int(record, f);
-  return value < 0 || value == kTwoBlanks ? 0.0 : duration_hours(value);
-}
+long count_of(std::string_view record, Field f) { return counted(field_int(record, f)); }
+double hours_of(std::string_view record, Field f) { return counted_hours(field_int(record, f)); }
 
 // The decimal value of a packed single's digits, as exactly as a double
 // holds it (12.34 stays 12.34); four blanks count as nothing.
@@ -297,7 +290,7 @@ void accumulate_logsheet(Accumulators& totals, std::string_view header, std::vec
     const int raw_distance = field_int(leg, kDistance);
     const long d = raw_distance < 0 || raw_distance == kTwoBlanks || raw_distance > 5000 ? 0 : raw_distance;
     const double flight_hours = by_hobbs ? packed_amount(leg, kHobbsTime) : hours_of(leg, kFlightTime);
-    const long second_count = counted(leg, kSecondLegCount);
+    const long second_count = count_of(leg, kSecondLegCount);
 
     totals.r[1] += d;
     totals.c[2] += n;
@@ -318,7 +311,7 @@ void accumulate_logsheet(Accumulators& totals, std::string_view header, std::vec
     totals.r[8] += hours_of(leg, kThirdTimed);
     const std::string rules = field_text(leg, kFlightRules);
     if (rules != "   " && rules != "VFR") totals.c[7] += 1;
-    totals.r[9] += counted(leg, kFirstLegCount);
+    totals.r[9] += count_of(leg, kFirstLegCount);
     totals.r[10] += second_count;
     totals.legs_by_type[t] += 1;
     totals.hours_by_type[t] += flight_hours;

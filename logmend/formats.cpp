@@ -147,6 +147,10 @@ double duration_hours(int16_t value) {
   return whole + (value - 100.0 * whole) / 60.0;
 }
 
+double counted_hours(int16_t value) { return counted(value) == 0 ? 0.0 : duration_hours(value); }
+
+int counted(int16_t value) { return (value < 0 || value == kTwoBlanks) ? 0 : value; }
+
 // --- file names ------------------------------------------------------------------------------
 
 AircraftFiles aircraft_files(std::string_view registration) {

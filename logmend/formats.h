@@ -277,6 +277,10 @@ CompanyValues company_values(std::string_view record2);
 bool is_unentered(int16_t value);
 // Hours of a time or duration: whole part of value / 100 plus the rest as minutes.
 double duration_hours(int16_t value);
+// A duration or a count as totals take it: negative or two blanks (not
+// entered) count as 0.
+double counted_hours(int16_t value);
+int counted(int16_t value);
 
 // --- per-aircraft file names -------------------------------------------------------------
 
@@ -294,7 +298,7 @@ struct AircraftFiles {
   std::string new_companion;
   std::string new_rejects;
   std::string pending_note;
-  // The rebuild's and the deletion's new accumulation file.
+  // The new accumulation file of a rebuild or a deletion, beside the old one.
   std::string new_accumulation;
   // Every name above, for the check that no two aircraft share a file.
   std::array<const std::string*, 11> all() const {

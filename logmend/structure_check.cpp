@@ -271,6 +271,8 @@ class PairWriter : public CheckEvents {
     return nullptr;
   }
   bool ok() const { return failed() == nullptr; }
+  // The old rejects file is there but could not be read: it is not replaced.
+  bool rejects_unreadable() const { return rejects_unreadable_; }
 
   std::vector<NewFile*> new_files() {
     std::vector<NewFile*> all = {&log_.file, &companion_.file};
@@ -302,7 +304,6 @@ class PairWriter : public CheckEvents {
     if (dos.get_attributes(files_.rejects, &attr) != 0) return true;
     int handle = -1;
     if (dos.open(files_.rejects, open_mode::kRead | open_mode::kDenyWrite, &handle) != 0) {
-      rejects_.put("");  // an old rejects file that cannot be read is not replaced
       return fail_rejects();
     }
     std::string chunk(kWriteChunk, '\0');
@@ -327,8 +328,6 @@ class PairWriter : public CheckEvents {
   long count_;
   long next_ = 1;
   long removals_ = 0;
-
- public:
   bool rejects_unreadable_ = false;
 };
 
@@ -470,17 +469,19 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
   names.logsheet = log_name;
   names.companion = companion_name;
   PairWriter writer(rt, names, flags.batch ? &report : nullptr);
-  auto not_written = [&](const NewFile* f) {
+  // Nothing of the old files changed: the new ones go, the failure is told.
+  auto not_corrected = [&](const std::string& what) {
     for (NewFile* n : writer.new_files()) n->discard();
-    const std::string what = writer.rejects_unreadable_ ? "CANNOT READ " + files.rejects
-                             : f != nullptr            ? "CANNOT WRITE " + dos_upper(f->name())
-                                                       : "CANNOT WRITE " + dos_upper(files.pending_note);
     report.failure("AIRCRAFT " + r + " NOT CORRECTED: " + what);
     outcome.failed = true;
   };
+  auto not_written = [&](const NewFile* f) {
+    not_corrected(writer.rejects_unreadable() ? "CANNOT READ " + dos_upper(files.rejects)
+                  : "CANNOT WRITE " + dos_upper(f != nullptr ? f->name() : files.pending_note));
+  };
   if (!writer.start()) return not_written(writer.failed());
   check_walk(log, range, writer);
-  if (writer.rejects_unreadable_) return not_written(nullptr);
+  if (writer.rejects_unreadable()) return not_written(nullptr);
   writer.finish();
   std::vector<PendingFile> pending;
   for (NewFile* f : writer.new_files()) {
@@ -508,7 +509,7 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
     if (dos.replace(f->name(), writer.target_of(f), held[placed]) != 0) {
       if (placed == 0) {
         note.discard();
-        return not_written(f);
+        return not_corrected("CANNOT REPLACE " + dos_upper(writer.target_of(f)));
       }
       // Part of the rewrite is in place: the note and the rest wait for the
       // next start, which completes them.

@@ -163,6 +163,12 @@ TEST(Formats, DurationsAreHoursAndMinutes) {
   EXPECT_TRUE(is_unentered(-1));
   EXPECT_TRUE(is_unentered(kTwoBlanks));
   EXPECT_FALSE(is_unentered(0));
+  EXPECT_DOUBLE_EQ(counted_hours(kTwoBlanks), 0.0);  // not 82.4 hours
+  EXPECT_DOUBLE_EQ(counted_hours(-30), 0.0);
+  EXPECT_DOUBLE_EQ(counted_hours(130), 1.5);
+  EXPECT_EQ(counted(kTwoBlanks), 0);
+  EXPECT_EQ(counted(-2), 0);
+  EXPECT_EQ(counted(12), 12);
 }
 
 TEST(Formats, CompanyRecordTwoFallsBackPerValue) {
