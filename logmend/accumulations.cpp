@@ -120,7 +120,11 @@ class Rewrite {
     number_ = files.take();
     try {
       rt.files->open_record(number_, name_, kAccumulationLength, false);
-      write_bytes(rt, number_, old_bytes_);
+      // A torn last record is made whole with NUL bytes (as it reads), so
+      // that the sort can take every record the record count sees.
+      std::string copy = old_bytes_;
+      copy.resize((copy.size() + kAccumulationLength - 1) / kAccumulationLength * kAccumulationLength, '\0');
+      write_bytes(rt, number_, copy);
     } catch (const RuntimeError&) {
       abandon();
       throw;
@@ -363,7 +367,6 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std
   report.line("Building Accumulations Data...Processing Aircraft Number: " + registration);
 
   OpenFiles open(rt);
-  NumberedFiles& files = *rt.files;
   report.line("Searching for Records from " + std::string(start_key) + " to " + std::string(end_key));
   // A missing logsheet file holds no logsheet: nothing is created.
   uint8_t attributes = 0;
@@ -414,7 +417,7 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std
          kAccumulationLength, 1, 4, result);
     if (result < 0) {
       rewrite->abandon();
-      report.failure("SORT STOPPED: THE ACCUMULATIONS OF AIRCRAFT " + registration + " ARE NOT CHANGED");
+      report.failure("ACCUMULATIONS OF AIRCRAFT " + registration + " NOT CHANGED: THE SORT DID NOT END");
       outcome.failed = true;
       return outcome;
     }

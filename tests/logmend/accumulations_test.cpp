@@ -291,6 +291,19 @@ TEST_F(AccumulationTest, APeriodWithoutLogsheetsLeavesTheFileAsItWas) {
   EXPECT_FALSE(h.exists("N1.LMA"));
 }
 
+TEST_F(AccumulationTest, ATornLastRecordIsMadeWholeAndKept) {
+  const std::string old = pattern_record("9002", 'b') + pattern_record("9001", 'a') + std::string(120, 't');
+  h.write("N1A.DAT", old);
+  RunOutcome out = rebuild("9001", false);
+  EXPECT_FALSE(out.failed);
+  const std::string all = h.read("N1A.DAT");
+  ASSERT_EQ(all.size(), 1500u);
+  // Sorted by key as text: 9001, 9002, then the torn record's "tttt".
+  EXPECT_EQ(all.substr(0, 4), "9001");
+  EXPECT_EQ(all.substr(500, 500), pattern_record("9002", 'b'));
+  EXPECT_EQ(all.substr(1000, 500), std::string(120, 't') + std::string(380, '\0'));
+}
+
 TEST_F(AccumulationTest, FiscalPeriodsNameTheKey) {
   std::string fiscal(34, ' ');
   fiscal.replace(0, 4, "FY01");
