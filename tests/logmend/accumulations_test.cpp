@@ -331,6 +331,22 @@ TEST(AccumulationRules, DistanceBands) {
   for (auto [d, band] : cases) EXPECT_EQ(distance_band(d), band) << d;
 }
 
+TEST(AccumulationRules, EveryPassengerOfALogsheetCountsBeyondTwoHundred) {
+  // 20 legs of 18 different passengers each: 360 IDs on one logsheet.
+  std::vector<std::string> legs;
+  for (int u = 0; u < 20; ++u) {
+    Leg l;
+    l.passengers = 18;
+    for (int j = 0; j < 18; ++j) l.ids.push_back(std::to_string(10000 + u * 18 + j));
+    legs.push_back(leg_record(l));
+  }
+  Accumulators totals;
+  accumulate_logsheet(totals, header_record("900105", 20), legs, false, nullptr);
+  EXPECT_EQ(totals.c[9], 360);
+  EXPECT_EQ(totals.c[2], 360);
+  EXPECT_EQ(totals.c[1], 20);
+}
+
 TEST(AccumulationRules, MonthsThePromptTakes) {
   const std::vector<FiscalPeriod> fiscal = {{"FY01", "900101", "900131"}};
   const std::pair<const char*, bool> cases[] = {
