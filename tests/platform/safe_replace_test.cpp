@@ -4,8 +4,9 @@
 // program at any of its file changes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +22,6 @@
 #include "support/other_station.h"
 #include "virn/platform/dos.h"
 #include "temp_dir.h"
-
-extern char** environ;
 
 namespace virn {
 namespace {
@@ -384,6 +383,12 @@ TEST_F(SafeReplaceTest, AFullDisketteLeavesTheOldFile) {
   DiskSpace space;
   ASSERT_EQ(dos->disk_space('A', &space), 0);
   EXPECT_GT(space.free_clusters, 0);  // the space is back
+
+  // A full root directory has no entry for a work file either.
+  for (int i = 1; i < 112; ++i) spit(a / ("F" + std::to_string(i) + ".DAT"), "");
+  EXPECT_EQ(dos->create_work_file("A:\\BIG.DAT", &h), 5);
+  EXPECT_EQ(dos->last_error().runtime, 67);
+  EXPECT_TRUE(work_files_in(a).empty());
 }
 
 // A work file held by another running process, until told to let go.
@@ -511,6 +516,35 @@ TEST_F(SafeReplaceTest, TheMutationHookSeesEveryFileChangeFirst) {
   EXPECT_EQ(dos->mutation_count(), int(want.size()));
 }
 
+TEST_F(SafeReplaceTest, AfterASimulatedKillNothingChangesAnyMore) {
+  spit(c / "REC.DAT", "OLD");
+  int h = -1;
+  ASSERT_EQ(dos->open("C:\\REC.DAT", open_mode::kReadWrite, &h), 0);
+  // Cleanup code the kill unwinds through, writing as it goes.
+  struct WritesOnUnwind {
+    Dos& d;
+    int h;
+    int rc = -1;
+    ~WritesOnUnwind() {
+      uint32_t put = 0;
+      rc = d.write(h, "LATE", 4, &put);
+      EXPECT_EQ(rc, 31);
+    }
+  };
+  KillAtMutation kill(*dos, 1);
+  try {
+    WritesOnUnwind late{*dos, h};
+    write_all(h, "NOW");
+    ADD_FAILURE() << "not killed";
+  } catch (const ProgramKilled& e) {
+    EXPECT_EQ(kill.killed_before(), "write");
+  }
+  EXPECT_EQ(dos->remove("C:\\REC.DAT"), 31);
+  EXPECT_EQ(dos->close(h), 0);
+  EXPECT_EQ(slurp(c / "REC.DAT"), "OLD");
+  EXPECT_EQ(kill.count(), 3);
+}
+
 // A rewrite through a work file stopped at each of its changes in turn:
 // the target is always the old file or the new one, and the next start's
 // sweep leaves no work file behind.
@@ -565,64 +599,107 @@ TEST_F(SafeReplaceTest, AKillAtAnyChangeLeavesTheOldFileOrTheNew) {
 
 // The probe program's endings, as a user's run would end.
 struct RunEnd {
-  int status = -1;      // exit status, or -1 when a signal ended it
+  int status = -1;  // exit status, or -1 when a signal ended it
   int signal = 0;
-  std::string first_line;
 };
 
+// The probe on drive C: = c, headless or on a terminal of its own (a pty of
+// 80x25), its reports read from descriptor 3.
 class ProbeRun {
  public:
-  ProbeRun(const fs::path& c, const std::string& word, const std::vector<std::string>& extra_env) {
-    std::vector<std::string> env = {"VIRN_DRIVE_C=" + c.string(), "VIRN_DISPLAY=headless",
-                                    "HOME=" + c.parent_path().string()};
+  ProbeRun(const fs::path& c, const std::string& word, const std::vector<std::string>& extra_env,
+           bool on_terminal = false) {
+    std::vector<std::string> env = {"VIRN_DRIVE_C=" + c.string(), "HOME=" + c.parent_path().string(),
+                                    on_terminal ? "VIRN_DISPLAY=terminal" : "VIRN_DISPLAY=headless",
+                                    "TERM=xterm"};
     for (const auto& e : extra_env) env.push_back(e);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    int out[2], in[2];
-    if (::pipe(out) != 0 || ::pipe(in) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
     std::string prog = VIRN_WORK_FILE_PROBE;
     std::string w = word;
     char* argv[] = {prog.data(), w.data(), nullptr};
-    if (::posix_spawn(&pid_, prog.c_str(), &fa, nullptr, argv, envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(out[1]);
-    ::close(in[0]);
-    out_ = out[0];
-    in_ = in[1];
+    int report[2], input[2];
+    if (::pipe(report) != 0) return;
+    if (::pipe(input) != 0) return;
+    std::fflush(nullptr);
+    if (on_terminal) {
+      struct winsize ws {};
+      ws.ws_row = 25;
+      ws.ws_col = 80;
+      pid_ = ::forkpty(&terminal_, nullptr, nullptr, &ws);
+    } else {
+      pid_ = ::fork();
+    }
+    if (pid_ == 0) {
+      ::close(report[0]);
+      ::close(input[1]);
+      ::dup2(report[1], 3);
+      if (!on_terminal) {
+        // Headless: input that never comes, nothing shown.
+        ::dup2(input[0], 0);
+        int null_fd = ::open("/dev/null", O_RDWR);
+        ::dup2(null_fd, 1);
+      }
+      ::execve(prog.c_str(), argv, envp.data());
+      ::_exit(127);
+    }
+    ::close(report[1]);
+    ::close(input[0]);
+    report_ = report[0];
+    input_ = input[1];
   }
   ~ProbeRun() {
-    if (in_ >= 0) ::close(in_);
-    if (out_ >= 0) ::close(out_);
+    if (report_ >= 0) ::close(report_);
+    if (input_ >= 0) ::close(input_);
     if (pid_ > 0) wait();
+    if (terminal_ >= 0) ::close(terminal_);
   }
+  // The next report line; the terminal's output meanwhile is read and let go.
   std::string line() {
     std::string s;
-    char ch;
-    while (::read(out_, &ch, 1) == 1 && ch != '\n') s += ch;
-    return s;
+    for (;;) {
+      struct pollfd fds[2] = {{report_, POLLIN, 0}, {terminal_, POLLIN, 0}};
+      if (::poll(fds, terminal_ >= 0 ? 2 : 1, 10000) <= 0) return s;
+      char buf[512];
+      if (terminal_ >= 0 && (fds[1].revents & POLLIN)) {
+        if (::read(terminal_, buf, sizeof buf) <= 0) return s;
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP)) {
+        char ch;
+        if (::read(report_, &ch, 1) != 1 || ch == '\n') return s;
+        s += ch;
+      }
+    }
   }
   void signal(int sig) { ::kill(pid_, sig); }
   RunEnd wait() {
     RunEnd r;
     int status = 0;
-    if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
-      if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    if (terminal_ >= 0) {
+      // Take what the program writes while it ends, so it never blocks on it.
+      char buf[512];
+      while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        struct pollfd fd = {terminal_, POLLIN, 0};
+        if (::poll(&fd, 1, 50) > 0 && ::read(terminal_, buf, sizeof buf) <= 0) {
+          ::waitpid(pid_, &status, 0);
+          break;
+        }
+      }
+    } else if (pid_ > 0) {
+      ::waitpid(pid_, &status, 0);
     }
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
     pid_ = -1;
     return r;
   }
 
  private:
   pid_t pid_ = -1;
-  int out_ = -1, in_ = -1;
+  int report_ = -1;
+  int input_ = -1;
+  int terminal_ = -1;
 };
 
 TEST_F(SafeReplaceTest, AWholeProgramLeavesNoWorkFileWhenItsKeysRunOutOrASignalEndsIt) {
@@ -646,6 +723,20 @@ TEST_F(SafeReplaceTest, AWholeProgramLeavesNoWorkFileWhenItsKeysRunOutOrASignalE
     EXPECT_FALSE(fs::exists(path));
   }
   EXPECT_TRUE(work_files_in(c).empty());
+}
+
+TEST_F(SafeReplaceTest, ASignalOnTheTerminalRemovesTheWorkFileToo) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    ProbeRun run(c, "SIGNAL", {}, true);
+    const std::string path = run.line();
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(fs::exists(path));
+    run.signal(sig);
+    RunEnd r = run.wait();
+    EXPECT_EQ(r.signal, sig);
+    EXPECT_FALSE(fs::exists(path));
+  }
 }
 
 TEST_F(SafeReplaceTest, TheKillSettingEndsAWholeProgramAtItsNthChange) {

@@ -1,13 +1,14 @@
 // A program of the suite reduced to its file services, for the tests of how
-// its work files end with it. The command tail says what it does:
+// its work files end with it. It reports on descriptor 3 (the screen may be
+// a terminal). The command tail says what it does:
 //   KEYS    makes a work file beside C:\OUT.DAT, prints its host path, then
 //           waits for a key (no key script: used up, status 3)
-//   SIGNAL  the same, then waits until standard input ends (for a signal)
+//   SIGNAL  the same, then waits for input until a signal ends it
 //   REWRITE writes "NEW CONTENTS" into C:\OUT.DAT through a work file
 //   SWEEP   removes stale work files in C:\ and prints how many
+#include <stdio.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "virn/platform/program_main.h"
@@ -19,8 +20,7 @@ int make_work_file(virn::Machine& m) {
   if (m.dos().create_work_file("C:\\OUT.DAT", &h) != 0) return 1;
   uint32_t put = 0;
   if (m.dos().write(h, "PART", 4, &put) != 0) return 1;
-  std::printf("%s\n", m.dos().work_file_host_path(h).c_str());
-  std::fflush(stdout);
+  dprintf(3, "%s\n", m.dos().work_file_host_path(h).c_str());
   return 0;
 }
 
@@ -48,7 +48,7 @@ int body(virn::Machine& m, const std::string& tail) {
   if (tail == "SWEEP") {
     int removed = 0;
     if (dos.remove_stale_work_files("C:\\", &removed) != 0) return 1;
-    std::printf("%d\n", removed);
+    dprintf(3, "%d\n", removed);
     return 0;
   }
   return 2;

@@ -24,6 +24,7 @@ mkdir -p build/bin
 cp "$maker" build/bin/virn-demo-data
 printf '#!/bin/sh\necho "cwd=\$(pwd) drive_c=\$VIRN_DRIVE_C args=\$*"\n' > build/bin/makmod
 chmod +x build/bin/makmod
+cp build/bin/makmod build/bin/logmend
 SETUP
 chmod +x "$root/scripts/setup"
 touch -d '2020-01-01' "$root/platform/a.cpp" "$root/tests/t.cpp" "$root/CMakeLists.txt"
@@ -68,4 +69,13 @@ err=$(env -u VIRN_KEYS "$root/virn" 2>&1 </dev/null)
 status=$?
 set -e
 [[ $status == 1 && "$err" == *"need a terminal"* ]] || fail "no terminal: $status $err"
+# logmend is offered too; its batch runs ("ALL") need no terminal.
+[[ "$("$root/virn" --help)" == *"makmod logmend"* ]] || fail "--help does not offer logmend"
+out=$(env -u VIRN_KEYS "$root/virn" logmend ALL CHECK 2>/dev/null </dev/null)
+[[ "$out" == "cwd=$demo drive_c=$demo args=ALL CHECK" ]] || fail "logmend batch: $out"
+set +e
+err=$(env -u VIRN_KEYS "$root/virn" logmend CHECK 2>&1 </dev/null)
+status=$?
+set -e
+[[ $status == 1 && "$err" == *"need a terminal"* ]] || fail "logmend without a terminal: $status $err"
 echo "ok"

@@ -41,6 +41,9 @@ class Machine {
   // The terminal's keys and speaker replace the headless ones (keys only
   // when no key script is set).
   void use_keys(KeySource* keys);
+  // Replaces the keys even over a key script: a batch run takes keys from
+  // nowhere, whatever VIRN_KEYS says.
+  void take_keys(KeySource* keys) { keys_ = keys; }
   void use_speaker(Speaker* speaker);
   // Rebuilds the interpreter after the hooks changed.
   void rebuild_shell();
@@ -50,9 +53,12 @@ class Machine {
   bool write_screen_dump() const;
 
  private:
+  // FORMAT and DISK beside the running program, then the programs folder.
+  void register_programs();
+
   PlatformSettings settings_;
   Display display_;
-  std::unique_ptr<KeySource> own_keys_;
+  std::unique_ptr<ScriptKeySource> own_keys_;
   KeySource* keys_ = nullptr;
   RecordingSpeaker recording_speaker_;
   Speaker* speaker_ = &recording_speaker_;
