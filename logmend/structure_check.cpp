@@ -392,7 +392,7 @@ bool exists(Dos& dos, std::string_view name) {
 bool held_elsewhere(Dos& dos, std::string_view name) {
   int handle = -1;
   if (dos.open(name, open_mode::kRead | open_mode::kCompatibility, &handle) != 0)
-    return dos.last_error().runtime == 70;
+    return dos.last_error().dos == 32 || dos.last_error().dos == 33;  // sharing or lock violation
   dos.close(handle);
   return false;
 }
@@ -483,6 +483,8 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
   check_walk(log, range, writer);
   if (writer.rejects_unreadable()) return not_written(nullptr);
   writer.finish();
+  // A write that failed ended the walk early: nothing half-done is put in place.
+  if (const NewFile* f = writer.failed()) return not_written(f);
   std::vector<PendingFile> pending;
   for (NewFile* f : writer.new_files()) {
     if (!f->commit()) return not_written(f);

@@ -321,6 +321,18 @@ TEST_F(CheckTest, AnUnreadableRejectsFileStopsTheCorrection) {
   EXPECT_EQ(folder_names(h.dir.path()), (std::set<std::string>{kLog, kCompanion, kRejects}));
 }
 
+TEST_F(CheckTest, ARejectsFileThatCannotBeWrittenStopsTheCorrection) {
+  put({H("900105", 1), L(), L(), H("900110", 1), L(), End()});
+  std::filesystem::create_directory(h.dir / "N1.LMR");  // where its new file would go
+  check();
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_FALSE(outcome.errors_corrected);
+  EXPECT_EQ(report.failures, (std::vector<std::string>{"AIRCRAFT N1 NOT CORRECTED: CANNOT WRITE N1.LMR"}));
+  EXPECT_EQ(h.read(kLog), fixture_.logsheet);
+  EXPECT_EQ(h.read(kCompanion), fixture_.companion);
+  EXPECT_EQ(folder_names(h.dir.path()), (std::set<std::string>{kLog, kCompanion, "N1.LMR"}));
+}
+
 TEST_F(CheckTest, ACompanionShorterThanTheLogsheetMovesInStep) {
   put({H("900105", 1), L(), L(), H("900110", 1), L(), End()});
   fixture_.companion.resize(4 * companion::kLength);
