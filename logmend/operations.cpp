@@ -20,7 +20,7 @@ CompanyValues read_installation(Runtime& rt) {
 }
 
 void complete_pending_work(Runtime& rt, Report& report, RunOutcome& outcome) {
-  // Also clears the new accumulation files a stopped rebuild or deletion left.
+  // Also the new accumulation files a stopped rebuild or deletion left.
   complete_pending(*rt.dos, report, outcome);
 }
 
@@ -45,19 +45,20 @@ RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
                         const AircraftRun& aircraft, const std::string& month, bool with_costs,
                         Report& report, bool& menu) {
   RunOutcome outcome;
+  const AircraftFiles& files = aircraft.files;
   switch (operation) {
     case Operation::kStructureCheck:
       structure_check(rt, aircraft.files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
       break;
     case Operation::kDeleteAccumulations:
-      outcome = flags.batch ? delete_accumulations(rt, aircraft.files, month, report)
-                            : delete_accumulations_asking(rt, aircraft.files, report, menu);
+      outcome = flags.batch ? delete_accumulations(rt, files, month, report)
+                            : delete_accumulations_asking(rt, files, report, menu);
       break;
     case Operation::kRebuildAccumulations:
-      outcome = flags.batch ? rebuild_accumulations(rt, aircraft.files, aircraft.start_key, aircraft.end_key,
-                                                    month, with_costs, true, report)
-                            : rebuild_accumulations_asking(rt, aircraft.files, aircraft.start_key,
-                                                           aircraft.end_key, report, menu);
+      outcome = flags.batch ? rebuild_accumulations(rt, files, aircraft.start_key, aircraft.end_key, month,
+                                                    with_costs, true, report)
+                            : rebuild_accumulations_asking(rt, files, aircraft.start_key, aircraft.end_key,
+                                                           report, menu);
       break;
     case Operation::kChargesAndPointers:
       // Refused before the run starts (the menu and the batch checks); kept
