@@ -423,6 +423,15 @@ TEST_F(AccumulationTest, ThePromptsAsTheUserSeesThem) {
   EXPECT_EQ(h.read("N1.DAT"), january_logsheets());
 }
 
+TEST_F(AccumulationTest, EscapeInTheMonthFieldEmptiesIt) {
+  // The field editor's Escape: the month typed so far goes, the prompt stays.
+  h.type("\"8805\" ESC \"9001\" ENTER \"N\"");
+  bool menu = true;
+  rebuild_accumulations_asking(h.rt, kN1, "900101", "900228", report, menu);
+  EXPECT_FALSE(menu);
+  EXPECT_EQ(h.read("N1A.DAT").substr(0, 4), "9001");
+}
+
 TEST_F(AccumulationTest, F10GoesToTheMenu) {
   for (bool rebuilding : {true, false}) {
     h.type("\"90\" F10");
