@@ -12,11 +12,14 @@ constexpr const char* kUsage =
     "Writes a fresh demo data folder into DIR (made when missing; refused when\n"
     "not empty): the six code tables AIRPORTS, PASSEN, CREW, CLIENTS, AIRCRAFT and\n"
     "MAKMOD with their key indexes, the installation file COMPANY, the printer\n"
-    "codes of LPT1 (PRTCODES), MAKMOD.HLP from beside this program, and the\n"
-    "program markers PKARC.COM, PKXARC.COM, LOGMEND.EXE, MAKMOD.EXE, SAVEREST.EXE\n"
-    "and VIRNFLOG.EXE (one line of text each, never run) that SAVEREST looks for.\n"
-    "--add-markers writes the markers an existing folder lacks and changes nothing\n"
-    "else. Every name in the data is invented.\n";
+    "codes of LPT1 (PRTCODES), MAKMOD.HLP from beside this program, for every\n"
+    "aircraft eighteen months of flight logs up to VIRN_TODAY (else today) with the\n"
+    "suite's flight-log files (legtypes.dat, dir.acx, fix.acx, stdcharg.dat,\n"
+    "chgrates.dat, FISCAL, and SIFL.DAT with example rates to be replaced by the\n"
+    "published ones), and the program markers PKARC.COM, PKXARC.COM, LOGMEND.EXE,\n"
+    "MAKMOD.EXE, SAVEREST.EXE and VIRNFLOG.EXE (one line of text each, never run)\n"
+    "that SAVEREST looks for. --add-markers writes the markers an existing folder\n"
+    "lacks and changes nothing else. Every name in the data is invented.\n";
 
 }  // namespace
 
