@@ -48,7 +48,7 @@ const std::string kPage = std::string("\x1b" "E", 2) + "TITLE\r\n" + std::string
 
 TEST_F(PrinterTest, FileIsCreatedWithItsFolderAndAppendedTo) {
   fs::path file = dir_ / "state" / "printers" / "LPT1.PRN";
-  HostPrinters printers({{"LPT1", DeviceTarget{file.string(), {}}}});
+  HostPrinters printers({{"LPT1", DeviceTarget{file.string(), {}, {}}}});
   ASSERT_EQ(print(printers, "LPT1", kPage), 0);
   ASSERT_EQ(print(printers, "lpt1:", "second\r\n"), 0);
   EXPECT_EQ(slurp(file), kPage + "second\r\n");
@@ -58,7 +58,7 @@ TEST_F(PrinterTest, CommandReceivesTheBytesOnItsStandardInput) {
   // The argument holds shell metacharacters: without a shell they reach tee
   // as one literal file name.
   fs::path out = dir_ / "out $(x);y.txt";
-  HostPrinters printers({{"COM2", DeviceTarget{"", {"tee", "-a", out.string()}}}});
+  HostPrinters printers({{"COM2", DeviceTarget{"", {"tee", "-a", out.string()}, {}}}});
   std::string big(200000, 'x');  // more than a pipe holds at once
   ASSERT_EQ(print(printers, "COM2", kPage + big), 0);
   EXPECT_EQ(slurp(out), kPage + big);
@@ -68,11 +68,11 @@ TEST_F(PrinterTest, Failures) {
   fs::path blocker = dir_ / "plainfile";
   std::ofstream(blocker) << "x";
   HostPrinters printers({
-      {"LPT1", DeviceTarget{(blocker / "LPT1.PRN").string(), {}}},  // folder is a file
-      {"LPT2", DeviceTarget{"", {"/nonexistent/virn-printer"}}},
-      {"LPT3", DeviceTarget{"", {"virn-no-such-command-anywhere"}}},
-      {"LPT4", DeviceTarget{"", {"false"}}},  // ends with status 1 at once
-      {"COM1", DeviceTarget{"", {"true"}}},   // ends without reading: the pipe breaks
+      {"LPT1", DeviceTarget{(blocker / "LPT1.PRN").string(), {}, {}}},  // folder is a file
+      {"LPT2", DeviceTarget{"", {"/nonexistent/virn-printer"}, {}}},
+      {"LPT3", DeviceTarget{"", {"virn-no-such-command-anywhere"}, {}}},
+      {"LPT4", DeviceTarget{"", {"false"}, {}}},  // ends with status 1 at once
+      {"COM1", DeviceTarget{"", {"true"}, {}}},   // ends without reading: the pipe breaks
   });
   struct Case {
     const char* device;

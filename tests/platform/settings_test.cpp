@@ -38,7 +38,7 @@ TEST(PlatformSettings, DefaultsWithAnEmptyEnvironment) {
   EXPECT_EQ(s.drives, drives);
   ASSERT_EQ(s.devices.size(), 8u);
   for (const char* dev : {"LPT1", "LPT2", "LPT3", "LPT4", "COM1", "COM2", "COM3", "COM4"}) {
-    EXPECT_EQ(s.devices.at(dev), (DeviceTarget{state + "/printers/" + dev + ".PRN", {}})) << dev;
+    EXPECT_EQ(s.devices.at(dev), (DeviceTarget{state + "/printers/" + dev + ".PRN", {}, {}})) << dev;
   }
   EXPECT_EQ(s.adapter, AdapterKind::kColour);
   EXPECT_EQ(s.equipment_word(), Display::kColourEquipment);
@@ -100,10 +100,10 @@ TEST(PlatformSettings, Overrides) {
          EXPECT_EQ(s.drives.count('D'), 0u);
        }},
       {"VIRN_LPT2", "print.prn",
-       [](auto& s) { EXPECT_EQ(s.devices.at("LPT2"), (DeviceTarget{"/work/data/print.prn", {}})); }},
+       [](auto& s) { EXPECT_EQ(s.devices.at("LPT2"), (DeviceTarget{"/work/data/print.prn", {}, {}})); }},
       {"VIRN_LPT1", "|lp  -d office\t-o raw",
        [](auto& s) {
-         EXPECT_EQ(s.devices.at("LPT1"), (DeviceTarget{"", {"lp", "-d", "office", "-o", "raw"}}));
+         EXPECT_EQ(s.devices.at("LPT1"), (DeviceTarget{"", {"lp", "-d", "office", "-o", "raw"}, {}}));
        }},
       {"VIRN_COM3", "| tee $HOME;x",
        [](auto& s) { EXPECT_EQ(s.devices.at("COM3").argv, (std::vector<std::string>{"tee", "$HOME;x"})); }},
