@@ -105,6 +105,10 @@ TEST(PlatformSettings, Overrides) {
        [](auto& s) {
          EXPECT_EQ(s.devices.at("LPT1"), (DeviceTarget{"", {"lp", "-d", "office", "-o", "raw"}, {}}));
        }},
+      {"VIRN_LPT3", "pdf:out/printouts",
+       [](auto& s) { EXPECT_EQ(s.devices.at("LPT3"), (DeviceTarget{"", {}, "/work/data/out/printouts"})); }},
+      {"VIRN_COM4", "pdf:/srv/pdf",
+       [](auto& s) { EXPECT_EQ(s.devices.at("COM4"), (DeviceTarget{"", {}, "/srv/pdf"})); }},
       {"VIRN_COM3", "| tee $HOME;x",
        [](auto& s) { EXPECT_EQ(s.devices.at("COM3").argv, (std::vector<std::string>{"tee", "$HOME;x"})); }},
       {"VIRN_SIGNON", "/run/user/signon", [](auto& s) { EXPECT_EQ(s.signon_file, "/run/user/signon"); }},
@@ -147,7 +151,7 @@ TEST(PlatformSettings, BadValuesAreRefusedNamingTheVariable) {
       {"VIRN_NOW", "12:60"},        {"VIRN_NOW", "12:30:15"},     {"VIRN_ADAPTER", "cga"},
       {"VIRN_DOSVER", "6"},         {"VIRN_DOSVER", "6.222"},     {"VIRN_DOSVER", "x.1"},
       {"VIRN_DOSVER", "0.5"},       {"VIRN_DOSVER", ".22"},       {"VIRN_DOSVER", "6.-2"},
-      {"VIRN_LPT1", "|"},           {"VIRN_COM2", "|  \t "},      {"VIRN_SUPPORT_PHONE", "555\n0100"},
+      {"VIRN_LPT1", "|"},           {"VIRN_COM2", "|  \t "},      {"VIRN_LPT4", "pdf:"},      {"VIRN_SUPPORT_PHONE", "555\n0100"},
   };
   for (const auto& [name, value] : cases) {
     SCOPED_TRACE(name + "=" + value);
