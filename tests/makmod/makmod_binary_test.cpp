@@ -4,13 +4,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "demo-data/demo_data.h"
 #include "makmod_fixture.h"
+#include "print/pdf_text.h"
+#include "virn/print/render.h"
 
 namespace virn::test {
 namespace {
@@ -116,6 +121,71 @@ TEST_F(Binary, UsedUpKeyScriptEndsWithStatusThree) {
   data.write("MAKMOD.HLP", makmod_help_library());
   Outcome r = run_makmod_binary(env("DOWN\n"));
   EXPECT_EQ(r.status, 3);
+}
+
+// The codes list of the demo data through a pdf: printer: one PDF a print
+// job, holding what the printer would have printed.
+class Printouts : public Binary {
+ protected:
+  void SetUp() override {
+    std::ostringstream notes;
+    std::filesystem::remove(data.path());
+    ASSERT_EQ(demo::write_demo_folder(data.path(), {}, notes), "");
+    data.write("MAKMOD.HLP", makmod_help_library());
+  }
+  std::map<std::string, std::string> env_with(const std::string& keys, const std::string& lpt1) {
+    auto e = env(keys);
+    e["VIRN_LPT1"] = lpt1;
+    e["VIRN_NOW"] = "10:30";
+    return e;
+  }
+  std::vector<std::string> pdfs(const std::filesystem::path& folder) const {
+    std::vector<std::string> out;
+    if (std::filesystem::exists(folder))
+      for (const auto& f : std::filesystem::directory_iterator(folder)) out.push_back(f.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(Printouts, TheCodesListBecomesOnePdfOfThePrintedPages) {
+  // The same list once as the raw bytes the printer gets, once as a PDF.
+  ASSERT_EQ(run_makmod_binary(env_with("F6 F10\n", (dir / "raw.prn").string())).status, 0);
+  const std::string raw = dir.read("raw.prn");
+  const std::filesystem::path folder = dir / "printouts";
+  ASSERT_EQ(run_makmod_binary(env_with("F6 F10\n", "pdf:" + folder.string())).status, 0);
+  ASSERT_EQ(pdfs(folder), (std::vector<std::string>{"LPT1-20261223-103000.pdf"}));
+  const std::string pdf = (folder / "LPT1-20261223-103000.pdf").string();
+
+  const std::string text = print::to_text(print::render(raw));
+  EXPECT_NE(text.find("VIRN AIRCRAFT CODES"), std::string::npos);
+  EXPECT_EQ(pdf_text(pdf), text);
+  EXPECT_EQ(pdf_pages(pdf), std::count(raw.begin(), raw.end(), '\x0c'));
+  const std::string fonts = pdf_fonts(pdf);
+  const size_t font = fonts.find("DejaVuSansMono");
+  ASSERT_NE(font, std::string::npos) << fonts;
+  EXPECT_NE(fonts.substr(font, fonts.find('\n', font) - font).find(" yes "), std::string::npos)
+      << "embedded: " << fonts;
+}
+
+TEST_F(Printouts, ASecondPrintJobIsASecondFile) {
+  const std::filesystem::path folder = dir / "printouts";
+  ASSERT_EQ(run_makmod_binary(env_with("F6 F6 F10\n", "pdf:" + folder.string())).status, 0);
+  EXPECT_EQ(pdfs(folder), (std::vector<std::string>{"LPT1-20261223-103000-2.pdf", "LPT1-20261223-103000.pdf"}));
+  EXPECT_EQ(pdf_text((folder / "LPT1-20261223-103000-2.pdf").string()),
+            pdf_text((folder / "LPT1-20261223-103000.pdf").string()));
+}
+
+TEST_F(Printouts, AFolderThatCannotBeWrittenIsAPrinterErrorAndNoFile) {
+  dir.write("plain", "x");
+  // The key script ends at the message's key wait, so the dump shows it.
+  Outcome r = run_makmod_binary(env_with("F6\n", "pdf:" + (dir / "plain" / "printouts").string()));
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(dir.read("screen.txt").find("Printing stopped: printer error 57.  Press any key."), std::string::npos)
+      << dir.read("screen.txt");
+  EXPECT_EQ(dir.read("plain"), "x");
+  for (const auto& f : std::filesystem::recursive_directory_iterator(dir.path()))
+    EXPECT_NE(f.path().extension(), ".pdf") << f.path();
 }
 
 }  // namespace
