@@ -1,5 +1,7 @@
 #include "virn/platform/machine.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -30,6 +32,13 @@ Machine::Machine(PlatformSettings settings) : settings_(std::move(settings)) {
   printers_ = std::make_unique<HostPrinters>(settings_.devices, [clock] { return clock->now(); });
   dos_ = std::make_unique<Dos>(drives_, printers_.get(), [clock] { return clock->now(); });
   dos_->set_console([this](std::string_view bytes) { display_.tty_write(bytes); });
+  if (int k = settings_.test_kill_at_write; k > 0) {
+    // No unwinding, no cleanup: what a kill at that moment leaves.
+    Dos* dos = dos_.get();
+    dos_->set_mutation_hook([dos, k](std::string_view) {
+      if (dos->mutation_count() == k) ::_exit(137);
+    });
+  }
   hooks_.console = [this](std::string_view bytes) { display_.tty_write(bytes); };
   hooks_.clear_screen = [this] {
     display_.clear(display_.tty_attr());

@@ -11,6 +11,7 @@
 #include "virn/platform/exit.h"
 #include "virn/platform/terminal.h"
 #include "virn/print/pdf.h"
+#include "work_files.h"
 
 namespace virn {
 
@@ -33,6 +34,8 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     return exit_status::kNormal;
   }
 
+  // Declared before the machine, so the handlers outlive its work files.
+  work_files::SignalCleanup signal_cleanup;
   std::unique_ptr<Machine> machine;
   try {
     machine = std::make_unique<Machine>(PlatformSettings::from_environment());

@@ -37,6 +37,8 @@ constexpr SettingDoc kSettingsTable[] = {
     {"VIRN_ADAPTER", "color", "color or mono: the display adapter"},
     {"VIRN_DOSVER", "6.22", "the DOS version the programs see (major.minor)"},
     {"VIRN_SUPPORT_PHONE", "(555) 010-4477", "support telephone number shown by the programs"},
+    {"VIRN_TEST_KILL_AT_WRITE", "(none)",
+     "tests only: N ends the program (status 137) just before its Nth file change"},
 };
 
 std::string absolute(const std::string& path, const std::string& base) {
@@ -213,6 +215,14 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
       }
     }
     s.support_phone = phone;
+  }
+
+  std::string kill_at = get("VIRN_TEST_KILL_AT_WRITE");
+  if (!kill_at.empty()) {
+    const bool digits = kill_at.size() <= 9 &&
+                        std::all_of(kill_at.begin(), kill_at.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::stoi(kill_at) < 1) bad("VIRN_TEST_KILL_AT_WRITE", kill_at, "a count from 1");
+    s.test_kill_at_write = std::stoi(kill_at);
   }
   return s;
 }

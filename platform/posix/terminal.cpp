@@ -25,6 +25,7 @@
 
 #include "virn/platform/cp437.h"
 #include "virn/platform/exit.h"
+#include "work_files.h"
 
 namespace virn {
 namespace {
@@ -62,6 +63,7 @@ Saved g_saved;
 bool g_exit_hook = false;
 
 extern "C" void restore_on_signal(int sig) {
+  work_files::remove_all_now();
   if (g_saved.reset_len > 0) {
     ssize_t ignored = write(STDOUT_FILENO, g_saved.reset, g_saved.reset_len);
     (void)ignored;

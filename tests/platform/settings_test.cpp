@@ -134,6 +134,8 @@ TEST(PlatformSettings, Overrides) {
          EXPECT_EQ(s.dos_minor, 0);
        }},
       {"VIRN_SUPPORT_PHONE", "+1 555 0100", [](auto& s) { EXPECT_EQ(s.support_phone, "+1 555 0100"); }},
+      {"VIRN_TEST_KILL_AT_WRITE", "12", [](auto& s) { EXPECT_EQ(s.test_kill_at_write, 12); }},
+      {"VIRN_TEST_KILL_AT_WRITE", "", [](auto& s) { EXPECT_EQ(s.test_kill_at_write, 0); }},
       // Empty counts as not set.
       {"VIRN_DOSVER", "", [](auto& s) { EXPECT_EQ(s.dos_minor, 22); }},
   };
@@ -151,7 +153,10 @@ TEST(PlatformSettings, BadValuesAreRefusedNamingTheVariable) {
       {"VIRN_NOW", "12:60"},        {"VIRN_NOW", "12:30:15"},     {"VIRN_ADAPTER", "cga"},
       {"VIRN_DOSVER", "6"},         {"VIRN_DOSVER", "6.222"},     {"VIRN_DOSVER", "x.1"},
       {"VIRN_DOSVER", "0.5"},       {"VIRN_DOSVER", ".22"},       {"VIRN_DOSVER", "6.-2"},
-      {"VIRN_LPT1", "|"},           {"VIRN_COM2", "|  \t "},      {"VIRN_LPT4", "pdf:"},      {"VIRN_SUPPORT_PHONE", "555\n0100"},
+      {"VIRN_LPT1", "|"},           {"VIRN_COM2", "|  \t "},      {"VIRN_SUPPORT_PHONE", "555\n0100"},
+      {"VIRN_LPT4", "pdf:"},
+      {"VIRN_TEST_KILL_AT_WRITE", "0"}, {"VIRN_TEST_KILL_AT_WRITE", "-3"},
+      {"VIRN_TEST_KILL_AT_WRITE", "2x"}, {"VIRN_TEST_KILL_AT_WRITE", "9999999999"},
   };
   for (const auto& [name, value] : cases) {
     SCOPED_TRACE(name + "=" + value);

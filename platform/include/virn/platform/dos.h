@@ -14,6 +14,11 @@
 // waiting (compatibility mode and the deny modes a write lock, deny-none a
 // read lock), one counted lock per file for this program, so two stations on
 // one data folder meet each other's locks and get {32, 70}.
+//
+// Safe rewrites: a whole file is rewritten beside the old one (a private
+// work file, or a file of the program's own name), committed, and put in
+// place of the old one by replace() in one step, so a kill, a full disk or
+// another station at any moment leaves the old file or the new one.
 #pragma once
 
 #include <cstdint>
@@ -189,10 +194,23 @@ class Dos {
   int open_handle_count() const;
   // The DOS name the handle was opened under (truename form), for messages.
   std::string handle_name(int handle) const;
+  // DOS function 68h: the file's data (and its pending stamp) written
+  // through to the disk (fsync). Devices: nothing to do.
+  int commit(int handle);
 
   // --- by name -----------------------------------------------------------
   int remove(std::string_view name);  // {5, 55} when the file is open in this program
   int rename(std::string_view from, std::string_view to);
+  // Puts the existing file `from` in place of the file `to` (existing or
+  // missing) in one step: `to` is then the new file whole, or still the old
+  // one. Both in one host folder of one drive, else {17, 74}. `from` open in
+  // this program: {5, 55}; in another: {32, 70}. `to` open in this program:
+  // {5, 55}, unless every opening of it here is held_handle (the caller's own
+  // hold while it swaps the new file in; that handle then still reaches the
+  // old, unlinked file and the caller closes it). `to` held by another
+  // station: {32, 70}; `to` read-only: {5, 70}. The new file takes the host
+  // permission bits of the file it replaces.
+  int replace(std::string_view from, std::string_view to, int held_handle = -1);
   int mkdir(std::string_view name);
   int rmdir(std::string_view name);
   int chdir(std::string_view name);   // may name another drive; its current directory changes
@@ -220,6 +238,50 @@ class Dos {
   // Canonical DOS form of a name: "C:\DATA\FILE.DAT"; a device gives its name.
   int truename(std::string_view name, std::string* out);
 
+  // --- private work files ------------------------------------------------
+  // A new empty file in the host folder of the DOS name `beside` (which
+  // need not exist), opened read/write on a normal handle (handle_name gives
+  // `beside`'s full name, for messages), under a host name
+  // (".virnwork.<pid>.<n>") that no DOS name reaches and no directory search
+  // shows, write-locked while it exists. It is removed when its handle is
+  // closed (close, close_all, the destructor) and when SIGINT, SIGTERM or
+  // SIGHUP ends the program under run_program.
+  int create_work_file(std::string_view beside, int* handle);
+  // Commits the work file, puts it in place of `target` in one step with the
+  // rules of replace() (same folder, {5, 55}, {32, 70}, {5, 70}, held_handle)
+  // and closes it. On any failure the work file is removed, `target` left as
+  // it was, and the handle closed.
+  int finish_work_file(int handle, std::string_view target, int held_handle = -1);
+  // Closes the work file and removes it.
+  int discard_work_file(int handle);
+  bool is_work_file(int handle) const;
+  // The work file's host path (empty for other handles), for tests and
+  // diagnostics.
+  std::string work_file_host_path(int handle) const;
+  // Removes the work files in the DOS folder that no program holds locked
+  // (left by a killed run); ones another running program holds stay.
+  int remove_stale_work_files(std::string_view folder_dos_name, int* removed = nullptr);
+  // Forgets the open work files without removing them, as a kill would
+  // leave them: their handles stay open until closed, and closing them then
+  // leaves the files. For tests of a kill.
+  void abandon_work_files();
+
+  // --- test support --------------------------------------------------------
+  // Called just before every service that changes a file or a directory,
+  // with the service's name: "write", "create" (create, or an extended_open
+  // that creates or empties a file), "commit", "replace", "rename",
+  // "remove", "mkdir", "rmdir", "set_attributes", "create_work_file",
+  // "finish_work_file" (before its rename; its commit is a "commit"). A hook
+  // that throws ends the service before it changes anything.
+  using MutationHook = std::function<void(std::string_view what)>;
+  void set_mutation_hook(MutationHook hook) { mutation_hook_ = std::move(hook); }
+  // How many such services were called so far (with or without a hook).
+  int mutation_count() const { return mutations_; }
+  // From now on every such service fails ({31, 57}) without changing
+  // anything: what cleanup code still runs after a simulated kill must not
+  // write what the killed program never would.
+  void stop_changes() { stopped_ = true; }
+
  private:
   struct Handle;
   struct Target;
@@ -236,6 +298,10 @@ class Dos {
   void apply_stamp(Handle& h);
   uint16_t now_date() const;
   uint16_t now_time() const;
+  int mutating(std::string_view what);  // non-zero: the service must not go on
+  int put_in_place(const std::string& from_path, int from_fd, char from_drive,
+                   const std::string& from_dir, const Target& to, int held_handle);
+  void drop_work_file(Handle& h);
 
   Drives& drives_;
   Printers* printers_;
@@ -245,6 +311,9 @@ class Dos {
   FileError last_;
   std::vector<std::unique_ptr<Handle>> handles_;  // index = handle number
   ShareLocks locks_;
+  MutationHook mutation_hook_;
+  int mutations_ = 0;
+  bool stopped_ = false;
 };
 
 }  // namespace virn

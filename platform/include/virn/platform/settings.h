@@ -82,6 +82,9 @@ struct PlatformSettings {
   int dos_minor = 22;
   std::string support_phone{kDefaultSupportPhone};
   std::string state_directory;  // the per-user folder ($XDG_STATE_HOME or ~/.local/state)/virn
+  // VIRN_TEST_KILL_AT_WRITE: the program ends with status 137 just before
+  // the Nth file change (Dos's mutation hook), as a kill there would end it.
+  int test_kill_at_write = 0;
 
   // Reads every setting through env. Throws SettingsError for a bad value.
   static PlatformSettings read(const EnvLookup& env, const HostFacts& host);
