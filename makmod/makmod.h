@@ -50,7 +50,7 @@ char category_order(std::string_view category);
 std::string category_title(std::string_view category);
 
 // Prints the aircraft codes list of the table open in slot 0 to the printer
-// device through the report work file temp.rpt.
+// device through a report work file private to the run.
 void print_codes_list(Runtime& rt);
 
 // --- the program ---------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // The real makmod binary, headless: settings from the environment, keys from
 // a key script, the last screen in the screen dump, and its exit status.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "demo-data/demo_data.h"
@@ -186,6 +190,51 @@ TEST_F(Printouts, AFolderThatCannotBeWrittenIsAPrinterErrorAndNoFile) {
   EXPECT_EQ(dir.read("plain"), "x");
   for (const auto& f : std::filesystem::recursive_directory_iterator(dir.path()))
     EXPECT_NE(f.path().extension(), ".pdf") << f.path();
+}
+
+TEST_F(Printouts, TwoStationsPrintingAtOnceGetEachTheirOwnList) {
+  // Station A's printer takes the job and then holds A at the close until
+  // station B has printed its whole list: A keeps its report work file open
+  // all that time.
+  const std::string started = (dir / "started").string(), gate = (dir / "gate").string();
+  ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  const int started_fd = ::open(started.c_str(), O_RDONLY | O_NONBLOCK);
+  const int gate_fd = ::open(gate.c_str(), O_RDWR);  // "go" waits in the pipe for A's printer
+  ASSERT_GE(started_fd, 0);
+  ASSERT_GE(gate_fd, 0);
+  const std::filesystem::path printer = dir.write(
+      "printer-a", "#!/bin/sh\necho started > '" + started + "'\nread x < '" + gate + "'\nexec cat > '" +
+                       (dir / "a.prn").string() + "'\n");
+  std::filesystem::permissions(printer, std::filesystem::perms::owner_all);
+
+  auto env_a = env_with("F6 F10\n", "|" + printer.string());
+  auto env_b = env_with("F6 F10\n", (dir / "b.prn").string());  // the same keys.txt
+  env_b["VIRN_SCREEN_DUMP"] = (dir / "screen-b.txt").string();
+
+  Outcome a;
+  std::thread station_a([&] { a = run_makmod_binary(env_a); });
+  pollfd wait_start{started_fd, POLLIN, 0};
+  const bool a_printing = ::poll(&wait_start, 1, 60000) == 1;
+  Outcome b;
+  if (a_printing) b = run_makmod_binary(env_b);
+  ASSERT_EQ(::write(gate_fd, "go\n", 3), 3);
+  station_a.join();
+  ::close(started_fd);
+  ::close(gate_fd);
+  ASSERT_TRUE(a_printing) << "station A never reached its printer";
+
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(b.status, 0) << dir.read("screen-b.txt");
+  ASSERT_EQ(run_makmod_binary(env_with("F6 F10\n", (dir / "alone.prn").string())).status, 0);
+  const std::string alone = dir.read("alone.prn");
+  EXPECT_NE(alone.find("VIRN AIRCRAFT CODES"), std::string::npos);
+  EXPECT_EQ(dir.read("a.prn"), alone);
+  EXPECT_EQ(dir.read("b.prn"), alone);
+  // Nothing of either run is left in the data folder.
+  for (const auto& f : std::filesystem::directory_iterator(data.path()))
+    EXPECT_EQ(f.path().filename().string().find("virnwork"), std::string::npos) << f.path();
+  EXPECT_FALSE(std::filesystem::exists(data / "TEMP.RPT"));
 }
 
 }  // namespace
