@@ -24,7 +24,7 @@ constexpr double kLineHeight = 12.0;   // 1/6 inch
 constexpr double kPointsPerUnit = 72.0 / kUnitsPerInch;
 constexpr double kFontSize = 12.0;     // the pica face's height
 constexpr double kBaseline = 9.0;      // from the top of the line
-constexpr double kUnderlineDrop = 2.0; // below the baseline
+constexpr double kUnderlineDrop = 1.5; // below the baseline
 constexpr double kUnderlineWidth = 0.6;
 constexpr const char* kFamily = "DejaVu Sans Mono";
 
