@@ -11,6 +11,7 @@
 #include <string>
 
 #include "print/pdf_text.h"
+#include "support/harness.h"
 #include "virn/print/render.h"
 
 namespace virn::print {
@@ -40,13 +41,7 @@ std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 class VirnPrint : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "virn-print-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    std::ofstream(dir_ / "capture.prn", std::ios::binary) << kCapture;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { tmp_.write("capture.prn", kCapture); }
 
   static std::string tool() { return quoted(fs::path(VIRN_PRINT_BIN)); }
   static std::string read(const fs::path& p) {
@@ -61,7 +56,8 @@ class VirnPrint : public ::testing::Test {
       "\x12     Page 1  Rev. 12-23-26\r\n\r\n                              \x1b-1TITLE\x1b-0\r\n"
       "\xc9\xcd\xcd\xbb \x1b" "Ebold\x1b" "F\r\n\x0c"
       "     Page 2\r\n\x0f" "condensed line\x12\r\n\x0c";
-  fs::path dir_;
+  test::TempDir tmp_;
+  fs::path dir_ = tmp_.path();
 };
 
 TEST_F(VirnPrint, TurnsACaptureIntoPdfAndText) {
