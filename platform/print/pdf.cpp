@@ -180,3 +180,9 @@ bool printout_pdf(std::string_view printer_bytes, std::string* pdf, std::string*
 }
 
 }  // namespace virn::print
+
+// Fontconfig keeps blocks of its font caches for the life of the process
+// and no longer points at some of them at exit; the leak checker of the
+// sanitizer builds would take them for this program's leaks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
