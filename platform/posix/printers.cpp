@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "process.h"
+#include "work_files.h"
 
 namespace virn {
 namespace {
@@ -120,6 +121,16 @@ class PrintoutStream : public PrinterStream {
     std::string work = folder_ + "/." + device_ + "-XXXXXX.part";
     int fd = mkostemps(work.data(), 5, O_CLOEXEC);
     if (fd < 0) return false;
+    // An interrupt while it is written takes the half PDF away with it.
+    const int slot = work_files::enlist(work);
+    const bool placed = place(fd, work, contents);
+    work_files::delist(slot);
+    return placed;
+  }
+
+  // Writes and commits the work file, then gives it the first free name;
+  // unless it got one, it is removed.
+  bool place(int fd, const std::string& work, const std::string& contents) {
     bool ok = process::write_all(fd, contents.data(), contents.size()) && fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) {
