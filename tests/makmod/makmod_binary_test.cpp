@@ -208,14 +208,22 @@ TEST_F(Printouts, TwoStationsPrintingAtOnceGetEachTheirOwnList) {
                        (dir / "a.prn").string() + "'\n");
   std::filesystem::permissions(printer, std::filesystem::perms::owner_all);
 
+  // The list before, as a station alone prints it.
+  ASSERT_EQ(run_makmod_binary(env_with("F6 F10\n", (dir / "before.prn").string())).status, 0);
+  const std::string before = dir.read("before.prn");
+  EXPECT_NE(before.find("VIRN AIRCRAFT CODES"), std::string::npos);
+
   auto env_a = env_with("F6 F10\n", "|" + printer.string());
-  auto env_b = env_with("F6 F10\n", (dir / "b.prn").string());  // the same keys.txt
+  // Station B adds a type and prints while A is still at its list.
+  dir.write("keys-b.txt", "F3 \"Z999\" ENTER \"ZZ99\" ENTER \"ZEPHYR 999 TEST\" ENTER \"JT\" F1\nF6 F10\n");
+  auto env_b = env_with("F6 F10\n", (dir / "b.prn").string());  // keys.txt stays A's
+  env_b["VIRN_KEYS"] = (dir / "keys-b.txt").string();
   env_b["VIRN_SCREEN_DUMP"] = (dir / "screen-b.txt").string();
 
   Outcome a;
   std::thread station_a([&] { a = run_makmod_binary(env_a); });
   pollfd wait_start{started_fd, POLLIN, 0};
-  const bool a_printing = ::poll(&wait_start, 1, 60000) == 1;
+  const bool a_printing = ::poll(&wait_start, 1, 20000) == 1;
   Outcome b;
   if (a_printing) b = run_makmod_binary(env_b);
   ASSERT_EQ(::write(gate_fd, "go\n", 3), 3);
@@ -226,11 +234,11 @@ TEST_F(Printouts, TwoStationsPrintingAtOnceGetEachTheirOwnList) {
 
   EXPECT_EQ(a.status, 0);
   EXPECT_EQ(b.status, 0) << dir.read("screen-b.txt");
-  ASSERT_EQ(run_makmod_binary(env_with("F6 F10\n", (dir / "alone.prn").string())).status, 0);
-  const std::string alone = dir.read("alone.prn");
-  EXPECT_NE(alone.find("VIRN AIRCRAFT CODES"), std::string::npos);
-  EXPECT_EQ(dir.read("a.prn"), alone);
-  EXPECT_EQ(dir.read("b.prn"), alone);
+  ASSERT_EQ(run_makmod_binary(env_with("F6 F10\n", (dir / "after.prn").string())).status, 0);
+  const std::string after = dir.read("after.prn");
+  EXPECT_NE(after.find("ZEPHYR 999 TEST"), std::string::npos);
+  EXPECT_EQ(dir.read("a.prn"), before) << "A's list is the table as A copied it";
+  EXPECT_EQ(dir.read("b.prn"), after) << "B's list holds B's new type";
   // Nothing of either run is left in the data folder.
   for (const auto& f : std::filesystem::directory_iterator(data.path()))
     EXPECT_EQ(f.path().filename().string().find("virnwork"), std::string::npos) << f.path();
