@@ -190,6 +190,20 @@ int Dos::fail_errno(int err) { return fail(error_from_errno(err)); }
 uint16_t Dos::now_date() const { return dos_date_word(clock_ ? clock_() : host_now()); }
 uint16_t Dos::now_time() const { return dos_time_word(clock_ ? clock_() : host_now()); }
 
+// A write-protected diskette takes no change: by name on the diskette in the
+// drive, by handle on the diskette the file was opened on, wherever it is now.
+int Dos::check_writable(const Target& t) {
+  if (!t.diskette) return ok();
+  if (FileError e = drives_.writable(t.drive)) return fail(e);
+  return ok();
+}
+
+int Dos::check_writable(const Handle& h) {
+  if (!h.diskette) return ok();
+  if (FileError e = drives_.writable_folder(h.disk_folder)) return fail(e);
+  return ok();
+}
+
 int Dos::locate(std::string_view name, Target* t, bool allow_wildcards) {
   DosName dn;
   if (FileError e = parse_dos_name(name, &dn, allow_wildcards)) return fail(e);
@@ -268,9 +282,29 @@ int Dos::extended_open(std::string_view name, uint8_t mode, uint8_t attributes, 
   return open_file(t, mode, attributes, action, handle, taken);
 }
 
+// The root directory of a diskette has a fixed number of entries: non-zero
+// when a new one does not fit.
+int Dos::root_full(const Target& t) {
+  if (!t.diskette || t.parts.size() != 1) return 0;
+  DisketteGeometry g;
+  if (FileError e = drives_.diskette_geometry(t.drive, &g)) return fail(e);
+  std::size_t entries = 0;
+  if (DIR* d = ::opendir(t.root.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string_view n = e->d_name;
+      if (n != "." && n != ".." && n != kDisketteMeta) ++entries;
+    }
+    ::closedir(d);
+  }
+  return entries >= g.root_entries ? fail(kRootFull) : 0;
+}
+
 int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action, int* handle,
                    int* taken) {
   if (t.parts.empty() || t.host.is_directory) return fail(kPathAccess);
+  const bool changes = t.host.exists ? (action & 0x0F) == open_action::kIfExistsTruncate
+                                     : (action & open_action::kIfMissingCreate) != 0;
+  if (changes && check_writable(t)) return last_.dos;
   const std::string path = t.host.path();
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode & 7) {
@@ -287,9 +321,9 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
       return fail({dos_error::kFileExists, rt_error::kFileAlreadyExists});
     truncate = if_exists == open_action::kIfExistsTruncate;
     if (truncate && (mode & 7) == open_mode::kRead) flags = (flags & ~O_ACCMODE) | O_RDWR;
+    if (truncate && mutating("create")) return last_.dos;
     // The read-only attribute refuses every writing opening, also to a host
     // user (root) whom the file's mode would not stop.
-    if (truncate && mutating("create")) return last_.dos;
     struct stat before;
     if ((flags & O_ACCMODE) != O_RDONLY && ::stat(path.c_str(), &before) == 0 &&
         S_ISREG(before.st_mode) && (before.st_mode & S_IWUSR) == 0)
@@ -298,20 +332,7 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
     if (fd < 0) return fail_errno(errno);
   } else {
     if ((action & open_action::kIfMissingCreate) == 0) return fail(kFileNotFound);
-    if (t.diskette && t.parts.size() == 1) {
-      // The root directory of a diskette has a fixed number of entries.
-      DisketteGeometry g;
-      if (FileError e = drives_.diskette_geometry(t.drive, &g)) return fail(e);
-      std::size_t entries = 0;
-      if (DIR* d = ::opendir(t.root.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-          std::string_view n = e->d_name;
-          if (n != "." && n != ".." && n != kDisketteMeta) ++entries;
-        }
-        ::closedir(d);
-      }
-      if (entries >= g.root_entries) return fail(kRootFull);
-    }
+    if (root_full(t)) return last_.dos;
     if (mutating("create")) return last_.dos;
     fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
@@ -394,7 +415,10 @@ int Dos::close(int handle) {
   std::unique_ptr<Handle> owned = std::move(handles_[std::size_t(handle)]);
   bool failed = false;
   if (owned->kind == Handle::Kind::kFile) {
-    apply_stamp(*owned);
+    // A stamp due on a diskette write-protected meanwhile stays off it, and
+    // after a simulated kill every stamp does.
+    if (!stopped_ && (!owned->diskette || !drives_.writable_folder(owned->disk_folder)))
+      apply_stamp(*owned);
     drop_work_file(*owned);
     if (owned->locked) locks_.release(owned->key, owned->exclusive);
     if (::close(owned->fd) != 0 && errno != EINTR) failed = true;
@@ -475,6 +499,7 @@ int Dos::write(int handle, const void* buffer, uint32_t count, uint32_t* put) {
   }
   if (mutating("write")) return last_.dos;
   if (!h->can_write()) return fail(kAccessDenied);
+  if (check_writable(*h)) return last_.dos;
   if (h->pos + count > kMaxPosition) return fail(kDiskFull);
   uint32_t allowed = count;
   if (reserve_write(*h, h->pos, count, &allowed)) return last_.dos;
@@ -573,6 +598,7 @@ int Dos::set_stamp(int handle, uint16_t date, uint16_t time) {
   Handle* h = get(handle);
   if (!h) return fail(kBadHandle);
   if (h->kind != Handle::Kind::kFile) return ok();
+  if (check_writable(*h)) return last_.dos;
   h->stamped = true;
   h->stamp_set = true;
   h->date = date;
@@ -614,6 +640,7 @@ int Dos::remove(std::string_view name) {
   if (t.host.is_directory) return fail(kPathAccess);
   struct stat st;
   if (::stat(t.host.path().c_str(), &st) != 0) return fail_errno(errno);
+  if (check_writable(t)) return last_.dos;
   if (locks_.is_open({uint64_t(st.st_dev), uint64_t(st.st_ino)})) return fail(kAlreadyOpen);
   if ((st.st_mode & S_IWUSR) == 0) return fail(kAccessDenied);  // read-only attribute
   if (::unlink(t.host.path().c_str()) != 0) return fail_errno(errno);
@@ -634,6 +661,7 @@ int Dos::rename(std::string_view from, std::string_view to) {
   bool same_entry = b.host.exists && ::stat(b.host.path().c_str(), &sb) == 0 &&
                     sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   if (b.host.exists && !same_entry) return fail({dos_error::kAccessDenied, rt_error::kFileAlreadyExists});
+  if (check_writable(a)) return last_.dos;
   if (!S_ISDIR(sa.st_mode) && locks_.is_open({uint64_t(sa.st_dev), uint64_t(sa.st_ino)}))
     return fail(kAlreadyOpen);
   if (same_entry) {
@@ -654,6 +682,7 @@ int Dos::mkdir(std::string_view name) {
   Target t;
   if (locate(name, &t)) return last_.dos;
   if (!t.device.empty() || t.parts.empty() || t.host.exists) return fail(kPathAccess);
+  if (check_writable(t)) return last_.dos;
   if (t.diskette) {
     DisketteGeometry g;
     if (FileError e = drives_.diskette_geometry(t.drive, &g)) return fail(e);
@@ -680,6 +709,7 @@ int Dos::rmdir(std::string_view name) {
   std::vector<std::string> cwd = absolute_parts("\\", cwd_name);
   if (cwd.size() >= t.parts.size() && std::equal(t.parts.begin(), t.parts.end(), cwd.begin()))
     return fail({dos_error::kRemoveCurrentDirectory, rt_error::kPathFileAccess});
+  if (check_writable(t)) return last_.dos;
   if (::rmdir(t.host.path().c_str()) != 0) {
     if (errno == EEXIST || errno == ENOTEMPTY) return fail(kPathAccess);
     return fail_errno(errno);
@@ -744,6 +774,7 @@ int Dos::set_attributes(std::string_view name, uint8_t attr) {
   if (t.host.is_directory || (attr & (dos_attr::kDirectory | dos_attr::kVolume))) return fail(kPathAccess);
   struct stat st;
   if (::stat(t.host.path().c_str(), &st) != 0) return fail_errno(errno);
+  if (check_writable(t)) return last_.dos;
   mode_t mode = st.st_mode & 07777;
   if (attr & dos_attr::kReadOnly) {
     mode &= ~mode_t(0222);
@@ -906,17 +937,18 @@ int Dos::replace(std::string_view from, std::string_view to, int held_handle) {
     ::close(from_fd);
     return fail(e);
   }
-  int rc = put_in_place(from_path, -1, a.drive, a.host.dir, b, held_handle);
+  int rc = put_in_place(from_path, from_fd, a.drive, a.host.dir, b, held_handle);
   locks_.release(from_key, true);
   ::close(from_fd);
   return rc;
 }
 
-// The common part of replace and finish_work_file: from_path (open on
-// from_fd when it is a work file of this program) becomes `to`.
+// The common part of replace and finish_work_file: from_path, open here on
+// from_fd, becomes `to`.
 int Dos::put_in_place(const std::string& from_path, int from_fd, char from_drive,
                       const std::string& from_dir, const Target& to, int held_handle) {
   if (!to.device.empty() || to.parts.empty() || to.host.is_directory) return fail(kPathAccess);
+  if (check_writable(to)) return last_.dos;
   // One rename in one folder: nothing else is atomic, and a new file in
   // another folder would take that folder's rules.
   if (from_drive != to.drive || from_dir != to.host.dir) return fail(kNotSameDevice);
@@ -1008,6 +1040,8 @@ int Dos::create_work_file(std::string_view beside, int* handle) {
   Target t;
   if (locate(beside, &t)) return last_.dos;
   if (!t.device.empty() || t.parts.empty()) return fail(kPathAccess);
+  if (check_writable(t)) return last_.dos;
+  if (root_full(t)) return last_.dos;
   static std::atomic<unsigned> serial{0};
   const std::string stem = t.host.dir + "/" + std::string(kWorkFilePrefix) + std::to_string(::getpid()) + ".";
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -1101,7 +1135,7 @@ std::string Dos::work_file_host_path(int handle) const {
 // takes the name for a stale file in between.
 void Dos::drop_work_file(Handle& h) {
   if (!h.work) return;
-  ::unlink(h.work_path.c_str());
+  if (!stopped_) ::unlink(h.work_path.c_str());
   work_files::delist(h.work_slot);
   h.work = false;
   h.work_slot = -1;

@@ -161,6 +161,31 @@ std::string device_name(std::string_view text) {
   return name.device;
 }
 
+bool is_plain_dos_name(std::string_view text) {
+  std::size_t dot = text.find('.');
+  std::string_view stem = text.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+  if (stem.empty() || stem.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  if (!std::all_of(stem.begin(), stem.end(), is_name_char) ||
+      !std::all_of(ext.begin(), ext.end(), is_name_char)) {
+    return false;
+  }
+  const std::string upper = dos_upper(text);
+  // CLOCK$ is a device DOS keeps for itself; the programs never open it, so
+  // device_name does not know it, but it is no file name either.
+  return device_of_component(upper).empty() && dos_upper(stem) != "CLOCK$";
+}
+
+bool is_plain_dos_folder_prefix(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t cut = text.find('\\');
+    if (cut == std::string_view::npos || !is_plain_dos_name(text.substr(0, cut))) return false;
+    text.remove_prefix(cut + 1);
+  }
+  return true;
+}
+
 bool is_dos_visible(std::string_view host_name, std::string* upper_out) {
   if (host_name.empty() || host_name.size() > 12 || host_name.front() == '.') return false;
   std::size_t dot = host_name.find('.');

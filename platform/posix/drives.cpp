@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "virn/platform/dos_names.h"
+#include "virn/platform/shelf.h"
 
 namespace virn {
 
@@ -71,6 +72,9 @@ DisketteGeometry DisketteGeometry::hd_1440k() { return {0xF0, 512, 1, 2847, 224,
 DisketteGeometry DisketteGeometry::dd_720k() { return {0xF9, 512, 2, 713, 112, {}}; }
 DisketteGeometry DisketteGeometry::hd_1200k() { return {0xF9, 512, 1, 2371, 224, {}}; }
 DisketteGeometry DisketteGeometry::dd_360k() { return {0xFD, 512, 2, 354, 112, {}}; }
+DisketteGeometry DisketteGeometry::dd_320k() { return {0xFF, 512, 2, 315, 112, {}}; }
+DisketteGeometry DisketteGeometry::ss_180k() { return {0xFC, 512, 1, 351, 64, {}}; }
+DisketteGeometry DisketteGeometry::ss_160k() { return {0xFE, 512, 1, 313, 64, {}}; }
 
 std::optional<DisketteGeometry> DisketteGeometry::by_name(std::string_view size) {
   const std::string s = dos_upper(size);
@@ -78,6 +82,9 @@ std::optional<DisketteGeometry> DisketteGeometry::by_name(std::string_view size)
   if (s == "720K") return dd_720k();
   if (s == "1.2M" || s == "1200K") return hd_1200k();
   if (s == "360K") return dd_360k();
+  if (s == "320K") return dd_320k();
+  if (s == "180K") return ss_180k();
+  if (s == "160K") return ss_160k();
   return std::nullopt;
 }
 
@@ -111,13 +118,16 @@ Drives Drives::from_settings(const std::map<char, std::string>& folders, char cu
 void Drives::mount_fixed(char letter, std::string folder) {
   letter = dos_upper(letter);
   if (!is_letter(letter)) return;
-  drives_[letter] = Drive{DriveKind::kFixed, std::move(folder), "\\"};
+  drives_[letter] = Drive{};
+  drives_[letter].folder = std::move(folder);
 }
 
 void Drives::mount_diskette(char letter, std::string diskette_folder) {
   letter = dos_upper(letter);
   if (!is_letter(letter)) return;
-  drives_[letter] = Drive{DriveKind::kDiskette, std::move(diskette_folder), "\\"};
+  drives_[letter] = Drive{};
+  drives_[letter].kind = DriveKind::kDiskette;
+  drives_[letter].folder = std::move(diskette_folder);
 }
 
 void Drives::unmount(char letter) { drives_.erase(dos_upper(letter)); }
@@ -127,10 +137,77 @@ bool Drives::insert(char letter, std::string diskette_folder) {
   if (!d || d->kind != DriveKind::kDiskette) return false;
   d->folder = std::move(diskette_folder);
   d->cwd = "\\";
+  d->shelf.reset();
+  d->seen.clear();
   return true;
 }
 
 bool Drives::eject(char letter) { return insert(letter, {}); }
+
+void Drives::use_shelf(std::shared_ptr<const Shelf> shelf) {
+  for (auto& [letter, d] : drives_) {
+    if (d.kind != DriveKind::kDiskette || !d.folder.empty() || (letter != 'A' && letter != 'B'))
+      continue;
+    d.shelf = shelf;
+    d.slot = letter;
+    d.seen.clear();
+    d.cwd = "\\";
+  }
+}
+
+bool Drives::is_shelf_drive(char letter) const {
+  const Drive* d = find(letter);
+  return d && d->shelf;
+}
+
+FileError Drives::mounted(const Drive& d, Mounted* out) const {
+  *out = {};
+  if (!d.shelf) {
+    out->folder = d.folder;
+    if (!is_directory(d.folder)) return error_from_errno(ENOMEDIUM);
+    if (d.kind == DriveKind::kDiskette) {
+      out->geometry = read_diskette_geometry(d.folder);
+      if (!out->geometry) return error_from_errno(EMEDIUMTYPE);
+    }
+    return {};
+  }
+  ShelfState state;
+  const ShelfDiskette* disk = nullptr;
+  if (d.shelf->read(&state)) disk = state.find(state.slot(d.slot));
+  if (disk) out->folder = d.shelf->diskette_folder(disk->name);
+  // Another diskette need not hold the directory the old one stood in.
+  if (out->folder != d.seen) {
+    d.seen = out->folder;
+    d.cwd = "\\";
+  }
+  if (!disk || !is_directory(out->folder)) return error_from_errno(ENOMEDIUM);
+  if (!disk->formatted()) return error_from_errno(EMEDIUMTYPE);
+  out->geometry = DisketteGeometry::by_name(disk->type);
+  out->locked = disk->locked;
+  return {};
+}
+
+FileError Drives::writable(char letter) const {
+  const Drive* d = find(letter);
+  if (!d) return error_from_errno(ENODEV);
+  Mounted m;
+  if (FileError e = mounted(*d, &m)) return e;
+  return m.locked ? error_from_errno(EROFS) : FileError{};
+}
+
+FileError Drives::writable_folder(const std::string& diskette_folder) const {
+  for (const auto& [letter, d] : drives_) {
+    if (!d.shelf) continue;
+    const std::string prefix = d.shelf->folder() + "/";
+    if (diskette_folder.compare(0, prefix.size(), prefix) != 0) continue;
+    ShelfState state;
+    if (!d.shelf->read(&state)) return error_from_errno(EIO);
+    const ShelfDiskette* disk = state.find(diskette_folder.substr(prefix.size()));
+    if (disk && disk->locked) return error_from_errno(EROFS);
+    return {};
+  }
+  return {};
+}
 
 const Drives::Drive* Drives::find(char letter) const {
   auto it = drives_.find(dos_upper(letter));
@@ -152,34 +229,39 @@ std::optional<DriveKind> Drives::kind(char letter) const {
 
 std::string Drives::folder(char letter) const {
   const Drive* d = find(letter);
-  return d ? d->folder : std::string{};
+  if (!d) return {};
+  Mounted m;
+  mounted(*d, &m);
+  return m.folder;
 }
 
 FileError Drives::root(char letter, std::string* host_folder) const {
   const Drive* d = find(letter);
   if (!d) return error_from_errno(ENODEV);
-  if (!is_directory(d->folder)) return error_from_errno(ENOMEDIUM);
-  if (d->kind == DriveKind::kDiskette && !read_diskette_geometry(d->folder))
-    return error_from_errno(EMEDIUMTYPE);
-  *host_folder = d->folder;
+  Mounted m;
+  if (FileError e = mounted(*d, &m)) return e;
+  *host_folder = m.folder;
   return {};
 }
 
 FileError Drives::diskette_geometry(char letter, DisketteGeometry* out) const {
-  std::string folder;
-  if (FileError e = root(letter, &folder)) return e;
   const Drive* d = find(letter);
+  if (!d) return error_from_errno(ENODEV);
+  Mounted m;
+  if (FileError e = mounted(*d, &m)) return e;
   if (d->kind != DriveKind::kDiskette) return error_from_errno(ENODEV);
-  *out = *read_diskette_geometry(folder);
+  *out = *m.geometry;
   return {};
 }
 
 FileError Drives::space(char letter, DiskSpace* out) const {
-  std::string folder;
-  if (FileError e = root(letter, &folder)) return e;
   const Drive* d = find(letter);
+  if (!d) return error_from_errno(ENODEV);
+  Mounted m;
+  if (FileError e = mounted(*d, &m)) return e;
+  const std::string& folder = m.folder;
   if (d->kind == DriveKind::kDiskette) {
-    DisketteGeometry g = *read_diskette_geometry(folder);
+    const DisketteGeometry& g = *m.geometry;
     uint32_t used = diskette_used_clusters(folder, g.cluster_bytes());
     out->media = g.media;
     out->bytes_per_sector = g.bytes_per_sector;
@@ -216,7 +298,12 @@ bool Drives::set_current(char letter) {
 
 std::string Drives::cwd(char letter) const {
   const Drive* d = find(letter ? letter : current_);
-  return d ? d->cwd : std::string("\\");
+  if (!d) return "\\";
+  if (d->shelf) {
+    Mounted m;
+    mounted(*d, &m);  // a changed diskette starts at its root
+  }
+  return d->cwd;
 }
 
 void Drives::set_cwd(char letter, std::string dos_dir) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "virn/platform/cp437.h"
+#include "virn/platform/diskette_tools.h"
 #include "virn/platform/exit.h"
 #include "virn/platform/keyboard.h"
 
@@ -175,6 +176,23 @@ std::vector<ScriptedKey> parse_key_script(const std::string& text) {
     while (i < n && !is_blank(text[i]) && text[i] != '#') ++i;
     std::string name(text.substr(start, i - start));
     for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (name == "DISK") {
+      if (ahead) bad(line, "a DISK change cannot be typed ahead");
+      ScriptedKey change;
+      change.line = line;
+      // The drive and the word follow on the same line.
+      for (int word = 0; word < 2; ++word) {
+        while (i < n && text[i] != '\n' && is_blank(text[i])) ++i;
+        const size_t w = i;
+        while (i < n && !is_blank(text[i]) && text[i] != '#') ++i;
+        if (i == w) bad(line, "DISK wants a drive and a diskette name, NEXT, EJECT, LOCK or UNLOCK");
+        change.disk.push_back(text.substr(w, i - w));
+      }
+      if (!is_drive_change(change.disk))
+        bad(line, "not a diskette change: DISK " + change.disk[0] + " " + change.disk[1]);
+      keys.push_back(std::move(change));
+      continue;
+    }
     const uint16_t word = named_key(name);
     if (word == 0) bad(line, "unknown key '" + text.substr(start, i - start) + "'");
     keys.push_back({word, ahead});
@@ -183,6 +201,14 @@ std::vector<ScriptedKey> parse_key_script(const std::string& text) {
 }
 
 uint16_t ScriptKeySource::wait_key() {
+  while (next_ < keys_.size() && keys_[next_].is_disk()) {
+    const ScriptedKey& change = keys_[next_++];
+    if (!disk_handler_)
+      throw ProgramExit(exit_status::kFatal,
+                        "key script line " + std::to_string(change.line) + ": no diskette drives to change",
+                        true);
+    disk_handler_(change);
+  }
   if (next_ >= keys_.size()) throw ProgramExit(exit_status::kScriptUsedUp, "key script used up");
   return keys_[next_++].word;
 }

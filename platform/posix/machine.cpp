@@ -6,6 +6,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "virn/platform/diskette_tools.h"
+#include "virn/platform/exit.h"
+#include "virn/platform/shelf.h"
+
 namespace virn {
 
 namespace {
@@ -26,8 +30,17 @@ Machine::Machine(PlatformSettings settings) : settings_(std::move(settings)) {
       settings_.keys_file.empty() ? std::vector<ScriptedKey>{}
                                   : parse_key_script(read_text(settings_.keys_file)));
   keys_ = own_keys_.get();
+  own_keys_->on_disk([this](const ScriptedKey& change) {
+    ToolOutcome r = disk_tool(settings_, change.disk);
+    if (r.status != tool_status::kDone)
+      throw ProgramExit(exit_status::kFatal,
+                        "key script line " + std::to_string(change.line) + ": DISK " + change.disk[0] +
+                            " " + change.disk[1] + ": " + r.error,
+                        true);
+  });
   clock_ = std::make_unique<SystemClock>(settings_.fixed_date, settings_.fixed_time);
   drives_ = Drives::from_settings(settings_.drives, 'C');
+  drives_.use_shelf(std::make_shared<const Shelf>(settings_.diskettes));
   const Clock* clock = clock_.get();
   printers_ = std::make_unique<HostPrinters>(settings_.devices, [clock] { return clock->now(); });
   dos_ = std::make_unique<Dos>(drives_, printers_.get(), [clock] { return clock->now(); });
@@ -43,8 +56,26 @@ Machine::Machine(PlatformSettings settings) : settings_(std::move(settings)) {
   hooks_.clear_screen = [this] {
     display_.clear(display_.tty_attr());
   };
+  // The program in place shows this program's last screen until it draws
+  // its own; the dump keeps that screen for whoever reads it.
+  hooks_.before_exec = [this] { write_screen_dump(); };
   display_.set_bell_handler([this] { speaker_->tone(880, 100); });
+  register_programs();
   rebuild_shell();
+}
+
+void Machine::register_programs() {
+  // The platform's own DOS tools first, so a file of the same name in the
+  // programs folder cannot stand in for them.
+  if (!settings_.program_folder.empty()) {
+    static constexpr std::pair<const char*, const char*> kTools[] = {{"FORMAT", "virn-format"},
+                                                                     {"DISK", "virn-disk"}};
+    for (const auto& [dos_name, file] : kTools) {
+      const std::string path = settings_.program_folder + "/" + file;
+      if (is_trusted_program_file(path)) programs_.add(dos_name, path);
+    }
+  }
+  if (!settings_.programs_folder.empty()) programs_.add_folder(settings_.programs_folder);
 }
 
 Machine::~Machine() = default;

@@ -69,6 +69,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     status = body(*machine, command_tail(words));
   } catch (const ProgramExit& e) {
     status = e.status();
+    if (e.report()) failure = e.what();
   } catch (const std::exception& e) {
     failure = e.what();
     status = exit_status::kFatal;

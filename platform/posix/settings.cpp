@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <vector>
 
 #include "virn/platform/clock.h"
 #include "virn/platform/display.h"
 #include "virn/platform/dos_names.h"
+#include "virn/platform/shelf.h"
 
 namespace virn {
 namespace {
@@ -24,8 +26,12 @@ constexpr SettingDoc kSettingsTable[] = {
     {"VIRN_SCREEN_DUMP", "(none)", "FILE that gets the last screen as text at the end"},
     {"VIRN_TODAY", "(the system date)", "YYYY-MM-DD: fixes the date"},
     {"VIRN_NOW", "(the system time)", "HH:MM: fixes the time of day"},
-    {"VIRN_DRIVE_A, VIRN_DRIVE_B", "$XDG_STATE_HOME/virn/diskettes/A (B)",
-     "folder of the virtual diskette drive A: (B:)"},
+    {"VIRN_DRIVE_A, VIRN_DRIVE_B", "(none: a drive of the diskette shelf)",
+     "folder of the one virtual diskette of drive A: (B:), instead of the shelf"},
+    {"VIRN_DRIVE_A_TYPE, VIRN_DRIVE_B_TYPE", "1.44M",
+     "type of drive A: (B:): 1.44M 1.2M 720K 360K 320K 180K 160K"},
+    {"VIRN_DISKETTES", "$XDG_STATE_HOME/virn/diskettes",
+     "folder of the diskette shelf (named diskettes, see virn-disk)"},
     {"VIRN_DRIVE_C", "the start directory", "folder of drive C:"},
     {"VIRN_DRIVE_D..VIRN_DRIVE_H", "(no such drive)", "folder of drive D: .. H:"},
     {"VIRN_LPT1..VIRN_LPT4", "$XDG_STATE_HOME/virn/printers/LPTn.PRN",
@@ -36,6 +42,11 @@ constexpr SettingDoc kSettingsTable[] = {
      "sign-on FILE: yours, not writable by others"},
     {"VIRN_ADAPTER", "color", "color or mono: the display adapter"},
     {"VIRN_DOSVER", "6.22", "the DOS version the programs see (major.minor)"},
+    {"VIRN_PROGRAMS", "the running program's folder",
+     "FOLDER of the suite's programs the DOS commands may start"},
+    {"VIRN_DOS_PATH", "Z:\\DOS", "the DOS PATH: DOS folders split by \";\"; set empty: no PATH"},
+    {"VIRN_DRIVE_Z", "dos-drive beside the running program",
+     "folder of drive Z:, the DOS programs (DOS\\FORMAT.EXE)"},
     {"VIRN_SUPPORT_PHONE", "(555) 010-4477", "support telephone number shown by the programs"},
     {"VIRN_TEST_KILL_AT_WRITE", "(none)",
      "tests only: N ends the program (status 137) just before its Nth file change"},
@@ -64,6 +75,24 @@ bool parse_dos_version(const std::string& text, int* major, int* minor) {
   *major = std::stoi(maj);
   *minor = std::stoi(min) * (min.size() == 1 ? 10 : 1);
   return *major >= 1;
+}
+
+// Every entry of a DOS PATH is empty (the current drive's root, as the
+// programs read it) or a folder name by the DOS rules: no wildcard, no
+// device, nothing a DOS name cannot hold.
+bool is_dos_path_text(std::string_view text) {
+  while (!text.empty()) {
+    const size_t cut = text.find(';');
+    std::string_view entry = text.substr(0, cut);
+    text.remove_prefix(cut == std::string_view::npos ? text.size() : cut + 1);
+    if (entry.empty()) continue;
+    DosName name;
+    if (parse_dos_name(entry, &name) || !name.device.empty() ||
+        entry.find('\0') != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -122,6 +151,7 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
   };
   const std::string& start = host.start_directory;
 
+  s.program_folder = host.program_folder;
   std::string state_home = get("XDG_STATE_HOME");
   if (state_home.empty() || state_home[0] != '/') {  // relative values are to be ignored
     std::string home = get("HOME");
@@ -161,15 +191,36 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
     std::string name = std::string("VIRN_DRIVE_") + letter;
     std::string folder = get(name);
     if (folder.empty()) {
-      if (letter == 'A' || letter == 'B') {
-        folder = s.state_directory + "/diskettes/" + letter;
-      } else if (letter == 'C') {
+      if (letter == 'C') {
         folder = start;
       } else {
-        continue;
+        continue;  // A: and B: then take their diskettes from the shelf
       }
     }
     s.drives[letter] = absolute(folder, start);
+  }
+  s.diskettes = get("VIRN_DISKETTES");
+  s.diskettes = s.diskettes.empty() ? s.state_directory + "/diskettes" : absolute(s.diskettes, start);
+  for (char letter : {'A', 'B'}) {
+    const std::string name = std::string("VIRN_DRIVE_") + letter + "_TYPE";
+    std::string type = get(name);
+    if (type.empty()) type = "1.44M";
+    s.drive_types[letter] = canonical_diskette_type(type);
+    if (s.drive_types[letter].empty()) bad(name, type, "1.44M, 1.2M, 720K, 360K, 320K, 180K or 160K");
+  }
+  // Drive Z: holds the DOS programs the system finds on its PATH.
+  std::string dos_drive = get("VIRN_DRIVE_Z");
+  if (dos_drive.empty() && !s.program_folder.empty()) dos_drive = s.program_folder + "/dos-drive";
+  if (!dos_drive.empty()) s.drives['Z'] = absolute(dos_drive, start);
+
+  s.programs_folder = get("VIRN_PROGRAMS");
+  s.programs_folder = s.programs_folder.empty() ? s.program_folder : absolute(s.programs_folder, start);
+
+  // The one setting where set-but-empty differs from unset.
+  std::optional<std::string> dos_path = env("VIRN_DOS_PATH");
+  s.dos_path = dos_path ? *dos_path : std::string("Z:\\DOS");
+  if (!is_dos_path_text(s.dos_path)) {
+    bad("VIRN_DOS_PATH", s.dos_path, "DOS folders such as Z:\\DOS;C:\\UTIL split by \";\"");
   }
 
   for (const char* kind : {"LPT", "COM"}) {
@@ -235,6 +286,9 @@ PlatformSettings PlatformSettings::from_environment() {
     free(cwd);
   }
   if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) host.home = pw->pw_dir;
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error && self.is_absolute()) host.program_folder = self.parent_path().string();
   return read(
       [](const std::string& name) -> std::optional<std::string> {
         const char* v = std::getenv(name.c_str());

@@ -7,7 +7,8 @@
 // with '~' where it was typed ahead), and that script must parse back into
 // the same keys. Finally the keys are played through a scripted key source:
 // the no-wait check sees exactly the typed-ahead ones, and a blocking wait
-// past the end ends the program with the used-up status.
+// past the end ends the program with the used-up status. DISK changes are
+// written back as they were read and played at the blocking waits.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -91,7 +92,8 @@ int refused_line(const std::string& message) {
 bool same(const std::vector<ScriptedKey>& a, const std::vector<ScriptedKey>& b) {
   if (a.size() != b.size()) return false;
   for (size_t k = 0; k < a.size(); ++k)
-    if (a[k].word != b[k].word || a[k].typed_ahead != b[k].typed_ahead) return false;
+    if (a[k].word != b[k].word || a[k].typed_ahead != b[k].typed_ahead || a[k].disk != b[k].disk)
+      return false;
   return true;
 }
 
@@ -111,6 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string again;
   for (const ScriptedKey& k : keys) {
+    if (k.is_disk()) {
+      if (k.disk.size() != 2 || k.line < 1 || k.line > lines_of(text)) __builtin_trap();
+      again += "DISK " + k.disk[0] + " " + k.disk[1] + " ";
+      continue;
+    }
     if (k.word == 0) __builtin_trap();
     const std::string t = token(k.word);
     if (t.empty()) __builtin_trap();  // a key no script can type
@@ -124,21 +131,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!same(keys, back)) __builtin_trap();
 
+  // A diskette change waits for the next blocking wait: a no-wait check
+  // never passes it, not even to a typed-ahead key behind it.
   ScriptKeySource source{keys};
+  size_t changes = 0, written = 0;
+  source.on_disk([&](const ScriptedKey&) { ++changes; });
+  bool pending = false;
   for (const ScriptedKey& k : keys) {
+    if (k.is_disk()) {
+      ++written;
+      pending = true;
+      if (source.poll_key() != 0) __builtin_trap();
+      continue;
+    }
     const uint16_t polled = source.poll_key();
-    if (k.typed_ahead) {
+    if (k.typed_ahead && !pending) {
       if (polled != k.word) __builtin_trap();
     } else {
       if (polled != 0 || source.wait_key() != k.word) __builtin_trap();
     }
+    if (changes != written) __builtin_trap();
+    pending = false;
   }
-  if (!source.used_up() || source.poll_key() != 0) __builtin_trap();
+  if (source.used_up() == pending || source.poll_key() != 0) __builtin_trap();
   try {
     source.wait_key();
     __builtin_trap();
   } catch (const ProgramExit& e) {
-    if (e.status() != exit_status::kScriptUsedUp) __builtin_trap();
+    if (e.status() != exit_status::kScriptUsedUp || changes != written) __builtin_trap();
   }
   return 0;
 }

@@ -50,6 +50,70 @@ TEST(CleanComponent, FollowsDosRules) {
   EXPECT_EQ(clean_component("*.*", true).value_or("-"), "*.*");
 }
 
+// Names that come from outside are taken only when they are one plain name
+// as they stand: nothing is cut, trimmed or read as a device.
+TEST(PlainNames, TakeOnlyWholeNamesAndFolderPrefixes) {
+  struct Case {
+    std::string text;
+    bool name;    // is_plain_dos_name
+    bool prefix;  // is_plain_dos_folder_prefix
+  };
+  const Case cases[] = {
+      {"A", true, false},
+      {"LOGBOOK.EXE", true, false},
+      {"mtxtfile.txt", true, false},
+      {"$TMP_(~).!#", true, false},
+      {"12345678.123", true, false},
+      {"CONFIG.SYS", true, false},
+      {"CONX.TXT", true, false},
+      {"con.txt", false, false},
+      {"CON", false, false},
+      {"LPT1.DAT", false, false},
+      {"prn", false, false},
+      {"AUX.X", false, false},
+      {"NUL", false, false},
+      {"CLOCK$", false, false},
+      {"clock$.sys", false, false},
+      {"A*B", false, false},
+      {"A?B", false, false},
+      {"*.*", false, false},
+      {"TOOLONGNAME.DAT", false, false},
+      {"A.LONG", false, false},
+      {"A.", false, false},
+      {".A", false, false},
+      {"A.B.C", false, false},
+      {"", false, true},
+      {"A B", false, false},
+      {" A", false, false},
+      {"A ", false, false},
+      {std::string("A\x01" "B"), false, false},
+      {std::string("A\0B", 3), false, false},
+      {"A\tB", false, false},
+      {"A\x7F", false, false},
+      {"CAF\xC9", false, false},
+      {"A+B", false, false},
+      {"A:", false, false},
+      {"A\\", false, true},
+      {"MTXTFILE\\", false, true},
+      {"MTXTFILE\\SUB.X\\", false, true},
+      {"MTXTFILE", true, false},  // a name, but no prefix without its "\"
+      {"MTXTFILE\\..\\", false, false},
+      {"..\\", false, false},
+      {".\\", false, false},
+      {"\\X\\", false, false},
+      {"C:X\\", false, false},
+      {"X\\\\", false, false},
+      {"X/", false, false},
+      {"X\\CON\\", false, false},
+      {"TOOLONGNAME\\", false, false},
+      {"X\\A.TXT", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_plain_dos_name(c.text), c.name) << '"' << c.text << '"';
+    EXPECT_EQ(is_plain_dos_folder_prefix(c.text), c.prefix) << '"' << c.text << '"';
+  }
+}
+
 TEST(ParseDosName, SplitsDrivesFoldersAndDevices) {
   struct Case {
     std::string in;

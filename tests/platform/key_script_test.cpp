@@ -190,3 +190,51 @@ TEST(QueueKeySource, WaitHookRunsBeforeEachBlockingWait) {
 
 }  // namespace
 }  // namespace virn
+
+namespace virn {
+namespace {
+
+// DISK changes: read with the script, carried out at the next blocking wait
+// before its key, never passed by a no-wait check.
+TEST(ScriptKeySource, DiskChangesComeBeforeTheNextWaitedKey) {
+  auto keys = parse_key_script("~F1 disk a: ONE \"x\"\n  DISK B NEXT DISK a: Eject ENTER\nDISK A: lock\n");
+  ScriptKeySource src(keys);
+  std::vector<std::string> done;
+  src.on_disk([&](const ScriptedKey& k) {
+    done.push_back(std::to_string(k.line) + " " + k.disk[0] + " " + k.disk[1]);
+  });
+  EXPECT_EQ(src.poll_key(), key::f(1));
+  EXPECT_EQ(src.poll_key(), 0);  // the change waits for a blocking wait
+  EXPECT_TRUE(done.empty());
+  EXPECT_EQ(src.wait_key(), key::of_char('x'));
+  EXPECT_EQ(done, std::vector<std::string>{"1 a: ONE"});
+  EXPECT_EQ(src.wait_key(), key::kEnter);
+  EXPECT_EQ(done, (std::vector<std::string>{"1 a: ONE", "2 B NEXT", "2 a: Eject"}));
+  // The last change is made before the used-up script ends the program.
+  EXPECT_THROW(src.wait_key(), ProgramExit);
+  EXPECT_EQ(done.back(), "3 A: lock");
+}
+
+TEST(ScriptKeySource, ChangeWithoutDrivesEndsWithStatusOneNamingTheLine) {
+  ScriptKeySource src(parse_key_script("ENTER\n\nDISK A: NEXT ENTER"));
+  EXPECT_EQ(src.wait_key(), key::kEnter);
+  try {
+    src.wait_key();
+    FAIL() << "no end of program";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status(), exit_status::kFatal);
+    EXPECT_TRUE(e.report());
+    EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+  }
+}
+
+TEST(KeyScript, BadDiskChangesAreRefusedWhenRead) {
+  for (const char* text : {"DISK", "DISK A:", "DISK A:\nNEXT", "DISK C:: ONE", "DISK A: -X",
+                           "DISK A: new", "~DISK A: NEXT", "DISK AB: ONE"}) {
+    EXPECT_THROW(parse_key_script(text), std::invalid_argument) << text;
+  }
+  EXPECT_EQ(parse_key_script("DISK a ONE # comment").size(), 1u);
+}
+
+}  // namespace
+}  // namespace virn

@@ -383,6 +383,12 @@ TEST_F(SafeReplaceTest, AFullDisketteLeavesTheOldFile) {
   DiskSpace space;
   ASSERT_EQ(dos->disk_space('A', &space), 0);
   EXPECT_GT(space.free_clusters, 0);  // the space is back
+
+  // A full root directory has no entry for a work file either.
+  for (int i = 1; i < 112; ++i) spit(a / ("F" + std::to_string(i) + ".DAT"), "");
+  EXPECT_EQ(dos->create_work_file("A:\\BIG.DAT", &h), 5);
+  EXPECT_EQ(dos->last_error().runtime, 67);
+  EXPECT_TRUE(work_files_in(a).empty());
 }
 
 // A work file held by another running process, until told to let go.
@@ -508,6 +514,35 @@ TEST_F(SafeReplaceTest, TheMutationHookSeesEveryFileChangeFirst) {
       "write",            "commit", "finish_work_file", "replace", "remove"};
   EXPECT_EQ(seen, want);
   EXPECT_EQ(dos->mutation_count(), int(want.size()));
+}
+
+TEST_F(SafeReplaceTest, AfterASimulatedKillNothingChangesAnyMore) {
+  spit(c / "REC.DAT", "OLD");
+  int h = -1;
+  ASSERT_EQ(dos->open("C:\\REC.DAT", open_mode::kReadWrite, &h), 0);
+  // Cleanup code the kill unwinds through, writing as it goes.
+  struct WritesOnUnwind {
+    Dos& d;
+    int h;
+    int rc = -1;
+    ~WritesOnUnwind() {
+      uint32_t put = 0;
+      rc = d.write(h, "LATE", 4, &put);
+      EXPECT_EQ(rc, 31);
+    }
+  };
+  KillAtMutation kill(*dos, 1);
+  try {
+    WritesOnUnwind late{*dos, h};
+    write_all(h, "NOW");
+    ADD_FAILURE() << "not killed";
+  } catch (const ProgramKilled& e) {
+    EXPECT_EQ(kill.killed_before(), "write");
+  }
+  EXPECT_EQ(dos->remove("C:\\REC.DAT"), 31);
+  EXPECT_EQ(dos->close(h), 0);
+  EXPECT_EQ(slurp(c / "REC.DAT"), "OLD");
+  EXPECT_EQ(kill.count(), 3);
 }
 
 // A rewrite through a work file stopped at each of its changes in turn:

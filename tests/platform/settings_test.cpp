@@ -16,7 +16,7 @@ namespace {
 
 using Env = std::map<std::string, std::string>;
 
-const HostFacts kHost{false, "/work/data", "/home/pwfallback"};
+const HostFacts kHost{false, "/work/data", "/home/pwfallback", "/opt/virn/bin"};
 
 PlatformSettings read_with(Env env, HostFacts host = kHost) {
   if (!env.count("HOME")) env["HOME"] = "/home/pilot";
@@ -33,9 +33,21 @@ TEST(PlatformSettings, DefaultsWithAnEmptyEnvironment) {
   EXPECT_EQ(s.fixed_date, "");
   EXPECT_EQ(s.fixed_time, "");
   EXPECT_EQ(s.signon_file, "");
-  std::map<char, std::string> drives{
-      {'A', state + "/diskettes/A"}, {'B', state + "/diskettes/B"}, {'C', "/work/data"}};
+  // A: and B: are shelf drives.
+  std::map<char, std::string> drives{{'C', "/work/data"}, {'Z', "/opt/virn/bin/dos-drive"}};
   EXPECT_EQ(s.drives, drives);
+  EXPECT_EQ(s.diskettes, state + "/diskettes");
+  EXPECT_EQ(s.drive_types, (std::map<char, std::string>{{'A', "1.44M"}, {'B', "1.44M"}}));
+  EXPECT_EQ(s.program_folder, "/opt/virn/bin");
+  EXPECT_EQ(s.programs_folder, "/opt/virn/bin");
+  EXPECT_EQ(s.dos_path, "Z:\\DOS");
+  // Where the running program cannot be found out there is no drive Z: and
+  // no programs folder.
+  HostFacts unknown = kHost;
+  unknown.program_folder.clear();
+  PlatformSettings bare = read_with({}, unknown);
+  EXPECT_EQ(bare.drives.count('Z'), 0u);
+  EXPECT_EQ(bare.programs_folder, "");
   ASSERT_EQ(s.devices.size(), 8u);
   for (const char* dev : {"LPT1", "LPT2", "LPT3", "LPT4", "COM1", "COM2", "COM3", "COM4"}) {
     EXPECT_EQ(s.devices.at(dev), (DeviceTarget{state + "/printers/" + dev + ".PRN", {}, {}})) << dev;
@@ -93,6 +105,13 @@ TEST(PlatformSettings, Overrides) {
       {"VIRN_TODAY", "2000-02-29", [](auto& s) { EXPECT_EQ(s.fixed_date, "2000-02-29"); }},
       {"VIRN_NOW", "23:59", [](auto& s) { EXPECT_EQ(s.fixed_time, "23:59"); }},
       {"VIRN_DRIVE_A", "/mnt/floppy", [](auto& s) { EXPECT_EQ(s.drives.at('A'), "/mnt/floppy"); }},
+      {"VIRN_DISKETTES", "shelf", [](auto& s) { EXPECT_EQ(s.diskettes, "/work/data/shelf"); }},
+      {"VIRN_DRIVE_B_TYPE", "360k",
+       [](auto& s) {
+         EXPECT_EQ(s.drive_types.at('B'), "360K");
+         EXPECT_EQ(s.drive_types.at('A'), "1.44M");
+       }},
+      {"VIRN_DRIVE_A_TYPE", "1440K", [](auto& s) { EXPECT_EQ(s.drive_types.at('A'), "1.44M"); }},
       {"VIRN_DRIVE_C", "data2", [](auto& s) { EXPECT_EQ(s.drives.at('C'), "/work/data/data2"); }},
       {"VIRN_DRIVE_H", "/net/h",
        [](auto& s) {
@@ -138,6 +157,15 @@ TEST(PlatformSettings, Overrides) {
       {"VIRN_TEST_KILL_AT_WRITE", "", [](auto& s) { EXPECT_EQ(s.test_kill_at_write, 0); }},
       // Empty counts as not set.
       {"VIRN_DOSVER", "", [](auto& s) { EXPECT_EQ(s.dos_minor, 22); }},
+      {"VIRN_PROGRAMS", "bin", [](auto& s) { EXPECT_EQ(s.programs_folder, "/work/data/bin"); }},
+      {"VIRN_PROGRAMS", "", [](auto& s) { EXPECT_EQ(s.programs_folder, "/opt/virn/bin"); }},
+      {"VIRN_DRIVE_Z", "/usr/share/virn/dos",
+       [](auto& s) { EXPECT_EQ(s.drives.at('Z'), "/usr/share/virn/dos"); }},
+      {"VIRN_DRIVE_Z", "", [](auto& s) { EXPECT_EQ(s.drives.at('Z'), "/opt/virn/bin/dos-drive"); }},
+      // Except for the DOS PATH: set to nothing, it is an empty PATH.
+      {"VIRN_DOS_PATH", "", [](auto& s) { EXPECT_EQ(s.dos_path, ""); }},
+      {"VIRN_DOS_PATH", ";C:\\DOS;d:\\util\\bin;",
+       [](auto& s) { EXPECT_EQ(s.dos_path, ";C:\\DOS;d:\\util\\bin;"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + "=" + c.value);
@@ -155,6 +183,9 @@ TEST(PlatformSettings, BadValuesAreRefusedNamingTheVariable) {
       {"VIRN_DOSVER", "0.5"},       {"VIRN_DOSVER", ".22"},       {"VIRN_DOSVER", "6.-2"},
       {"VIRN_LPT1", "|"},           {"VIRN_COM2", "|  \t "},      {"VIRN_SUPPORT_PHONE", "555\n0100"},
       {"VIRN_LPT4", "pdf:"},
+      {"VIRN_DOS_PATH", "C:\\*"},   {"VIRN_DOS_PATH", "Z:\\DOS;LPT1"}, {"VIRN_DOS_PATH", "C:\\A\tB"},
+      {"VIRN_DOS_PATH", "C:\\A+B"},
+      {"VIRN_DRIVE_A_TYPE", "2.88M"}, {"VIRN_DRIVE_B_TYPE", "raw"},
       {"VIRN_TEST_KILL_AT_WRITE", "0"}, {"VIRN_TEST_KILL_AT_WRITE", "-3"},
       {"VIRN_TEST_KILL_AT_WRITE", "2x"}, {"VIRN_TEST_KILL_AT_WRITE", "9999999999"},
   };

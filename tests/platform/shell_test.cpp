@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -20,12 +21,14 @@
 #include "virn/platform/dos.h"
 #include "virn/platform/drives.h"
 #include "virn/platform/recording.h"
+#include "virn/platform/shelf.h"
 #include "temp_dir.h"
 
 namespace virn {
 namespace {
 
 using test::slurp;
+using test::write_program;
 
 namespace fs = std::filesystem;
 
@@ -57,6 +60,10 @@ constexpr const char* kHelperVar = "VIRN_SHELL_TEST_HELPER";
     const char* c = std::getenv("VIRN_DRIVE_C");
     const char* signon = std::getenv("VIRN_SIGNON");
     std::printf("%s %s\n", c ? c : "(unset)", signon ? signon : "(unset)");
+  } else if (m == "diskette_drives") {
+    const char* a = std::getenv("VIRN_DRIVE_A");
+    const char* b = std::getenv("VIRN_DRIVE_B");
+    std::printf("%s %s\n", a ? a : "(unset)", b ? b : "(unset)");
   } else if (m == "cwd") {
     char buf[4096];
     if (getcwd(buf, sizeof buf)) std::printf("%s\n", buf);
@@ -459,6 +466,76 @@ TEST_F(ShellTest, RegisteredProgramsRunFromAnArgumentVector) {
   }
 }
 
+// A program word with a folder is that file on the DOS drives; only when no
+// such file is there does the registered program of that name run.
+TEST_F(ShellTest, ProgramWordWithAFolderStartsThatFile) {
+  ASSERT_TRUE(programs_.add("FORMAT", self_path()));
+  const fs::path dos = root_ / "c" / "DOS";
+  write_program(dos / "FORMAT.EXE", "echo \"exe [$1]\"");
+  ScopedHelper helper("args");  // what the registered FORMAT would do
+  struct Case {
+    const char* line;
+    const char* console;
+  };
+  const Case cases[] = {
+      {"C:\\DOS\\format A:/N:9", "exe [A:/N:9]\r\n"},
+      {"\\dos\\FORMAT.EXE A:", "exe [A:]\r\n"},
+      {"DOS\\FORMAT A:/4", "exe [A:/4]\r\n"},
+      {"C:\\DOS\\FORMAT.COM A:", "[A:]\r\n"},  // no such file: the registered one
+      {"C:\\UTIL\\FORMAT A:", "[A:]\r\n"},     // no such folder either
+      {"B:\\DOS\\FORMAT A:", "[A:]\r\n"},      // a drive that is not ready
+      {"FORMAT A:", "[A:]\r\n"},               // no folder: the registry alone
+      {"C:\\DOS\\FORMAT $(id)", "Invalid parameter - $(id)\r\n"},
+      {"C:\\DOS\\FORMAT.BAT A:", "[A:]\r\n"},  // not a program file type: never looked for
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.line), c.console) << c.line;
+
+  // Without an extension ".COM" comes first, as DOS looks.
+  write_program(dos / "FORMAT.COM", "echo com");
+  EXPECT_EQ(run("C:\\DOS\\FORMAT A:"), "com\r\n");
+  EXPECT_EQ(run("C:\\DOS\\FORMAT.EXE A:"), "exe [A:]\r\n");
+}
+
+TEST_F(ShellTest, UntrustedProgramFilesAreNotStarted) {
+  ASSERT_TRUE(programs_.add("FORMAT", self_path()));
+  const fs::path dos = root_ / "c" / "DOS";
+  const fs::path format = dos / "FORMAT.EXE";
+  const std::string refused = "Cannot start Z:\\DOS\\FORMAT: not a trusted program file\r\n";
+  drives_.mount_fixed('Z', (root_ / "c").string());
+  ScopedHelper helper("args");
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"group-writable", [&] { write_program(format, "echo ran", fs::perms(0775)); }},
+      {"writable by others", [&] { write_program(format, "echo ran", fs::perms(0757)); }},
+      {"not executable", [&] { write_program(format, "echo ran", fs::perms(0644)); }},
+      {"a link", [&] {
+         write_program(root_ / "real" / "format", "echo ran");
+         fs::create_directories(dos);
+         fs::permissions(dos, fs::perms(0755));
+         fs::create_symlink(root_ / "real" / "format", format);
+       }},
+      {"in a group-writable folder", [&] {
+         write_program(format, "echo ran");
+         fs::permissions(dos, fs::perms(0775));
+       }},
+  };
+  for (const auto& [what, make] : cases) {
+    fs::remove_all(dos);
+    make();
+    int rc = 0;
+    EXPECT_EQ(run("z:\\dos\\format A:", &rc), refused) << what;
+    EXPECT_NE(rc, 0) << what;
+  }
+  if (geteuid() == 0) {  // only root can give a file away
+    fs::remove_all(dos);
+    write_program(format, "echo ran");
+    ASSERT_EQ(chown(format.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(run("Z:\\DOS\\FORMAT A:"), refused) << "owned by another user";
+  }
+  fs::remove_all(dos);
+  write_program(format, "echo ran");
+  EXPECT_EQ(run("Z:\\DOS\\FORMAT A:"), "ran\r\n");
+}
+
 TEST_F(ShellTest, InterruptStopsTheChildNotTheProgram) {
   ASSERT_TRUE(programs_.add("PKXARC", self_path()));
   struct sigaction before {};
@@ -502,8 +579,12 @@ TEST_F(ShellTest, ExecInPlace) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 42);
 
+  // The screen is kept before the terminal is handed over; a start that
+  // fails comes back here.
+  hooks_.before_exec = [this] { events_ += "dump;"; };
+  make_shell();
   EXPECT_NE(shell_->exec_in_place({"GONE"}), 0);
-  EXPECT_EQ(events_, "suspend;resume;");
+  EXPECT_EQ(events_, "dump;suspend;resume;");
   out_.clear();
   events_.clear();
 
@@ -534,6 +615,42 @@ TEST_F(ShellTest, ExecInPlace) {
   EXPECT_NE(shell_->exec_in_place({"NOPROG.EXE"}), 0);
   EXPECT_NE(shell_->exec_in_place({"LOGBOOK", "$(id)"}), 0);
   EXPECT_EQ(events_, "");  // refused before the terminal was touched
+}
+
+// A shelf drive is left to the program in place: handing it the diskette
+// folder of the moment would pin that diskette for the rest of its run.
+TEST_F(ShellTest, ExecInPlaceLeavesShelfDrivesToTheShelf) {
+  ASSERT_TRUE(programs_.add("LOGBOOK", self_path()));
+  auto shelf = std::make_shared<const Shelf>((root_ / "shelf").string());
+  std::string why;
+  ASSERT_TRUE(shelf->update(
+      [](ShelfState& state, std::string*) {
+        state.diskettes.push_back({"BACKUP1", "1.44M", false});
+        state.slot_b = "BACKUP1";
+        return true;
+      },
+      &why))
+      << why;
+  drives_.use_shelf(shelf);
+  ASSERT_TRUE(drives_.is_shelf_drive('B'));
+  ASSERT_FALSE(drives_.folder('B').empty());
+
+  const fs::path seen = root_ / "seen.txt";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    unsetenv("VIRN_DRIVE_A");
+    unsetenv("VIRN_DRIVE_B");
+    setenv(kHelperVar, "diskette_drives", 1);
+    if (!std::freopen(seen.c_str(), "w", stdout)) _exit(98);
+    shell_->exec_in_place({"LOGBOOK"});
+    _exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(slurp(seen), (root_ / "a").string() + " (unset)\n");
 }
 
 TEST(ProgramRegistry, NamesAndLookups) {
@@ -577,11 +694,26 @@ TEST(ProgramRegistry, AddFolderTakesExecutablesWithDosNames) {
   make("term_probe", fs::perms::owner_all);      // not an 8.3 name
   make("tool.sh", fs::perms::owner_all);         // has an extension
   fs::create_directory(dir / "makmod");          // a folder
+  // Files someone else could have put there or changed are not trusted.
+  make("grpw", fs::perms::owner_all | fs::perms::group_write);
+  make("othw", fs::perms::owner_all | fs::perms::others_write);
+  fs::create_symlink(dir / "saverest", dir / "linked");
+  if (geteuid() == 0) {
+    make("given", fs::perms::owner_all);
+    ASSERT_EQ(chown((dir / "given").c_str(), 65534, 65534), 0);
+  }
   ProgramRegistry r;
   EXPECT_EQ(r.add_folder(dir.string()), 1);
   ASSERT_NE(r.find("SAVEREST.EXE"), nullptr);
   EXPECT_EQ(r.find("SAVEREST")->host_path, (dir / "saverest").string());
   EXPECT_EQ(r.programs().size(), 1u);
+
+  // Nor is anything in a folder others may change.
+  fs::permissions(dir, fs::perms(0775));
+  ProgramRegistry open_folder;
+  EXPECT_EQ(open_folder.add_folder(dir.string()), 0);
+  fs::permissions(dir, fs::perms(01777));  // unless it is sticky
+  EXPECT_EQ(open_folder.add_folder(dir.string()), 1);
   fs::remove_all(dir);
 }
 

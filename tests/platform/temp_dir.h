@@ -36,6 +36,17 @@ struct TempDir {
   std::string sub(const std::string& rel) const { return (path / rel).string(); }
 };
 
+// A small host program: a shell script with the given body, its folders
+// made 0755 so that it counts as a trusted program file whatever the umask.
+inline void write_program(const std::filesystem::path& p, const std::string& body,
+                          std::filesystem::perms perms = std::filesystem::perms(0755)) {
+  namespace fs = std::filesystem;
+  fs::create_directories(p.parent_path());
+  fs::permissions(p.parent_path(), fs::perms(0755));
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << "#!/bin/sh\n" << body << "\n";
+  fs::permissions(p, perms);
+}
+
 inline std::string slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;

@@ -87,6 +87,27 @@ TEST_F(DisketteDrive, HighDensityDisketteReportsItsOwnDescriptor) {
   EXPECT_EQ(f.free, 2847);
 }
 
+TEST_F(DisketteDrive, EveryDisketteTypeReportsItsDescriptorAndCounts) {
+  struct Case {
+    const char* type;
+    int media, spc, total;
+  } cases[] = {
+      {"1.44M", 0xF0, 1, 2847}, {"1.2M", 0xF9, 1, 2371}, {"720K", 0xF9, 2, 713},
+      {"360K", 0xFD, 2, 354},   {"320K", 0xFF, 2, 315},  {"180K", 0xFC, 1, 351},
+      {"160K", 0xFE, 1, 313},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    insert(*DisketteGeometry::by_name(c.type));
+    const DriveFigures f = drive_figures(h.rt, "A");
+    EXPECT_EQ(f.media, c.media);
+    EXPECT_EQ(f.spc, c.spc);
+    EXPECT_EQ(f.total, c.total);
+    EXPECT_EQ(f.bps, 512);
+    EXPECT_EQ(f.free, c.total);
+  }
+}
+
 TEST_F(DisketteDrive, FullDisketteHasNoFreeClusters) {
   insert(DisketteGeometry::hd_1440k());
   test::write_file(disk.path() / "BIG.DAT", std::string(2847 * 512, 'x'));

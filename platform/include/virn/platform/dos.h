@@ -10,6 +10,11 @@
 // through the Printers service; NUL swallows writes and reads nothing; CON
 // writes to the console sink (dropped while none is set) and reads nothing.
 //
+// Write protection: on a write-protected diskette every change (creating,
+// emptying, writing, stamping, removing, renaming, making or removing a
+// directory, attributes) fails {19, 70}, also through a handle opened before
+// the protection; openings that change nothing and reads work.
+//
 // Sharing: openings of files take open-file-description locks without
 // waiting (compatibility mode and the deny modes a write lock, deny-none a
 // read lock), one counted lock per file for this program, so two stations on
@@ -284,8 +289,9 @@ class Dos {
   // How many such services were called so far (with or without a hook).
   int mutation_count() const { return mutations_; }
   // From now on every such service fails ({31, 57}) without changing
-  // anything: what cleanup code still runs after a simulated kill must not
-  // write what the killed program never would.
+  // anything, and closing leaves stamps and work files as they are: what
+  // cleanup code still runs after a simulated kill must not do what the
+  // killed program never would.
   void stop_changes() { stopped_ = true; }
 
  private:
@@ -295,9 +301,12 @@ class Dos {
   int fail_errno(int err);
   int ok() { last_ = {}; return 0; }
   int locate(std::string_view name, Target* t, bool allow_wildcards = false);
+  int check_writable(const Target& t);
+  int check_writable(const Handle& h);
   int new_handle(std::unique_ptr<Handle> h, int* out);
   Handle* get(int handle) const;
   int open_device(const std::string& device, int* handle);
+  int root_full(const Target& t);
   int open_file(const Target& t, uint8_t mode, uint8_t attributes, int action, int* handle,
                 int* taken);
   int reserve_write(Handle& h, uint64_t pos, uint32_t count, uint32_t* allowed);

@@ -55,6 +55,18 @@ std::optional<std::string> clean_component(std::string_view component, bool allo
 // The device a name text names, or "" (see DosName::device).
 std::string device_name(std::string_view text);
 
+// One plain DOS file name, taken strictly, for a name that comes from outside
+// (a request file, a directory file): 1-8 characters, optionally "." and 1-3
+// more, each one DOS allows in a name, no wildcard, and not a device (any
+// name device_name knows, with or without an extension, nor CLOCK$). Unlike
+// clean_component nothing is cut or dropped: "TOOLONGNAME.DAT" is refused, not
+// read as TOOLONGN.DAT, and neither blanks nor a trailing dot are taken.
+bool is_plain_dos_name(std::string_view text);
+
+// Empty, or a relative folder prefix of plain names each followed by "\"
+// ("MTXTFILE\", "A\B.C\"): no drive, no leading "\", no "." or "..".
+bool is_plain_dos_folder_prefix(std::string_view text);
+
 // True when a host directory entry is visible to DOS: its upper-case form is
 // a valid 8.3 name (ASCII only; no blanks, one dot at most, no leading dot).
 // "." and ".." are not names. *upper receives the upper-case form.

@@ -7,10 +7,17 @@
 // and whose capacity the file services enforce, so free space, "disk full"
 // and spanning over diskettes behave as on the real drive. Changing the
 // diskette is insert(); a drive with no diskette is not ready.
+//
+// A shelf drive (use_shelf) holds whichever shelf diskette the shelf's state
+// puts in its slot at the moment of each access (shelf.h): a diskette
+// changed by another process is the one the next access finds, and the
+// drive's current directory goes back to the root then. A write-protected
+// shelf diskette refuses every change with {19, 70}.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,13 +48,19 @@ struct DisketteGeometry {
   static DisketteGeometry dd_720k();   // F9h, 3.5" double density
   static DisketteGeometry hd_1200k();  // F9h, 5.25" high density
   static DisketteGeometry dd_360k();   // FDh, 5.25" double density
-  // By size text: "1.44M", "720K", "1.2M", "360K" (case-insensitive).
+  static DisketteGeometry dd_320k();   // FFh, 5.25" double-sided, 8 sectors
+  static DisketteGeometry ss_180k();   // FCh, 5.25" single-sided, 9 sectors
+  static DisketteGeometry ss_160k();   // FEh, 5.25" single-sided, 8 sectors
+  // By size text: "1.44M", "1.2M", "720K", "360K", "320K", "180K", "160K"
+  // (case-insensitive; "1440K" and "1200K" too).
   static std::optional<DisketteGeometry> by_name(std::string_view size);
 };
 
 // Drive data and free space, as the drive-data and free-space queries give
 // them (the figures of DRVINFO). Fixed drives report media F8h and counts
 // clamped to 16 bits.
+class Shelf;
+
 struct DiskSpace {
   uint8_t media = 0xF8;
   uint16_t bytes_per_sector = 512;
@@ -78,13 +91,27 @@ class Drives {
   // Changes the diskette in a diskette drive (the folder need not exist
   // yet: a missing folder is a drive with no diskette). The drive's current
   // directory goes back to the root. False when letter is no diskette drive.
+  // A shelf drive becomes a drive of that folder.
   bool insert(char letter, std::string diskette_folder);
   bool eject(char letter);
+
+  // Makes every diskette drive that has no folder (A: or B: not set by
+  // VIRN_DRIVE_A/B) a drive of the shelf's slot of its letter.
+  void use_shelf(std::shared_ptr<const Shelf> shelf);
+  // A drive whose diskette the shelf says (its folder changes as diskettes
+  // are inserted, so it is never handed to a program started in place).
+  bool is_shelf_drive(char letter) const;
+  // {} when the drive's diskette takes changes; {19, 70} when it is
+  // write-protected; root()'s errors otherwise.
+  FileError writable(char letter) const;
+  // The same for the diskette whose folder a file was opened on, wherever
+  // that diskette is now ({} for a folder that is no shelf diskette).
+  FileError writable_folder(const std::string& diskette_folder) const;
 
   bool exists(char letter) const;
   std::optional<DriveKind> kind(char letter) const;
   // The folder configured for the drive (the inserted diskette's folder for a
-  // diskette drive; "" when none).
+  // diskette drive, also an unformatted one; "" when none).
   std::string folder(char letter) const;
 
   // The host folder of the drive's root, ready for use: {15, 68} unknown
@@ -112,8 +139,19 @@ class Drives {
   struct Drive {
     DriveKind kind = DriveKind::kFixed;
     std::string folder;
-    std::string cwd = "\\";
+    mutable std::string cwd = "\\";
+    std::shared_ptr<const Shelf> shelf;  // set for a shelf drive
+    char slot = 0;                       // its slot on the shelf
+    mutable std::string seen;            // the shelf diskette's folder at the last access
   };
+  struct Mounted {
+    std::string folder;  // "" when the drive holds no diskette
+    std::optional<DisketteGeometry> geometry;
+    bool locked = false;
+  };
+  // What the drive holds now (for a shelf drive, per the shelf's state);
+  // the error is root()'s.
+  FileError mounted(const Drive& d, Mounted* out) const;
   const Drive* find(char letter) const;
   Drive* find(char letter);
   std::map<char, Drive> drives_;

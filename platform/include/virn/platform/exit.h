@@ -18,10 +18,16 @@ class ProgramExit : public std::runtime_error {
  public:
   explicit ProgramExit(int status, const std::string& why = "program end")
       : std::runtime_error(why), status_(status) {}
+  // An end the user must be told of: main writes `why` on standard error
+  // once the terminal is restored.
+  ProgramExit(int status, const std::string& why, bool report)
+      : std::runtime_error(why), status_(status), report_(report) {}
   int status() const { return status_; }
+  bool report() const { return report_; }
 
  private:
   int status_;
+  bool report_ = false;
 };
 
 }  // namespace virn

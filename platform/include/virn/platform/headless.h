@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "virn/platform/display.h"
@@ -36,7 +37,12 @@ class QueueKeySource : public KeySource {
   uint16_t poll_key() override;
 
   void push(uint16_t word, bool typed_ahead = false) { keys_.push_back({word, typed_ahead}); }
-  void push(const std::vector<ScriptedKey>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+  // Keys only: a key script's DISK changes need a ScriptKeySource.
+  void push(const std::vector<ScriptedKey>& keys) {
+    for (const ScriptedKey& k : keys)
+      if (k.is_disk()) throw std::invalid_argument("a key queue takes no DISK changes");
+    keys_.insert(keys_.end(), keys.begin(), keys.end());
+  }
   size_t pending() const { return keys_.size(); }
   // Called at the start of every blocking wait, before a key is taken: a test
   // can look at the screen there, or push the next key in answer to it.

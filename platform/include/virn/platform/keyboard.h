@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,28 +36,40 @@ uint16_t alt_letter(char letter);
 uint16_t of_char(uint8_t ch);
 }  // namespace key
 
-// One key of a key script.
+// One key of a key script, or a diskette change (DISK A: NAME).
 struct ScriptedKey {
+  ScriptedKey() = default;
+  ScriptedKey(uint16_t key_word, bool ahead = false) : word(key_word), typed_ahead(ahead) {}
   uint16_t word = 0;
   bool typed_ahead = false;  // written with a leading '~': a no-wait check sees it
+  std::vector<std::string> disk;  // a change: the drive and the word, as written
+  int line = 0;                   // of a change, for its message
+  bool is_disk() const { return !disk.empty(); }
 };
 
-// Parses a key script (see README: "text", key names, '~' prefix, '#' comments).
-// Throws std::invalid_argument naming the bad token and its line.
+// Parses a key script (see README: "text", key names, '~' prefix, '#'
+// comments, DISK changes). Throws std::invalid_argument naming the bad
+// token and its line.
 std::vector<ScriptedKey> parse_key_script(const std::string& text);
 
 // Keys from a parsed script; when used up at a blocking wait, ProgramExit(3).
+// Diskette changes are carried out by the handler at the next blocking wait,
+// before its key is read; a no-wait check never passes one.
 class ScriptKeySource : public KeySource {
  public:
+  using DiskHandler = std::function<void(const ScriptedKey&)>;
   explicit ScriptKeySource(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {}
   uint16_t wait_key() override;
   uint16_t poll_key() override;
   bool used_up() const { return next_ >= keys_.size(); }
   void add(const std::vector<ScriptedKey>& more) { keys_.insert(keys_.end(), more.begin(), more.end()); }
+  // Without a handler a change ends the program with status 1.
+  void on_disk(DiskHandler handler) { disk_handler_ = std::move(handler); }
 
  private:
   std::vector<ScriptedKey> keys_;
   size_t next_ = 0;
+  DiskHandler disk_handler_;
 };
 
 }  // namespace virn

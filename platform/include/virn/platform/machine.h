@@ -53,9 +53,12 @@ class Machine {
   bool write_screen_dump() const;
 
  private:
+  // FORMAT and DISK beside the running program, then the programs folder.
+  void register_programs();
+
   PlatformSettings settings_;
   Display display_;
-  std::unique_ptr<KeySource> own_keys_;
+  std::unique_ptr<ScriptKeySource> own_keys_;
   KeySource* keys_ = nullptr;
   RecordingSpeaker recording_speaker_;
   Speaker* speaker_ = &recording_speaker_;

@@ -66,6 +66,7 @@ struct HostFacts {
   bool stdout_is_tty = false;
   std::string start_directory;  // absolute; drive C: and relative paths start here
   std::string home;             // used when HOME is not in the environment
+  std::string program_folder;   // absolute folder of the running program; empty: unknown
 };
 
 struct PlatformSettings {
@@ -74,7 +75,9 @@ struct PlatformSettings {
   std::string screen_dump;   // VIRN_SCREEN_DUMP; empty: no dump
   std::string fixed_date;    // VIRN_TODAY "YYYY-MM-DD", validated; empty: live
   std::string fixed_time;    // VIRN_NOW "HH:MM", validated; empty: live
-  std::map<char, std::string> drives;  // 'A'..'H' -> absolute host folder (set ones only)
+  std::map<char, std::string> drives;  // 'A'..'H', 'Z' -> absolute host folder (set ones only)
+  std::string diskettes;               // VIRN_DISKETTES: the shelf's folder, absolute
+  std::map<char, std::string> drive_types;  // 'A', 'B' -> canonical type name ("1.44M")
   std::map<std::string, DeviceTarget> devices;  // "LPT1".."LPT4", "COM1".."COM4": all eight
   std::string signon_file;   // VIRN_SIGNON; empty: nobody is signed on
   AdapterKind adapter = AdapterKind::kColour;
@@ -82,6 +85,11 @@ struct PlatformSettings {
   int dos_minor = 22;
   std::string support_phone{kDefaultSupportPhone};
   std::string state_directory;  // the per-user folder ($XDG_STATE_HOME or ~/.local/state)/virn
+  std::string program_folder;   // the running program's folder (HostFacts); empty: unknown
+  std::string programs_folder;  // VIRN_PROGRAMS: the suite's programs; empty: none
+  // VIRN_DOS_PATH: the DOS PATH, ";"-separated DOS directories. Unset gives
+  // "Z:\DOS"; set to nothing it is an empty PATH, as DOS's "PATH=" makes one.
+  std::string dos_path;
   // VIRN_TEST_KILL_AT_WRITE: the program ends with status 137 just before
   // the Nth file change (Dos's mutation hook), as a kill there would end it.
   int test_kill_at_write = 0;

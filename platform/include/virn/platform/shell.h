@@ -23,8 +23,9 @@ class CommandInterpreter {
   virtual int run_interactive_shell() = 0;
   // Starts a program in place of this one. argv[0] is the program's DOS name
   // ("LOGBOOK.EXE" or "LOGBOOK"), found among the registered programs; the
-  // other words are handed over as they are. Returns only when it cannot:
-  // non-zero, with the message written to the console.
+  // other words are handed over as they are. It starts where this program
+  // stands on the DOS drives, on the same drives and key script. Returns
+  // only when it cannot: non-zero, with the message written to the console.
   virtual int exec_in_place(const std::vector<std::string>& argv) = 0;
 };
 
@@ -41,7 +42,16 @@ struct InterpreterHooks {
   // DEL of a whole directory asks first: the question is on the console; the
   // hook waits for Y or N. Unset: the answer is no.
   std::function<bool()> ask_yes_no;
+  // Just before a program starts in place of this one, when every check has
+  // passed: the program's last screen is kept (the screen dump is written).
+  std::function<void()> before_exec;
 };
+
+// A host file the interpreter may start: a regular file (not a link) that
+// this user may execute, owned by this user or root and writable by nobody
+// else, in a folder that is likewise this user's or root's and that nobody
+// else may change (unless it is sticky, so nobody else can replace the file).
+bool is_trusted_program_file(const std::string& host_path);
 
 // The suite's own programs the interpreter may start: DOS program name (stem,
 // upper case, no extension: "FORMAT", "PKARC") -> host executable. A name on
@@ -58,9 +68,9 @@ class ProgramRegistry {
 
   // False when name is not a valid DOS file name stem or host_path is not absolute.
   bool add(const std::string& name, const std::string& host_path, bool uses_terminal = false);
-  // Every executable regular file in folder whose name is a valid DOS stem
-  // (in any case, without extension), e.g. "saverest" -> SAVEREST; names
-  // already registered are kept. Returns how many were added.
+  // Every trusted program file (is_trusted_program_file) in folder whose name
+  // is a valid DOS stem (in any case, without extension), e.g. "saverest" ->
+  // SAVEREST; names already registered are kept. Returns how many were added.
   int add_folder(const std::string& folder, bool uses_terminal = false);
   // The program for a DOS program name ("FORMAT", "format.com",
   // "C:\DOS\FORMAT.EXE": the folder is not looked at); nullptr when none.
@@ -79,16 +89,21 @@ std::string command_tail(const std::vector<std::string>& words);
 std::string interactive_shell_path(const char* shell_env);
 
 class Dos;
+struct DosName;
 
 // The real interpreter. Internal commands run in this process on the DOS
 // drives and names of `dos`: COPY, DIR, TYPE, DEL/ERASE, REN/RENAME,
 // MD/MKDIR, RD/RMDIR, CD/CHDIR, CLS, VER, VOL, ECHO, REM, EXIT and a drive
 // change ("A:"). Output redirection (">" and ">>", to a file or a device
 // such as NUL:) is accepted. "COMMAND" starts the interactive shell. Any
-// other command must be a registered program; it is started from an argument
-// vector (never a shell) in the host folder of the current DOS directory,
-// and while it runs SIGINT is ignored here. Every word is checked first:
-// names by the DOS rules, and no shell metacharacter is passed anywhere.
+// other command must be a program: a program word with a folder or drive
+// ("Z:\DOS\FORMAT", "\DOS\FORMAT.EXE") is that file on the DOS drives when it
+// is there (".COM", then ".EXE" when the word has no extension), and it is
+// started only when it is a trusted program file; otherwise, and for a bare
+// word, it is the registered program of that name. It is started from an
+// argument vector (never a shell) in the host folder of the current DOS
+// directory, and while it runs SIGINT is ignored here. Every word is checked
+// first: names by the DOS rules, and no shell metacharacter is passed anywhere.
 class DosCommandInterpreter : public CommandInterpreter {
  public:
   struct Options {
@@ -116,6 +131,8 @@ class DosCommandInterpreter : public CommandInterpreter {
   // parameters were given.
   static bool parameters_fit(const Command& cmd, Output& out, size_t least, size_t most);
   int dispatch(const Command& cmd, Output& out);
+  int start_program(const Command& cmd, const DosName& word, Output& out);
+  bool find_program_file(const std::string& word, std::string* host_path);
   int run_program(const ProgramRegistry::Program& program, const Command& cmd, Output& out);
   int cmd_copy(const Command& cmd, Output& out);
   int cmd_dir(const Command& cmd, Output& out);

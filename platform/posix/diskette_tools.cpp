@@ -1,0 +1,332 @@
+#include "virn/platform/diskette_tools.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "virn/platform/drives.h"
+#include "virn/platform/dos_names.h"
+#include "virn/platform/shelf.h"
+
+namespace virn {
+
+const char* const kDiskToolUsage =
+    "usage: virn-disk [list] | new NAME [TYPE|raw] | where NAME |"
+    " A:|B: NAME|next|eject|lock|unlock";
+const char* const kFormatToolUsage = "usage: virn-format A:|B: [/N:9 | /4]";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+ToolOutcome refused(std::string why) { return {tool_status::kRefused, {}, std::move(why)}; }
+ToolOutcome usage(std::string why) { return {tool_status::kUsage, {}, std::move(why)}; }
+
+bool same_word(const std::string& a, const char* b) { return dos_upper(a) == dos_upper(std::string_view(b)); }
+
+// "a", "A", "a:", "B:" -> 'A' / 'B'; any other letter (with or without the
+// colon) -> that letter; anything else -> 0.
+char drive_letter(const std::string& word) {
+  if (word.empty() || word.size() > 2 || (word.size() == 2 && word[1] != ':')) return 0;
+  char c = dos_upper(word[0]);
+  return c >= 'A' && c <= 'Z' ? c : 0;
+}
+
+std::string folder_drive(const PlatformSettings& s, char letter) {
+  auto it = s.drives.find(letter);
+  return it == s.drives.end() ? std::string() : it->second;
+}
+
+std::string drive_type(const PlatformSettings& s, char letter) {
+  auto it = s.drive_types.find(letter);
+  return it == s.drive_types.end() ? std::string("1.44M") : it->second;
+}
+
+bool is_empty_folder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec) && fs::is_empty(path, ec);
+}
+
+// Makes the folder of a new shelf diskette; one left behind empty by an
+// interrupted run is taken, one holding anything is not.
+bool make_diskette_folder(const std::string& folder, std::string* why) {
+  if (::mkdir(folder.c_str(), 0777) == 0 || (errno == EEXIST && is_empty_folder(folder))) return true;
+  *why = errno == EEXIST ? folder + " already exists and is no shelf diskette"
+                         : "cannot make " + folder + ": " + std::strerror(errno);
+  return false;
+}
+
+// Used and free bytes of a shelf diskette as the drives count them.
+std::pair<uint64_t, uint64_t> usage_of(const Shelf& shelf, const ShelfDiskette& d) {
+  if (!d.formatted()) return {0, 0};
+  DisketteGeometry g = *DisketteGeometry::by_name(d.type);
+  uint32_t used = diskette_used_clusters(shelf.diskette_folder(d.name), g.cluster_bytes());
+  uint64_t free = used >= g.total_clusters ? 0 : g.total_clusters - used;
+  return {uint64_t(used) * g.cluster_bytes(), free * g.cluster_bytes()};
+}
+
+std::string drive_line(const PlatformSettings& s, const ShelfState& state, char letter) {
+  std::string line = std::string(1, letter) + ": ";
+  const std::string folder = folder_drive(s, letter);
+  if (!folder.empty()) return line + "folder " + folder;
+  const std::string& name = state.slot(letter);
+  return line + (name.empty() ? "empty" : name);
+}
+
+ToolOutcome list(const PlatformSettings& s, const Shelf& shelf) {
+  ShelfState state;
+  std::string why;
+  if (!shelf.read(&state, &why)) return refused(why);
+  ToolOutcome r;
+  for (char letter : {'A', 'B'}) r.out += drive_line(s, state, letter) + "\n";
+  for (const auto& d : state.diskettes) {
+    auto [used, free] = usage_of(shelf, d);
+    r.out += d.name + " " + d.type + " " + std::to_string(used) + " " + std::to_string(free);
+    if (char l = state.drive_of(d.name)) r.out += std::string(" in ") + l + ":";
+    if (d.locked) r.out += " locked";
+    r.out += "\n";
+  }
+  return r;
+}
+
+ToolOutcome make_new(const Shelf& shelf, const std::string& name, const std::string& type_word) {
+  std::string type = same_word(type_word, "raw") ? std::string(kRawDiskette) : canonical_diskette_type(type_word);
+  if (type.empty()) return usage("unknown diskette type " + type_word + " (1.44M 1.2M 720K 360K 320K 180K 160K raw)");
+  std::string why;
+  bool ok = shelf.update(
+      [&](ShelfState& state, std::string* why) {
+        if (const ShelfDiskette* d = state.find(name)) {
+          *why = "diskette " + d->name + " is already on the shelf";
+          return false;
+        }
+        if (!make_diskette_folder(shelf.diskette_folder(name), why)) return false;
+        state.diskettes.push_back({name, type, false});
+        return true;
+      },
+      &why);
+  return ok ? ToolOutcome{} : refused(why);
+}
+
+ToolOutcome where(const Shelf& shelf, const std::string& name) {
+  ShelfState state;
+  std::string why;
+  if (!shelf.read(&state, &why)) return refused(why);
+  const ShelfDiskette* d = state.find(name);
+  if (!d) return refused("no diskette " + name + " on the shelf");
+  return {tool_status::kDone, shelf.diskette_folder(d->name) + "\n", {}};
+}
+
+ToolOutcome change_drive(const PlatformSettings& s, const Shelf& shelf, char letter,
+                         const std::string& word) {
+  const std::string drive = std::string(1, letter) + ":";
+  if (letter != 'A' && letter != 'B') return refused(drive + " is no diskette drive");
+  const std::string folder = folder_drive(s, letter);
+  if (!folder.empty())
+    return refused("drive " + drive + " is the folder " + folder + " (VIRN_DRIVE_" + letter +
+                   "); its diskette is changed there");
+  ShelfState after;
+  std::string why;
+  bool ok = shelf.update(
+      [&](ShelfState& state, std::string* why) {
+        std::string& slot = state.slot(letter);
+        if (same_word(word, "eject")) {
+          slot.clear();
+        } else if (same_word(word, "lock") || same_word(word, "unlock")) {
+          ShelfDiskette* d = state.find(slot);
+          if (!d) {
+            *why = "no diskette in drive " + drive;
+            return false;
+          }
+          d->locked = same_word(word, "lock");
+        } else if (same_word(word, "next")) {
+          std::string name;
+          for (int n = 1;; ++n) {
+            name = std::to_string(n);
+            std::error_code ec;
+            if (!state.find(name) && (!fs::exists(shelf.diskette_folder(name), ec) ||
+                                      is_empty_folder(shelf.diskette_folder(name))))
+              break;
+          }
+          if (!make_diskette_folder(shelf.diskette_folder(name), why)) return false;
+          state.diskettes.push_back({name, drive_type(s, letter), false});
+          slot = name;
+        } else {
+          const ShelfDiskette* d = state.find(word);
+          if (!d) {
+            *why = "no diskette " + word + " on the shelf";
+            return false;
+          }
+          char other = letter == 'A' ? 'B' : 'A';
+          if (state.drive_of(d->name) == other) {
+            *why = "diskette " + d->name + " is in drive " + other + ":";
+            return false;
+          }
+          slot = d->name;
+        }
+        after = state;
+        return true;
+      },
+      &why);
+  if (!ok) return refused(why);
+  ToolOutcome r;
+  r.out = drive_line(s, after, letter);
+  if (const ShelfDiskette* d = after.find(after.slot(letter)); d && d->locked) r.out += " locked";
+  r.out += "\n";
+  return r;
+}
+
+std::string thousands(uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string format_report(const std::string& what, const std::string& type, const DisketteGeometry& g) {
+  std::string total = thousands(g.total_bytes());
+  auto line = [&](const std::string& figure, const char* text) {
+    return std::string(total.size() > figure.size() ? total.size() - figure.size() : 0, ' ') + figure + text;
+  };
+  return "Formatting " + what + " as " + type + "\nFormat complete.\n\n" +
+         line(total, " bytes total disk space\n") + line(total, " bytes available on disk\n");
+}
+
+}  // namespace
+
+bool is_drive_change(const std::vector<std::string>& words) {
+  if (words.size() != 2 || !drive_letter(words[0])) return false;
+  for (const char* w : {"next", "eject", "lock", "unlock"})
+    if (same_word(words[1], w)) return true;
+  return valid_diskette_name(words[1]);
+}
+
+ToolOutcome disk_tool(const PlatformSettings& s, const std::vector<std::string>& words) {
+  const Shelf shelf(s.diskettes);
+  if (words.empty() || (words.size() == 1 && same_word(words[0], "list"))) return list(s, shelf);
+  if (same_word(words[0], "new") && (words.size() == 2 || words.size() == 3)) {
+    if (!valid_diskette_name(words[1]))
+      return usage("bad diskette name " + words[1] +
+                   " (1-32 letters, digits, - and _, not starting with -; no tool word)");
+    return make_new(shelf, words[1], words.size() == 3 ? words[2] : std::string("1.44M"));
+  }
+  if (same_word(words[0], "where") && words.size() == 2) return where(shelf, words[1]);
+  if (words.size() == 2 && drive_letter(words[0])) {
+    if (!is_drive_change(words)) return usage("bad diskette name " + words[1]);
+    return change_drive(s, shelf, drive_letter(words[0]), words[1]);
+  }
+  return usage(kDiskToolUsage);
+}
+
+ToolOutcome format_tool(const PlatformSettings& s, const std::vector<std::string>& words) {
+  // DOS takes a switch with or without a blank before it: "A:/N:9".
+  std::vector<std::string> pieces;
+  for (const std::string& w : words) {
+    std::size_t start = 0;
+    while (start < w.size()) {
+      std::size_t slash = w.find('/', start + 1);
+      if (slash == std::string::npos) slash = w.size();
+      pieces.push_back(w.substr(start, slash - start));
+      start = slash;
+    }
+  }
+  char letter = 0;
+  bool n9 = false, four = false;
+  for (const std::string& p : pieces) {
+    if (same_word(p, "/N:9")) {
+      n9 = true;
+    } else if (same_word(p, "/4")) {
+      four = true;
+    } else if (p[0] == '/') {
+      return usage("Invalid switch - " + p);
+    } else if (!letter && drive_letter(p) && p.size() == 2) {
+      letter = drive_letter(p);
+    } else {
+      return usage(kFormatToolUsage);
+    }
+  }
+  if (!letter) return usage(kFormatToolUsage);
+  const std::string drive = std::string(1, letter) + ":";
+  if (letter != 'A' && letter != 'B') return refused(drive + " is no diskette drive; not formatted");
+  const std::string drive_kind = drive_type(s, letter);
+  std::string type = drive_kind;
+  if (n9 && four) return refused("/N:9 and /4 do not go together; not formatted");
+  if (n9 || four) {
+    const char* sw = n9 ? "/N:9" : "/4";
+    const char* in = n9 ? "1.44M" : "1.2M";
+    if (drive_kind != in)
+      return refused(std::string(sw) + " needs a " + in + " drive; drive " + drive + " is a " +
+                     drive_kind + " drive; not formatted");
+    type = n9 ? "720K" : "360K";
+  }
+  const DisketteGeometry g = *DisketteGeometry::by_name(type);
+
+  const std::string folder = folder_drive(s, letter);
+  if (!folder.empty()) {
+    std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::exists(fs::path(folder) / kDisketteMeta, ec) && !is_empty_folder(folder))
+      return refused("drive " + drive + " is the plain folder " + folder + ", no diskette; not formatted");
+    std::string why;
+    if (!format_diskette(folder, g, &why)) return refused(why + "; not formatted");
+    return {tool_status::kDone, format_report("drive " + drive + " (folder " + folder + ")", type, g), {}};
+  }
+
+  // Unformatted first, so a format cut short leaves a diskette that says so.
+  const Shelf shelf(s.diskettes);
+  std::string name, why;
+  bool ok = shelf.update(
+      [&](ShelfState& state, std::string* why) {
+        ShelfDiskette* d = state.find(state.slot(letter));
+        if (!d) {
+          *why = "no diskette in drive " + drive + "; not formatted";
+          return false;
+        }
+        if (d->locked) {
+          *why = "diskette " + d->name + " in drive " + drive + " is write-protected; not formatted";
+          return false;
+        }
+        name = d->name;
+        d->type = kRawDiskette;
+        return true;
+      },
+      &why);
+  if (!ok) return refused(why);
+  if (!clear_folder(shelf.diskette_folder(name), &why)) return refused(why + "; diskette " + name + " left unformatted");
+  ok = shelf.update(
+      [&](ShelfState& state, std::string* why) {
+        ShelfDiskette* d = state.find(name);
+        if (!d || d->locked) {
+          *why = "diskette " + name + " was changed meanwhile; left unformatted";
+          return false;
+        }
+        d->type = type;
+        return true;
+      },
+      &why);
+  if (!ok) return refused(why);
+  return {tool_status::kDone, format_report("diskette " + name + " in drive " + drive, type, g), {}};
+}
+
+int diskette_tool_main(int argc, char** argv, const char* name, const char* usage, DisketteTool tool) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
+    std::cout << usage << "\n\n" << settings_help_text();
+    return tool_status::kDone;
+  }
+  ToolOutcome r;
+  try {
+    r = tool(PlatformSettings::from_environment(), words);
+  } catch (const std::exception& e) {
+    r = refused(e.what());
+  }
+  std::cout << r.out << std::flush;
+  if (!r.error.empty()) std::cerr << name << ": " << r.error << "\n";
+  return r.status;
+}
+
+}  // namespace virn
