@@ -15,6 +15,7 @@
 #include "startup/opener.h"
 #include "tables/code_tables.h"
 #include "tables/record_sort.h"
+#include "virn/platform/dos.h"
 #include "virn/platform/errors.h"
 #include "virn/platform/keyboard.h"
 #include "virn/platform/numbered_files.h"
@@ -207,6 +208,12 @@ std::string category_title(std::string_view category) {
 void print_codes_list(Runtime& rt) {
   row25(rt, "Copying Records ...", true);
   PLSWAIT(rt);
+  // Work files of runs that were killed outright go first; those of
+  // stations printing now are locked and stay.
+  std::string folder;
+  if (rt.dos->getcwd(0, &folder) == 0) {
+    rt.dos->remove_stale_work_files(std::string(1, rt.dos->current_drive()) + ":" + folder);
+  }
   try {
     rt.files->open_work_record(kWorkFile, kWorkName, work::kLength);
   } catch (const RuntimeError& e) {

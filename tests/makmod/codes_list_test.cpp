@@ -171,6 +171,20 @@ TEST_F(CodesList, TheWorkFileIsPrivateWhilePrintingAndGoneOnEveryWayOut) {
   EXPECT_EQ(folder_files(), (std::vector<std::string>{"MAKMOD.DAT", "MAKMOD.IDX"}));
 }
 
+TEST_F(CodesList, WorkFilesOfKilledRunsAreSweptAndThoseOfRunningStationsKept) {
+  open(kSmall);
+  h.write(".virnwork.999999.1", "left by a run killed outright");
+  // Another station's work file, locked while it prints.
+  int theirs = -1;
+  Dos other(h.drives, &h.printers, [] { return DateTime{}; });
+  ASSERT_EQ(other.create_work_file("TEMP.RPT", &theirs), 0);
+  const std::string their_name = std::filesystem::path(other.work_file_host_path(theirs)).filename().string();
+  print_codes_list(h.rt);
+  EXPECT_EQ(printed(), small_list());
+  EXPECT_EQ(folder_files(), (std::vector<std::string>{their_name, "MAKMOD.DAT", "MAKMOD.IDX"}));
+  other.discard_work_file(theirs);
+}
+
 TEST_F(CodesList, AFolderWithoutRoomForTheWorkFileSaysSoAndPrintsNothing) {
   open(kSmall);
   // The folder refuses every new file.
