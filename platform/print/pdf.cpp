@@ -10,8 +10,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <array>
-#include <cmath>
-#include <memory>
 
 #include "virn/platform/cp437.h"
 
