@@ -11,9 +11,10 @@
 // writes to the console sink (dropped while none is set) and reads nothing.
 //
 // Write protection: on a write-protected diskette every change (creating,
-// emptying, writing, stamping, removing, renaming, making or removing a
-// directory, attributes) fails {19, 70}, also through a handle opened before
-// the protection; openings that change nothing and reads work.
+// emptying, writing, stamping, committing, removing, renaming, replacing,
+// work files, making or removing a directory, attributes) fails {19, 70},
+// also through a handle opened before the protection; openings that change
+// nothing and reads work.
 //
 // Sharing: openings of files take open-file-description locks without
 // waiting (compatibility mode and the deny modes a write lock, deny-none a
@@ -27,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,6 +89,8 @@ constexpr int kTruncated = 3;
 uint16_t dos_date_word(const DateTime& t);
 uint16_t dos_time_word(const DateTime& t);
 DateTime from_dos_words(uint16_t date, uint16_t time);
+// The host time (seconds since 1970) of a stamp in the host's local time.
+std::time_t to_host_time(uint16_t date, uint16_t time);
 
 // One entry found by a directory search.
 struct DirEntry {
