@@ -89,6 +89,11 @@ class Runtime {
   // (lib/tables/table_hooks.h).
   TableHooks* table_hooks = nullptr;
 
+  // A run without dialogue (a batch run that cron starts): nobody answers a
+  // question, so the file opener takes "N" for its retry question and writes
+  // its fatal report to standard error instead of waiting for a key.
+  bool no_dialogue = false;
+
   // Shared state.
   SharedSettings settings;
   TodayValues today;

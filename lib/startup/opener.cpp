@@ -1,5 +1,7 @@
 #include "startup/opener.h"
 
+#include <iostream>
+
 #include "core/numtext.h"
 #include "input/keys.h"
 #include "screen/files.h"
@@ -39,11 +41,17 @@ bool askable(int code) {
 
 [[noreturn]] void fatal_report(Runtime& rt, int code, const std::string& open_name, int n) {
   Display& d = rt.display;
-  d.clear(0x07);
-  BEEP(rt);
-  d.set_tty_attr(0x07);
-  d.set_cursor(1, 1);
+  if (!rt.no_dialogue) {
+    d.clear(0x07);
+    BEEP(rt);
+    d.set_tty_attr(0x07);
+    d.set_cursor(1, 1);
+  }
   auto line = [&](const std::string& text) {
+    if (rt.no_dialogue) {
+      std::cerr << text << std::endl;
+      return;
+    }
     d.tty_write(text);
     d.tty_newline();
   };
@@ -62,10 +70,12 @@ bool askable(int code) {
     line("FILE: " + open_name);
     line("BUFFER NUMBER:" + str_int(n));
   }
-  CURSOFF(rt);
-  ANYKEY(rt);
-  CURSON(rt);
-  d.set_cursor(24, 1);
+  if (!rt.no_dialogue) {
+    CURSOFF(rt);
+    ANYKEY(rt);
+    CURSON(rt);
+    d.set_cursor(24, 1);
+  }
   if (rt.files) rt.files->close_all();
   throw ProgramExit(exit_status::kFatal, "file error " + std::to_string(code) + " on " + open_name);
 }
@@ -164,7 +174,7 @@ void OPENER(Runtime& rt, std::string& mode, int n, std::string& name, int record
         step = kDone;
         continue;
       }
-      if (askable(code)) {
+      if (askable(code) && (!rt.no_dialogue || code == rt_error::kFeatureUnavailable)) {
         LINESAVE(rt, 25);
         if (code == rt_error::kFeatureUnavailable) {
           plain = true;

@@ -25,7 +25,9 @@ constexpr int kRemove = 30;
 // may come back shortened to an 8-character stem. drive receives "A:" or
 // "B:" when that letter went in front of the name, else "@". Does not return
 // when the user gives up after an error or the error cannot be repaired: the
-// program ends (ProgramExit, status 1) with every file closed.
+// program ends (ProgramExit, status 1) with every file closed. In a run
+// without dialogue (Runtime::no_dialogue) the retry question is answered "N"
+// unasked and the fatal report goes to standard error without a key wait.
 void OPENER(Runtime& rt, std::string& mode, int file_number, std::string& name, int record_length,
             int option, std::string& drive);
 

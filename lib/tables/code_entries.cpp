@@ -74,6 +74,11 @@ void OPENCLI3(Runtime& rt) { OPENCLI(rt, 3, 3); }
 void OPENACFT(Runtime& rt, int slot, int file_number) {
   open_table(rt, code_table::kAircraft, slot, file_number);
 }
+void OPENACFT(Runtime& rt, int slot, int file_number, const std::string& data_name) {
+  select_table(rt, code_table::kAircraft);
+  rt.tables.question_prefix = table_constants(code_table::kAircraft).question_prefix;
+  OPENCODE(rt, slot, file_number, data_name);
+}
 void OPENTYPE(Runtime& rt, int slot, int file_number) {
   open_table(rt, code_table::kAircraftTypes, slot, file_number);
 }

@@ -96,6 +96,10 @@ int SLOTOF(Runtime& rt, int file_number) {
 }
 
 void OPENCODE(Runtime& rt, int slot_number, int file_number) {
+  OPENCODE(rt, slot_number, file_number, table_constants(rt.tables.table).data_name);
+}
+
+void OPENCODE(Runtime& rt, int slot_number, int file_number, const std::string& data_name) {
   TableState& ts = rt.tables;
   if (slot_number < 0 || slot_number >= TableState::kSlots) slot_number = 0;
   const TableDefinition& def = table_definition(ts.table);
@@ -106,7 +110,7 @@ void OPENCODE(Runtime& rt, int slot_number, int file_number) {
   slot.table = ts.table;
   slot.file_number = file_number;
   slot.record_length = def.record_length;
-  slot.data_name = table_constants(ts.table).data_name;
+  slot.data_name = data_name;
   slot.index_name = def.name + ".IDX";
 
   std::string name = slot.data_name;

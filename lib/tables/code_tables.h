@@ -113,6 +113,8 @@ void OPENCREW(Runtime& rt, int slot, int file_number);
 void OPENCLI(Runtime& rt, int slot, int file_number);
 void OPENCLI3(Runtime& rt);  // slot 3, file number 3
 void OPENACFT(Runtime& rt, int slot, int file_number);
+// The aircraft table's layout on another data file (LOGMEND's work list).
+void OPENACFT(Runtime& rt, int slot, int file_number, const std::string& data_name);
 void OPENTYPE(Runtime& rt, int slot, int file_number);
 // As OPENTYPE, then the key index is rebuilt whatever it held.
 void OPENTYPX(Runtime& rt, int slot, int file_number);
@@ -161,6 +163,10 @@ void MARKCHG(Runtime& rt, long record, int ignored);
 
 // Opens the current table (rt.tables.table) into the slot under the file number.
 void OPENCODE(Runtime& rt, int slot, int file_number);
+// The same on another data file of the table's layout (a program's own work
+// list); the table's own data file is not opened. Meant for tables without
+// a key index: an index would be built from the other file.
+void OPENCODE(Runtime& rt, int slot, int file_number, const std::string& data_name);
 // Sizes the current table's index block for the data file's records and
 // loads or rebuilds it. Ends the program (ProgramExit) with "Cannot Load VIRN
 // Index File" when the index cannot be held.

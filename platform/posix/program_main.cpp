@@ -34,14 +34,20 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     return exit_status::kNormal;
   }
 
+  const std::string tail = command_tail(words);
   // Declared before the machine, so the handlers outlive its work files.
   work_files::SignalCleanup signal_cleanup;
   std::unique_ptr<Machine> machine;
   try {
-    machine = std::make_unique<Machine>(PlatformSettings::from_environment());
+    PlatformSettings settings = PlatformSettings::from_environment();
+    if (info.headless && info.headless(tail)) settings.display = DisplayMode::kHeadless;
+    machine = std::make_unique<Machine>(std::move(settings));
+  } catch (const std::invalid_argument& e) {  // a bad setting or a key script that does not parse
+    std::cerr << info.name << ": " << e.what() << "\n";
+    return info.bad_setting_status;
   } catch (const std::exception& e) {
     std::cerr << info.name << ": " << e.what() << "\n";
-    return exit_status::kFatal;
+    return info.failure_status;
   }
   machine->use_printout_maker(print::printout_pdf);
 
@@ -52,7 +58,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
       terminal = Terminal::open();
     } catch (const std::exception& e) {
       std::cerr << info.name << ": " << e.what() << "\n";
-      return exit_status::kFatal;
+      return info.failure_status;
     }
     machine->display().set_presenter(&terminal->presenter());
     machine->use_keys(&terminal->keys());
@@ -66,13 +72,13 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
   int status = exit_status::kNormal;
   std::string failure;
   try {
-    status = body(*machine, command_tail(words));
+    status = body(*machine, tail);
   } catch (const ProgramExit& e) {
-    status = e.status();
+    status = e.status() == exit_status::kFatal ? info.failure_status : e.status();
     if (e.report()) failure = e.what();
   } catch (const std::exception& e) {
     failure = e.what();
-    status = exit_status::kFatal;
+    status = info.failure_status;
   }
   const bool dumped = machine->write_screen_dump();
   if (terminal) terminal->restore();

@@ -48,6 +48,9 @@ constexpr SettingDoc kSettingsTable[] = {
     {"VIRN_DRIVE_Z", "dos-drive beside the running program",
      "folder of drive Z:, the DOS programs (DOS\\FORMAT.EXE)"},
     {"VIRN_SUPPORT_PHONE", "(555) 010-4477", "support telephone number shown by the programs"},
+    {"VIRN_ACCUM_MONTH", "(none)",
+     "logmend ALL ACCUM/DACCUM: the month YYMM (or FISCAL key) to rebuild or delete"},
+    {"VIRN_ACCUM_COSTS", "N", "logmend ALL ACCUM: Y recalculates the direct costs, N keeps them"},
     {"VIRN_TEST_KILL_AT_WRITE", "(none)",
      "tests only: N ends the program (status 137) just before its Nth file change"},
 };
@@ -267,6 +270,8 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
     }
     s.support_phone = phone;
   }
+  s.accum_month = get("VIRN_ACCUM_MONTH");
+  s.accum_costs = get("VIRN_ACCUM_COSTS");
 
   std::string kill_at = get("VIRN_TEST_KILL_AT_WRITE");
   if (!kill_at.empty()) {

@@ -1,17 +1,15 @@
 // The real makmod binary, headless: settings from the environment, keys from
 // a key script, the last screen in the screen dump, and its exit status.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <sstream>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,54 +17,17 @@
 #include "demo-data/demo_data.h"
 #include "makmod_fixture.h"
 #include "print/pdf_text.h"
+#include "support/program_run.h"
 #include "virn/print/render.h"
 
 namespace virn::test {
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-};
+using Outcome = ProgramRun;
 
 // Runs build/bin/makmod with exactly the given environment and arguments.
 Outcome run_makmod_binary(const std::map<std::string, std::string>& env, const std::vector<std::string>& args = {}) {
-  // ctest names the folder of the programs; run by hand, it lies beside
-  // the tests' folder.
-  const char* bin = std::getenv("VIRN_TEST_BIN");
-  std::string path = bin ? std::string(bin) + "/makmod"
-                         : (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin" /
-                            "makmod")
-                               .string();
-  std::vector<std::string> argv_s{path};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<std::string> env_s;
-  for (const auto& [k, v] : env) env_s.push_back(k + "=" + v);
-  int pipefd[2];
-  if (::pipe(pipefd) != 0) return {};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipefd[1], 1);
-    ::close(pipefd[0]);
-    ::close(pipefd[1]);
-    std::vector<char*> argv, envp;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env_s) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    ::execve(path.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(pipefd[1]);
-  Outcome r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-  ::close(pipefd[0]);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  return run_piped(program_path("makmod"), env, args);
 }
 
 class Binary : public ::testing::Test {
@@ -119,6 +80,14 @@ TEST_F(Binary, RefusedSignOnEndsWithStatusTwo) {
   Outcome r = run_makmod_binary(env("ENTER\n"));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(dir.read("screen.txt").substr(0, 20), "INVALID VIRN ACCESS!");
+}
+
+TEST_F(Binary, ABadSettingEndsWithStatusOne) {
+  auto e = env("ENTER\n");
+  e["VIRN_DISPLAY"] = "sideways";
+  Outcome r = run_makmod_binary(e);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("VIRN_DISPLAY"), std::string::npos);
 }
 
 TEST_F(Binary, UsedUpKeyScriptEndsWithStatusThree) {

@@ -11,37 +11,6 @@ makmod=${1:?usage: makmod_tmux_test.sh PATH/TO/makmod}
 source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux_session.sh"
 tmux_session makmod
 
-die() {
-  echo "FAIL: $*"
-  echo "--- screen:"
-  tm capture-pane -p -t makmod 2>/dev/null
-  exit 1
-}
-
-screen_has() { tm capture-pane -p -t makmod | grep -qF -- "$1"; }
-# Waits for a marker, then until three captures 50 ms apart are equal.
-wait_stable() {
-  local marker=$1 a b c i
-  wait_until "'$marker'" screen_has "$marker"
-  for ((i = 0; i < 300; i++)); do
-    a=$(tm capture-pane -p -e -t makmod); sleep 0.05
-    b=$(tm capture-pane -p -e -t makmod); sleep 0.05
-    c=$(tm capture-pane -p -e -t makmod)
-    [[ $a == "$b" && $b == "$c" ]] && return 0
-  done
-  die "the screen never settled"
-}
-row() { tm capture-pane -p -N -t makmod | sed -n "$1p"; }
-# Columns from..to (1-based) of a row as shown.
-cols() { local r; r=$(row "$1"); printf '%s' "${r:$(($2 - 1)):$(($3 - $2 + 1))}"; }
-expect_cols() {  # row from to text what
-  local got
-  got=$(cols "$1" "$2" "$3")
-  [[ $got == "$4" ]] || fail "$5: row $1 columns $2-$3 are '$got', expected '$4'"
-}
-ended() { [[ -s "$work/status" ]]; }
-term_flags() { tm display -p -t makmod '#{alternate_on} #{keypad_flag} #{cursor_flag}'; }
-
 # The data folder: three aircraft types in description order.
 data="$work/data"
 mkdir -p "$data"

@@ -32,6 +32,7 @@ if [ -n "\${FAKE_PRINT:-}" ]; then
 fi
 PROGRAM
 chmod +x build/bin/makmod
+cp build/bin/makmod build/bin/logmend
 SETUP
 chmod +x "$root/scripts/setup"
 touch -d '2020-01-01' "$root/platform/a.cpp" "$root/tests/t.cpp" "$root/CMakeLists.txt"
@@ -99,4 +100,13 @@ err=$(env -u VIRN_KEYS "$root/virn" 2>&1 </dev/null)
 status=$?
 set -e
 [[ $status == 1 && "$err" == *"need a terminal"* ]] || fail "no terminal: $status $err"
+# logmend is offered too; its batch runs ("ALL") need no terminal.
+[[ "$("$root/virn" --help)" == *"makmod logmend"* ]] || fail "--help does not offer logmend"
+out=$(env -u VIRN_KEYS "$root/virn" logmend ALL CHECK 2>/dev/null </dev/null)
+[[ "$out" == "cwd=$demo drive_c=$demo args=ALL CHECK" ]] || fail "logmend batch: $out"
+set +e
+err=$(env -u VIRN_KEYS "$root/virn" logmend CHECK 2>&1 </dev/null)
+status=$?
+set -e
+[[ $status == 1 && "$err" == *"need a terminal"* ]] || fail "logmend without a terminal: $status $err"
 echo "ok"

@@ -4,6 +4,9 @@
 #include "demo-data/demo_data.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <fstream>
 #include <ostream>
 #include <set>
@@ -12,6 +15,8 @@
 #include <unistd.h>
 
 #include "core/numtext.h"
+#include "demo-data/flight_log.h"
+#include "virn/platform/clock.h"
 #include "tables/code_tables.h"
 
 namespace virn::demo {
@@ -20,7 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Row = std::vector<std::string>;
 
 // Fields of the tables that store no questions, kept right-justified: the
 // type form's numeric fields (their field editor aligns numbers right) and
@@ -59,7 +63,9 @@ std::string key_index(int table, const std::vector<std::string>& records) {
   return bytes;
 }
 
-const std::vector<Row>& airports() {
+}  // namespace
+
+const std::vector<Row>& demo_airports() {
   // code, city, latitude, longitude, elevation, longest runway, time zone,
   // magnetic variance. A three-letter code is kept as typed.
   static const std::vector<Row> rows = {
@@ -83,7 +89,7 @@ const std::vector<Row>& airports() {
   return rows;
 }
 
-const std::vector<Row>& passengers() {
+const std::vector<Row>& demo_passengers() {
   // ID, name, company (not stored), department, employee code, phone,
   // alternate phone, nationality, date of birth, passport, weight.
   static const std::vector<Row> rows = {
@@ -115,7 +121,7 @@ const std::vector<Row>& passengers() {
   return rows;
 }
 
-const std::vector<Row>& crew() {
+const std::vector<Row>& demo_crew() {
   // ID, name, title, flight crew member.
   static const std::vector<Row> rows = {
       {"ABR", "BRENNAN, ALICE", "CHIEF PILOT", "Y"},
@@ -130,6 +136,8 @@ const std::vector<Row>& crew() {
   };
   return rows;
 }
+
+namespace {
 
 const std::vector<Row>& clients() {
   // code, name, primary contact, contact phone, co-pilot required.
@@ -146,7 +154,9 @@ const std::vector<Row>& clients() {
   return rows;
 }
 
-const std::vector<Row>& aircraft() {
+}  // namespace
+
+const std::vector<Row>& demo_aircraft() {
   // registration, description, aircraft-type code, passenger seats, seven
   // fields of 6, fields of 2 and 5, Hobbs flag, two flags, default charge
   // method, default charge rate.
@@ -162,6 +172,8 @@ const std::vector<Row>& aircraft() {
   };
   return rows;
 }
+
+namespace {
 
 const std::vector<Row>& aircraft_types() {
   // FAA type designator, aircraft-type code, description, category, then the
@@ -251,12 +263,24 @@ std::string make_record(int table, const std::vector<std::string>& values) {
   return record;
 }
 
-std::vector<DemoFile> demo_files() {
+CivilDate demo_end_date() {
+  if (const char* fixed = std::getenv("VIRN_TODAY")) {
+    if (const std::optional<DateTime> d = parse_fixed_date(fixed)) return {d->year, d->month, d->day};
+  }
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::vector<DemoFile> demo_files() { return demo_files(demo_end_date()); }
+
+std::vector<DemoFile> demo_files(CivilDate end) {
   std::vector<DemoFile> files;
   const std::vector<std::pair<int, const std::vector<Row>*>> tables = {
-      {code_table::kAirports, &airports()},     {code_table::kPassengers, &passengers()},
-      {code_table::kCrew, &crew()},             {code_table::kClients, &clients()},
-      {code_table::kAircraft, &aircraft()},     {code_table::kAircraftTypes, &aircraft_types()},
+      {code_table::kAirports, &demo_airports()},     {code_table::kPassengers, &demo_passengers()},
+      {code_table::kCrew, &demo_crew()},             {code_table::kClients, &clients()},
+      {code_table::kAircraft, &demo_aircraft()},     {code_table::kAircraftTypes, &aircraft_types()},
   };
   for (const auto& [table, rows] : tables) {
     const TableDefinition& def = table_definition(table);
@@ -268,6 +292,7 @@ std::vector<DemoFile> demo_files() {
   // "PRTCODES." on DOS: the trailing dot is not part of the host name.
   files.push_back({"PRTCODES", printer_codes()});
   for (DemoFile& marker : program_markers()) files.push_back(std::move(marker));
+  for (DemoFile& f : demo_flight_logs(end)) files.push_back(std::move(f));
   return files;
 }
 

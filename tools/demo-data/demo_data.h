@@ -19,13 +19,34 @@ namespace virn::demo {
 // its field.
 std::string make_record(int table, const std::vector<std::string>& values);
 
+using Row = std::vector<std::string>;
+
+// The demo tables' rows, one value per field (the flight logs are made from
+// them): airports with their coordinates, passengers, crew, aircraft.
+const std::vector<Row>& demo_airports();
+const std::vector<Row>& demo_passengers();
+const std::vector<Row>& demo_crew();
+const std::vector<Row>& demo_aircraft();
+
 struct DemoFile {
   std::string name;  // host name in the data folder (upper case, as DOS creates it)
   std::string bytes;
 };
 
-// Every file of the demo folder except the help library, in writing order.
-std::vector<DemoFile> demo_files();
+struct CivilDate {
+  int year = 2000;
+  int month = 1;
+  int day = 1;
+};
+
+// The demo's end date: VIRN_TODAY when set and valid, else today.
+CivilDate demo_end_date();
+
+// Every file of the demo folder except the help library, in writing order:
+// the code tables, the installation, the printer codes, then the flight logs
+// up to end.
+std::vector<DemoFile> demo_files(CivilDate end);
+std::vector<DemoFile> demo_files();  // up to demo_end_date()
 
 // The program files SAVEREST looks for, as text files that are never run:
 // the outside archiver's packer and unpacker, whose presence offers packing

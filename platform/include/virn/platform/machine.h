@@ -41,6 +41,9 @@ class Machine {
   // The terminal's keys and speaker replace the headless ones (keys only
   // when no key script is set).
   void use_keys(KeySource* keys);
+  // Replaces the keys even over a key script: a batch run takes keys from
+  // nowhere, whatever VIRN_KEYS says.
+  void take_keys(KeySource* keys) { keys_ = keys; }
   void use_speaker(Speaker* speaker);
   // What makes the PDFs of the pdf: printer devices (the programs give the
   // printer renderer's; without one such a device fails at its close).

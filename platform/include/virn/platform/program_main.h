@@ -7,13 +7,27 @@
 #include <functional>
 #include <string>
 
+#include "virn/platform/exit.h"
 #include "virn/platform/machine.h"
 
 namespace virn {
 
 struct ProgramInfo {
+  ProgramInfo() = default;
+  ProgramInfo(std::string program, std::string what) : name(std::move(program)), usage(std::move(what)) {}
+
   std::string name;   // "makmod"
   std::string usage;  // what the program does, for --help
+  // True when a run with this command tail is headless (a batch run that
+  // cron starts): the terminal is never opened, whatever VIRN_DISPLAY and
+  // stdout say. Unset: the settings decide.
+  std::function<bool(const std::string& tail)> headless;
+  // The exit status of a run refused for a bad setting or key script.
+  int bad_setting_status = exit_status::kFatal;
+  // The exit status of every other failure: the terminal cannot be opened,
+  // an unexpected error, ProgramExit(kFatal) from a fatal report. A program
+  // whose own statuses give 1 another meaning sets its own.
+  int failure_status = exit_status::kFatal;
 };
 
 // body gets the machine and the command tail (the words after the program

@@ -1,0 +1,39 @@
+// LOGMEND's command tail: the words that add run flags, read again at every
+// run, and what a set of flags asks the operations for.
+#pragma once
+
+#include <string_view>
+
+#include "logmend/run_state.h"
+
+namespace virn::logmend {
+
+// A word counts as present when its letters occur anywhere in the tail
+// ("DACCUM" also holds "ACCUM").
+bool tail_has(std::string_view tail, std::string_view word);
+
+// True when the tail makes the run a batch run ("ALL").
+bool batch_tail(std::string_view tail);
+
+// Step 1 of a run: "AUTH", "DACCUM", "ACCUM", "CHECK", "BLOCKID", "DEBUG"
+// and "ALL" add their flags.
+void apply_first_words(std::string_view tail, RunFlags& flags);
+// Step 3: "HOBB", "PAX", "CHARGE", "CREW", examined only when the structure
+// check is not set.
+void apply_check_words(std::string_view tail, RunFlags& flags);
+
+// What the dispatch of one aircraft runs for these flags.
+enum class Operation {
+  kDeleteAccumulations,
+  kRebuildAccumulations,
+  kStructureCheck,
+  // The pointer and block-time walk, the pointer rebuild or the charge walk.
+  kChargesAndPointers,
+};
+Operation operation_of(const RunFlags& flags);
+
+// Whether the operations the flags select are built in this version: the
+// passenger charges, the leg checks and the pointer operations are not yet.
+bool operation_available(const RunFlags& flags);
+
+}  // namespace virn::logmend

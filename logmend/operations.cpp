@@ -1,0 +1,74 @@
+#include "logmend/operations.h"
+
+#include "core/numtext.h"
+#include "logmend/accumulations.h"
+#include "logmend/structure_check.h"
+#include "startup/opener.h"
+#include "virn/platform/numbered_files.h"
+
+namespace virn::logmend {
+
+CompanyValues read_installation(Runtime& rt) {
+  NumberedFiles& files = *rt.files;
+  const int n = files.freefile();
+  std::string name(kCompanyName);
+  OPENER(rt, "R", n, name, company::kLength, opener_option::kSharedOnNetwork);
+  files.get(n, company::kRecord);
+  const std::string record = files.buffer(n);
+  files.close(n);
+  return company_values(record);
+}
+
+void complete_pending_work(Runtime& rt, Report& report, RunOutcome& outcome) {
+  // Also the new accumulation files a stopped rebuild or deletion left.
+  complete_pending(*rt.dos, report, outcome);
+}
+
+bool month_accepted(Runtime& rt, const std::string& month) {
+  return accumulation_month_accepted(rt, month);
+}
+
+bool costs_answer(const std::string& value, bool& with_costs) {
+  const std::string v = upper(trim(value));
+  if (v.empty() || v == "N") {
+    with_costs = false;
+    return true;
+  }
+  if (v == "Y") {
+    with_costs = true;
+    return true;
+  }
+  return false;
+}
+
+RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
+                        const AircraftRun& aircraft, const std::string& month, bool with_costs,
+                        Report& report, bool& menu) {
+  RunOutcome outcome;
+  const AircraftFiles& files = aircraft.files;
+  switch (operation) {
+    case Operation::kStructureCheck:
+      structure_check(rt, aircraft.files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
+      break;
+    case Operation::kDeleteAccumulations:
+      outcome = flags.batch ? delete_accumulations(rt, files, month, report)
+                            : delete_accumulations_asking(rt, files, report, menu);
+      break;
+    case Operation::kRebuildAccumulations:
+      outcome = flags.batch ? rebuild_accumulations(rt, files, aircraft.start_key, aircraft.end_key, month,
+                                                    with_costs, true, report)
+                            : rebuild_accumulations_asking(rt, files, aircraft.start_key, aircraft.end_key,
+                                                           report, menu);
+      break;
+    case Operation::kChargesAndPointers:
+      // Refused before the run starts (the menu and the batch checks); kept
+      // here so that a run never passes in silence.
+      report.failure(std::string("AIRCRAFT ") + aircraft.files.registration + ": " +
+                     "THIS UTILITY IS NOT AVAILABLE YET");
+      outcome.failed = true;
+      break;
+  }
+  return outcome;
+}
+
+}  // namespace virn::logmend

@@ -1,0 +1,113 @@
+// LOGMEND's program flow: the start-up, the two-page utility menu, the
+// aircraft choice over the run's own work list, the period entry, and the
+// run of an operation over every chosen aircraft; with "ALL" in the command
+// tail one run over every aircraft without any dialogue (batch mode).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/runtime.h"
+#include "logmend/formats.h"
+#include "logmend/registrations.h"
+#include "logmend/run_state.h"
+#include "logmend/work_list.h"
+#include "suite/field_services.h"
+
+namespace virn::logmend {
+
+// LOGMEND's exit statuses.
+namespace status {
+constexpr int kDone = 0;
+constexpr int kCorrected = 1;     // done, and files were corrected
+constexpr int kRefused = 2;       // refused before any work: a bad setting, an operation not built yet
+constexpr int kScriptUsedUp = 3;  // the key script ran out (interactive test runs)
+constexpr int kFailed = 4;        // a file could not be opened, read or written; an aircraft skipped
+}  // namespace status
+
+// The field services of LOGMEND: short dates (blank ones refused), times of
+// day and the calendar on F2; no help screens, long dates, month-years,
+// money, durations or code tables.
+class LogmendFieldServices : public StandardFieldServices {
+ public:
+  int short_date(Runtime& rt, const std::string& text, float& value, std::string& display) override;
+  int long_date(Runtime& rt, const std::string& text, double& value, std::string& display) override;
+  int month_year(Runtime& rt, const std::string& text, float& value, std::string& display) override;
+  int duration(Runtime& rt, std::string& text, double& value, std::string& display) override;
+  int long_duration(Runtime& rt, const std::string& text, long& minutes, double& value,
+                    std::string& display) override;
+  int money(Runtime& rt, std::string& text, float& value) override;
+  bool code_slot(Runtime& rt, int slot, CodeSlot& info) override;
+  bool code_lookup(Runtime& rt, int slot, int mode, const std::string& code,
+                   std::vector<std::string>& echo) override;
+  bool code_pick(Runtime& rt, int slot, std::string& code) override;
+  void help_screen(Runtime& rt, const std::string& name) override;
+};
+
+// The texts of the menu window.
+inline constexpr std::string_view kMenuTitle = "VIRN Flight Log Recordkeeping Maintenance Utility";
+inline constexpr std::string_view kMenuPrompt = "Please Select Utility Option";
+inline constexpr std::string_view kNotAvailable = "THIS UTILITY IS NOT AVAILABLE YET";
+inline constexpr std::string_view kReversedPeriod = "BEGINNING DATE IS AFTER ENDING DATE";
+
+// Column of a text centred on the 80 columns: (80 - length) / 2 rounded half
+// to even.
+int centred_column(std::string_view text);
+
+// The period of a run: two six-digit date keys.
+struct Period {
+  std::string start_key;
+  std::string end_key;
+};
+
+// The batch answers checked before anything is written: refusals come back
+// as the message for standard error (empty: accepted).
+struct BatchAnswers {
+  std::string month;
+  bool with_costs = false;
+};
+std::string check_batch_run(Runtime& rt, const RunFlags& flags, BatchAnswers& answers);
+
+class Logmend {
+ public:
+  explicit Logmend(Runtime& rt);
+  ~Logmend();
+  Logmend(const Logmend&) = delete;
+  Logmend& operator=(const Logmend&) = delete;
+
+  // The whole program; returns its exit status.
+  int run();
+
+ private:
+  enum class Choice { kSelected, kNothing, kQuit };
+  enum class PeriodEnd { kDone, kPrevious, kMenu };
+
+  void start_up();
+  // Shows menu page `page` and returns the selection (0: EXIT).
+  int show_menu(int page, int& selection);
+  // One run of an operation with the flags the menu set.
+  void run_operation(RunFlags flags);
+  Choice choose_aircraft(RunFlags& flags);
+  PeriodEnd enter_period(Period& period);
+  // Steps 6 and 7: every aircraft of the work list. False when an aircraft's
+  // prompt asked for the menu.
+  bool process_work_list(const RunFlags& flags, const Period& period, Report& report);
+  bool process_aircraft(const RunFlags& flags, const Period& period, const std::string& record,
+                        const RegistrationVerdict& verdict, Report& report);
+  // Beeps and shows the message on row 25 until a key is pressed.
+  void not_available();
+
+  Runtime& rt_;
+  LogmendFieldServices services_;
+  WorkList work_list_;
+  bool menu_drawn_ = false;
+  CompanyValues company_;
+  BatchAnswers batch_;
+  RunOutcome outcome_;
+};
+
+// Runs LOGMEND on the runtime (its command tail in rt.settings.CommandTail);
+// returns the exit status.
+int run_logmend(Runtime& rt);
+
+}  // namespace virn::logmend

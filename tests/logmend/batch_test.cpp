@@ -1,0 +1,152 @@
+// The real logmend binary in batch mode, as cron starts it: no terminal,
+// lines on standard output, failures on standard error, the outcome in the
+// exit status; and on a terminal, which a batch run leaves alone.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "check_fixture.h"
+#include "flow_fixture.h"
+#include "support/other_station.h"
+#include "support/program_run.h"
+
+namespace virn::test {
+namespace {
+
+using Outcome = ProgramRun;
+
+Outcome run_piped(const std::map<std::string, std::string>& env, const std::vector<std::string>& args) {
+  return test::run_piped(program_path("logmend"), env, args);
+}
+Outcome run_on_tty(const std::map<std::string, std::string>& env, const std::vector<std::string>& args) {
+  return test::run_on_tty(program_path("logmend"), env, args);
+}
+
+class Batch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data.write("AIRCRAFT.DAT", aircraft_file({{"N101AB", "KING AIR 350"}, {"N202CD", "CITATION V"}}));
+  }
+  std::map<std::string, std::string> env() const {
+    return {{"VIRN_DRIVE_C", data.path().string()},
+            {"VIRN_TODAY", "2026-12-23"},
+            {"XDG_STATE_HOME", (dir / "state").string()},
+            {"HOME", dir.path().string()},
+            {"PATH", "/usr/bin:/bin"}};
+  }
+  TempDir dir;
+  TempDir data;
+};
+
+TEST_F(Batch, HelpListsWordsSettingsAndStatusesWithoutATerminal) {
+  Outcome r = run_piped(env(), {"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* text : {"ALL", "CHECK", "DACCUM", "VIRN_ACCUM_MONTH", "VIRN_ACCUM_COSTS",
+                           "4 wins over 1", "crontab"}) {
+    EXPECT_NE(r.out.find(text), std::string::npos) << text;
+  }
+}
+
+TEST_F(Batch, RefusedRunsEndWithTwoBeforeAnyFileIsWritten) {
+  struct Case {
+    std::vector<std::string> words;
+    std::map<std::string, std::string> settings;
+  };
+  const Case cases[] = {
+      {{"ALL", "ACCUM"}, {}},
+      {{"ALL", "DACCUM"}, {}},
+      {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "8312"}}},
+      {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "9013"}}},
+      {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "9001"}, {"VIRN_ACCUM_COSTS", "MAYBE"}}},
+      {{"ALL"}, {}},                   // the charge walk
+      {{"ALL", "CHECK", "BLOCKID"}, {}},  // the block-time walk
+      {{"ALL", "HOBB"}, {}},
+      {{"ALL", "CHECK"}, {{"VIRN_DISPLAY", "sideways"}}},  // a bad setting of the platform
+  };
+  for (const Case& c : cases) {
+    std::string words;
+    for (const auto& w : c.words) words += w + " ";
+    SCOPED_TRACE(words);
+    const auto before = folder_files(data.path());
+    auto e = env();
+    for (const auto& [k, v] : c.settings) e[k] = v;
+    Outcome r = run_piped(e, c.words);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+    EXPECT_EQ(folder_files(data.path()), before) << "nothing changed or added";
+  }
+}
+
+TEST_F(Batch, ACheckRunPrintsOnlyItsLines) {
+  Outcome r = run_piped(env(), {"ALL", "CHECK"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 30), "LOGSHEET CHECKING IN PROGRESS\n");
+  EXPECT_EQ(r.out.substr(r.out.size() - 27), "LOGSHEET CHECKING COMPLETE\n");
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Batch, ABatchRunLeavesTheTerminalAlone) {
+  auto e = env();
+  e["TERM"] = "xterm";
+  Outcome r = run_on_tty(e, {"ALL", "CHECK"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "no terminal control: " << r.out;
+  EXPECT_NE(r.out.find("LOGSHEET CHECKING COMPLETE"), std::string::npos);
+}
+
+
+TEST_F(Batch, ACheckFindsTheLogsheetsOfEveryYearAndEndsWithOneWhenItCorrects) {
+  // 1990 and 2005 logsheets, an orphan leg, and one of 2025: under a 2026
+  // clock a text comparison of the keys would find none of them.
+  const auto fixture = logmend::test::make_fixture({logmend::test::H("900105", 1), logmend::test::L(),
+                                                    logmend::test::H("050105", 1), logmend::test::L(),
+                                                    logmend::test::L(), logmend::test::H("250110", 1),
+                                                    logmend::test::L()});
+  data.write("N101AB.dat", fixture.logsheet);
+  data.write("N101ABx.dat", fixture.companion);
+  Outcome first = run_piped(env(), {"ALL", "CHECK"});
+  EXPECT_EQ(first.status, 1) << first.err;
+  EXPECT_EQ(first.out,
+            "LOGSHEET CHECKING IN PROGRESS\n"
+            "STARTING/ENDING RECORD: 1 6\n"
+            "ERROR DETECTED AT RECORD: 5 1\n"
+            "LOGSHEET CHECKING COMPLETE\n"
+            "LOGSHEET ERRORS ENCOUNTER...FILES HAVE BEEN CORRECTED!\n");
+  EXPECT_EQ(first.err, "");
+  Outcome second = run_piped(env(), {"ALL", "CHECK"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out,
+            "LOGSHEET CHECKING IN PROGRESS\n"
+            "STARTING/ENDING RECORD: 1 5\n"
+            "LOGSHEET CHECKING COMPLETE\n");
+}
+
+TEST_F(Batch, ALogsheetFileHeldElsewhereEndsTheRunWithFour) {
+  const auto fixture = logmend::test::make_fixture({logmend::test::H("050105", 1), logmend::test::L()});
+  data.write("N101AB.dat", fixture.logsheet);
+  data.write("N101ABx.dat", fixture.companion);
+  OtherStation other(data.path().string(), "N101AB.DAT", 0x02);
+  ASSERT_TRUE(other.started());
+  Outcome r = run_piped(env(), {"ALL", "CHECK"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_NE(r.err.find("This Program or File is in use elsewhere...Try Again Later"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("LOGSHEET CHECKING COMPLETE"), std::string::npos) << "ended at once";
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(data.read("N101AB.dat"), fixture.logsheet);
+}
+
+TEST_F(Batch, AnAccumulationRunTakesItsMonthFromTheSetting) {
+  auto e = env();
+  e["VIRN_ACCUM_MONTH"] = "0501";
+  Outcome r = run_piped(e, {"ALL", "DACCUM"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 51), "PLEASE STANDBY BY - CHECKING LOGSHEET CALCULATIONS\n");
+  EXPECT_EQ(r.out.substr(r.out.size() - 40), "LOGSHEET CALCULATION CHECKING COMPLETE!\n");
+}
+
+}  // namespace
+}  // namespace virn::test
