@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "demo-data/demo_data.h"
@@ -189,14 +189,19 @@ TEST_F(Printouts, TwoStationsPrintingAtOnceGetEachTheirOwnList) {
   env_b["VIRN_KEYS"] = (dir / "keys-b.txt").string();
   env_b["VIRN_SCREEN_DUMP"] = (dir / "screen-b.txt").string();
 
-  Outcome a;
-  std::thread station_a([&] { a = run_makmod_binary(env_a); });
+  // Station A runs from a child of the test, which stays a single thread.
+  const pid_t station_a = ::fork();
+  if (station_a == 0) ::_exit(run_makmod_binary(env_a).status & 0xFF);
+  ASSERT_GT(station_a, 0);
   pollfd wait_start{started_fd, POLLIN, 0};
   const bool a_printing = ::poll(&wait_start, 1, 20000) == 1;
   Outcome b;
   if (a_printing) b = run_makmod_binary(env_b);
   ASSERT_EQ(::write(gate_fd, "go\n", 3), 3);
-  station_a.join();
+  Outcome a;
+  int wait_status = 0;
+  ::waitpid(station_a, &wait_status, 0);
+  a.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   ::close(started_fd);
   ::close(gate_fd);
   ASSERT_TRUE(a_printing) << "station A never reached its printer";
