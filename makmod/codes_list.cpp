@@ -1,7 +1,10 @@
 // The aircraft codes list: every type of the table, grouped by category in a
 // fixed category order and by description inside a group, with page and
 // category headings, printed to the printer device. The types are copied into
-// the report work file temp.rpt, which is sorted on disk and printed from.
+// a report work file, which is sorted and printed from. The work file is this
+// run's own (a private work file beside the table, removed when it closes):
+// a shared temp.rpt in the data folder let two stations printing at once
+// write into each other's list.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +15,7 @@
 #include "startup/opener.h"
 #include "tables/code_tables.h"
 #include "tables/record_sort.h"
+#include "virn/platform/dos.h"
 #include "virn/platform/errors.h"
 #include "virn/platform/keyboard.h"
 #include "virn/platform/numbered_files.h"
@@ -20,7 +24,7 @@ namespace virn {
 
 namespace {
 
-// The report work file.
+// The report work file; the name places it and names it in messages.
 constexpr int kWorkFile = 2;
 constexpr std::string_view kWorkName = "temp.rpt";
 
@@ -68,13 +72,8 @@ void row25(Runtime& rt, std::string_view text, bool blank_first) {
   PRINTAT(rt, 25, 1, rt.settings.colour(Colour::Prompt), text);
 }
 
-// Copies every type into a fresh work file; returns its record count.
+// Copies every type into the work file; returns its record count.
 long copy_types(Runtime& rt) {
-  std::string name(kWorkName);
-  OPENER(rt, "R", kWorkFile, name, work::kLength, opener_option::kRemove);
-  name = std::string(kWorkName);
-  OPENER(rt, "R", kWorkFile, name, work::kLength, opener_option::kPlain);
-
   NumberedFiles& files = *rt.files;
   long written = 0;
   for (long n = 1;; ++n) {
@@ -209,6 +208,24 @@ std::string category_title(std::string_view category) {
 void print_codes_list(Runtime& rt) {
   row25(rt, "Copying Records ...", true);
   PLSWAIT(rt);
+  // Work files of runs that were killed outright go first; those of
+  // stations printing now are locked and stay.
+  std::string folder;
+  if (rt.dos->getcwd(0, &folder) == 0) {
+    rt.dos->remove_stale_work_files(std::string(1, rt.dos->current_drive()) + ":" + folder);
+  }
+  try {
+    rt.files->open_work_record(kWorkFile, kWorkName, work::kLength);
+  } catch (const RuntimeError& e) {
+    // A folder where no file can be made: the list cannot be sorted, and
+    // the program goes on.
+    BEEP(rt);
+    PRINTAT(rt, 25, 1, rt.settings.colour(Colour::Message),
+            pad_right("No list: no work file can be made here (error" + str_int(e.number()) + ").  Press any key.",
+                      80));
+    screen_key_wait(rt);
+    return;
+  }
   const long count = copy_types(rt);
 
   row25(rt, "Sorting Records ...", false);

@@ -9,6 +9,7 @@
 #include "startup/setcolor.h"
 #include "tables/code_tables.h"
 #include "tables/table_window.h"
+#include "virn/platform/dos.h"
 #include "virn/platform/exit.h"
 
 namespace virn {
@@ -93,8 +94,24 @@ void Makmod::rebuild_index() {
   rt_.files->close(scratch);
 }
 
+bool Makmod::table_changeable() {
+  const std::string& name = rt_.tables.slots[kTypeSlot].data_name;
+  if (rt_.dos->check_changeable(name) == 0) return true;
+  // Said before the form is filled in, not after: a store into a table that
+  // cannot be written would end the program and lose what was typed.
+  BEEP(rt_);
+  PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message),
+          pad_right("Types cannot be changed: " + name + " or its folder is read-only.  Press any key.", 80));
+  screen_key_wait(rt_);
+  return false;
+}
+
 void Makmod::TBLACTION(Runtime&, int& action, std::string&, std::string&, int&) {
   if (action == 3 || action == 5) {
+    if (!table_changeable()) {
+      action = 0;
+      return;
+    }
     type_form(action);
   } else if (action == 6) {
     print_codes_list(rt_);
@@ -104,6 +121,9 @@ void Makmod::TBLACTION(Runtime&, int& action, std::string&, std::string&, int&) 
 
 void Makmod::TBLSTORED(Runtime&, std::string&, int&, int&) { rebuild_index(); }
 void Makmod::TBLDELETED(Runtime&, std::string&, int&) { rebuild_index(); }
+void Makmod::TBLBEFDEL(Runtime&, std::string&, int& record) {
+  if (!table_changeable()) record = 0;  // the editor then deletes nothing
+}
 void Makmod::LISTMOVED(Runtime&, int& record) { show_detail(record); }
 
 void Makmod::run() {

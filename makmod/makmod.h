@@ -50,7 +50,7 @@ char category_order(std::string_view category);
 std::string category_title(std::string_view category);
 
 // Prints the aircraft codes list of the table open in slot 0 to the printer
-// device through the report work file temp.rpt.
+// device through a report work file private to the run.
 void print_codes_list(Runtime& rt);
 
 // --- the program ---------------------------------------------------------------------
@@ -76,6 +76,9 @@ class Makmod : public TableHooks {
   void type_form(int& action);
   // Removes the key index file and reopens the table, which rebuilds it.
   void rebuild_index();
+  // True when the type table's file and folder can be written; otherwise
+  // says so on row 25 with a beep and waits for a key.
+  bool table_changeable();
 
   Form& form() { return form_; }
 
@@ -84,6 +87,8 @@ class Makmod : public TableHooks {
                  int& file_number) override;
   void TBLSTORED(Runtime& rt, std::string& caller, int& record, int& action) override;
   void TBLDELETED(Runtime& rt, std::string& caller, int& record) override;
+  // A delete in a table that cannot be written is refused before it starts.
+  void TBLBEFDEL(Runtime& rt, std::string& caller, int& record) override;
   void LISTMOVED(Runtime& rt, int& record) override;
 
  private:

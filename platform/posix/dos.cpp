@@ -751,6 +751,20 @@ int Dos::get_attributes(std::string_view name, uint8_t* attr) {
   return ok();
 }
 
+int Dos::check_changeable(std::string_view name) {
+  Target t;
+  if (locate(name, &t)) return last_.dos;
+  if (!t.device.empty()) return ok();
+  if (!t.host.exists) return fail(kFileNotFound);
+  if (t.host.is_directory) return fail(kPathAccess);
+  const std::string path = t.host.path();
+  struct stat file, folder;
+  if (::stat(path.c_str(), &file) != 0 || ::stat(t.host.dir.c_str(), &folder) != 0) return fail_errno(errno);
+  if ((file.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0) return fail(kAccessDenied);
+  if ((folder.st_mode & 0222) == 0 || ::access(t.host.dir.c_str(), W_OK) != 0) return fail(kAccessDenied);
+  return ok();
+}
+
 int Dos::set_attributes(std::string_view name, uint8_t attr) {
   if (mutating("set_attributes")) return last_.dos;
   Target t;

@@ -41,8 +41,8 @@ Machine::Machine(PlatformSettings settings) : settings_(std::move(settings)) {
   clock_ = std::make_unique<SystemClock>(settings_.fixed_date, settings_.fixed_time);
   drives_ = Drives::from_settings(settings_.drives, 'C');
   drives_.use_shelf(std::make_shared<const Shelf>(settings_.diskettes));
-  printers_ = std::make_unique<HostPrinters>(settings_.devices);
   const Clock* clock = clock_.get();
+  printers_ = std::make_unique<HostPrinters>(settings_.devices, [clock] { return clock->now(); });
   dos_ = std::make_unique<Dos>(drives_, printers_.get(), [clock] { return clock->now(); });
   dos_->set_console([this](std::string_view bytes) { display_.tty_write(bytes); });
   if (int k = settings_.test_kill_at_write; k > 0) {

@@ -102,6 +102,21 @@ void NumberedFiles::open_record(int n, std::string_view name, int record_length,
   do_open(n, name, FileMode::kRecord, record_length, shared);
 }
 
+void NumberedFiles::open_work_record(int n, std::string_view beside, int record_length) {
+  if (n < 1 || n > kMaxNumber) raise(rt_error::kBadFileNumber, beside);
+  if (files_[n]) raise(rt_error::kFileAlreadyOpen, beside);
+  if (record_length < 1 || record_length > 32767) raise(rt_error::kIllegalFunctionCall, beside);
+  int handle = -1;
+  if (dos_.create_work_file(beside, &handle) != 0) raise_dos(beside);
+  auto f = std::make_unique<File>();
+  f->mode = FileMode::kRecord;
+  f->name = std::string(beside);
+  f->handle = handle;
+  f->record_length = record_length;
+  f->buffer = std::make_shared<std::string>(std::size_t(record_length), '\0');
+  files_[n] = std::move(f);
+}
+
 void NumberedFiles::open_output(int n, std::string_view name, int buffer_length) {
   do_open(n, name, FileMode::kOutput, buffer_length, false);
 }

@@ -7,9 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <cctype>
+#include <cstdio>
 
 #include "process.h"
+#include "work_files.h"
 
 namespace virn {
 namespace {
@@ -73,6 +78,96 @@ class CommandStream : public PrinterStream {
   bool failed_ = false;
 };
 
+// A print job held until its close, then made into one printout file.
+class PrintoutStream : public PrinterStream {
+ public:
+  // Far beyond any report of the suite; a runaway job fails instead of
+  // taking the machine's memory.
+  static constexpr size_t kMaxJob = 64u << 20;
+
+  PrintoutStream(std::string device, std::string folder, std::function<DateTime()> now,
+                 HostPrinters::PrintoutMaker maker)
+      : device_(std::move(device)), folder_(std::move(folder)), now_(std::move(now)),
+        maker_(std::move(maker)) {}
+  ~PrintoutStream() override { close(); }
+
+  bool write(std::string_view bytes) override {
+    if (closed_ || failed_) return false;
+    if (job_.size() + bytes.size() > kMaxJob) {
+      failed_ = true;
+      return false;
+    }
+    job_.append(bytes);
+    return true;
+  }
+
+  bool close() override {
+    if (closed_) return !failed_;
+    closed_ = true;
+    if (failed_) return false;
+    if (job_.empty()) return true;
+    std::string file, error;
+    if (!maker_ || !maker_(job_, &file, &error) || !store(file)) failed_ = true;
+    job_.clear();
+    return !failed_;
+  }
+
+ private:
+  // Writes the file beside its final name and gives it the first free name:
+  // the name never holds part of a file, and a printout of another station
+  // that took the name first is never replaced.
+  bool store(const std::string& contents) {
+    make_parent_folders(folder_ + "/");
+    std::string work = folder_ + "/." + device_ + "-XXXXXX.part";
+    int fd = mkostemps(work.data(), 5, O_CLOEXEC);
+    if (fd < 0) return false;
+    // An interrupt while it is written takes the half PDF away with it.
+    const int slot = work_files::enlist(work);
+    const bool placed = place(fd, work, contents);
+    work_files::delist(slot);
+    return placed;
+  }
+
+  // Writes and commits the work file, then gives it the first free name;
+  // unless it got one, it is removed.
+  bool place(int fd, const std::string& work, const std::string& contents) {
+    bool ok = process::write_all(fd, contents.data(), contents.size()) && fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) {
+      // Readable as printouts usually are; mkostemps made it private.
+      const mode_t mask = umask(0);
+      umask(mask);
+      chmod(work.c_str(), 0666 & ~mask);
+      ok = false;
+      const DateTime at = now_ ? now_() : DateTime{};
+      for (int attempt = 1; attempt <= 999; ++attempt) {
+        const std::string name = folder_ + "/" + printout_name(device_, at, attempt);
+        if (renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+          return true;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) break;
+        // A file system without the no-replace rename: a hard link also
+        // refuses a name that exists.
+        if (link(work.c_str(), name.c_str()) == 0) {
+          ok = true;
+          break;
+        }
+        if (errno != EEXIST) break;
+      }
+    }
+    unlink(work.c_str());
+    return ok;
+  }
+
+  std::string device_, folder_;
+  std::function<DateTime()> now_;
+  HostPrinters::PrintoutMaker maker_;
+  std::string job_;
+  bool closed_ = false;
+  bool failed_ = false;
+};
+
 std::unique_ptr<PrinterStream> open_file(const std::string& path, int* runtime_error) {
   make_parent_folders(path);
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
@@ -123,6 +218,18 @@ std::string printer_device_name(std::string_view name) {
   return {};
 }
 
+HostPrinters::HostPrinters(std::map<std::string, DeviceTarget> targets, std::function<DateTime()> now)
+    : targets_(std::move(targets)), now_(std::move(now)) {}
+
+std::string printout_name(const std::string& device, const DateTime& at, int attempt) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", at.year % 10000, at.month % 100,
+                at.day % 100, at.hour % 100, at.minute % 100, at.second % 100);
+  std::string name = device + stamp;
+  if (attempt > 1) name += "-" + std::to_string(attempt);
+  return name + ".pdf";
+}
+
 std::unique_ptr<PrinterStream> HostPrinters::open(const std::string& device, int* runtime_error) {
   *runtime_error = 0;
   auto it = targets_.find(printer_device_name(device));
@@ -132,6 +239,9 @@ std::unique_ptr<PrinterStream> HostPrinters::open(const std::string& device, int
   }
   const DeviceTarget& target = it->second;
   if (target.is_command()) return open_command(target.argv, runtime_error);
+  if (target.is_printouts()) {
+    return std::make_unique<PrintoutStream>(it->first, target.printout_folder, now_, maker_);
+  }
   if (target.file.empty()) {
     *runtime_error = kDeviceUnavailable;
     return nullptr;

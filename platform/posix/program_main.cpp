@@ -10,6 +10,7 @@
 
 #include "virn/platform/exit.h"
 #include "virn/platform/terminal.h"
+#include "virn/print/pdf.h"
 #include "work_files.h"
 
 namespace virn {
@@ -48,6 +49,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     std::cerr << info.name << ": " << e.what() << "\n";
     return info.failure_status;
   }
+  machine->use_printout_maker(print::printout_pdf);
 
   std::unique_ptr<Terminal> terminal;
   BellSpeaker bell;

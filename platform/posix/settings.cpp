@@ -35,9 +35,9 @@ constexpr SettingDoc kSettingsTable[] = {
     {"VIRN_DRIVE_C", "the start directory", "folder of drive C:"},
     {"VIRN_DRIVE_D..VIRN_DRIVE_H", "(no such drive)", "folder of drive D: .. H:"},
     {"VIRN_LPT1..VIRN_LPT4", "$XDG_STATE_HOME/virn/printers/LPTn.PRN",
-     "printer: FILE (appended) or |COMMAND (no shell)"},
+     "printer: FILE (appended), |COMMAND (no shell) or pdf:DIR (a PDF a job)"},
     {"VIRN_COM1..VIRN_COM4", "$XDG_STATE_HOME/virn/printers/COMn.PRN",
-     "serial port: FILE or |COMMAND, as for LPTn"},
+     "serial port: FILE, |COMMAND or pdf:DIR, as for LPTn"},
     {"VIRN_SIGNON", "(none: nobody is signed on)",
      "sign-on FILE: yours, not writable by others"},
     {"VIRN_ADAPTER", "color", "color or mono: the display adapter"},
@@ -233,6 +233,9 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
       DeviceTarget target;
       if (value.empty()) {
         target.file = s.state_directory + "/printers/" + device + ".PRN";
+      } else if (value.compare(0, 4, "pdf:") == 0) {
+        if (value.size() == 4) bad("VIRN_" + device, value, "pdf:DIR with a folder");
+        target.printout_folder = absolute(value.substr(4), start);
       } else if (value[0] == '|') {
         target.argv = split_blanks(std::string_view(value).substr(1));
         if (target.argv.empty()) bad("VIRN_" + device, value, "FILE or |COMMAND with a command");

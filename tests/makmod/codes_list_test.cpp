@@ -1,6 +1,9 @@
 // The aircraft codes list, printed from a small table to the printer device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "core/numtext.h"
 #include "makmod/makmod.h"
 #include "makmod_fixture.h"
@@ -26,6 +29,13 @@ class CodesList : public ::testing::Test {
     OPENTYPE(h.rt, 0, 1);
   }
   std::string printed() const { return h.printers.output("LPT1"); }
+  // Every host file in the data folder, by name.
+  std::vector<std::string> folder_files() const {
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(h.dir.path())) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   FileHarness h;
 };
@@ -92,13 +102,8 @@ TEST_F(CodesList, SmallTableByteForByte) {
   EXPECT_EQ(printed(), small_list());
   EXPECT_EQ(h.printers.opens("LPT1"), 1);
   EXPECT_EQ(h.printers.closes("LPT1"), 1);
-  // The sorted work file stays on disk: category, order digit, description,
-  // code, FAA type.
-  const std::string work = h.read("TEMP.RPT");
-  ASSERT_EQ(work.size(), 8u * 49);
-  EXPECT_EQ(work.substr(0, 49), "JT1" + pad_right("CESSNA CITATION V", 30) + pad_right("CE56", 8) + pad_right("C560", 8));
-  EXPECT_EQ(work.substr(5 * 49, 3), "  9");
-  EXPECT_EQ(work.substr(7 * 49, 3), "LT9");
+  // The work file was the run's own: nothing of it is left in the folder.
+  EXPECT_EQ(folder_files(), (std::vector<std::string>{"MAKMOD.DAT", "MAKMOD.IDX"}));
 }
 
 TEST_F(CodesList, PageBreaksAndContinuedHeadings) {
@@ -123,20 +128,75 @@ TEST_F(CodesList, PageBreaksAndContinuedHeadings) {
 }
 
 TEST_F(CodesList, EmptyTablePrintsOnlyTheFormFeed) {
-  h.write("TEMP.RPT", std::string(3 * 49, 'X'));  // left from an earlier run
   open({});
   print_codes_list(h.rt);
   EXPECT_EQ(printed(), "<FF>");
-  EXPECT_EQ(h.read("TEMP.RPT"), "");
 }
 
-TEST_F(CodesList, EarlierWorkFileIsReplaced) {
+TEST_F(CodesList, ATempRptInTheFolderIsNeitherReadNorTouched) {
+  // Left by an earlier version, or another station's: not this run's list.
   h.write("TEMP.RPT", std::string(20 * 49, 'X'));
   open({kSmall[4], kSmall[5]});
   print_codes_list(h.rt);
-  EXPECT_EQ(h.read("TEMP.RPT").size(), 2u * 49);
+  EXPECT_EQ(h.read("TEMP.RPT"), std::string(20 * 49, 'X'));
   EXPECT_EQ(printed(), kPageTop + heading(34, "Jet Aircraft") + line(kSmall[4]) +
                            heading(28, "Piston Powered Airplanes") + line(kSmall[5]) + "<FF>");
+}
+
+TEST_F(CodesList, TheWorkFileIsPrivateWhilePrintingAndGoneOnEveryWayOut) {
+  // While the list is copied, the folder shows no work file by any DOS name.
+  std::vector<std::string> seen;
+  bool looked = false;
+  h.dos->set_mutation_hook([&](std::string_view what) {
+    if (what != "write" || looked) return;
+    looked = true;
+    FindState found;
+    for (int rc = h.dos->find_first("*.*", 0, &found); rc == 0; rc = h.dos->find_next(&found))
+      seen.push_back(found.found.name);
+  });
+  open(kSmall);
+  print_codes_list(h.rt);
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(seen, (std::vector<std::string>{"MAKMOD.DAT", "MAKMOD.IDX"}));
+  h.dos->set_mutation_hook({});
+  EXPECT_EQ(printed(), small_list());
+
+  // A printer failure and an Esc during the sort leave nothing either.
+  h.printers.set_failing("LPT1", 10);
+  h.type("\"x\"");
+  print_codes_list(h.rt);
+  h.rt.tables.default_work_limit = 100;
+  h.type("~ESC");
+  print_codes_list(h.rt);
+  EXPECT_EQ(folder_files(), (std::vector<std::string>{"MAKMOD.DAT", "MAKMOD.IDX"}));
+}
+
+TEST_F(CodesList, WorkFilesOfKilledRunsAreSweptAndThoseOfRunningStationsKept) {
+  open(kSmall);
+  h.write(".virnwork.999999.1", "left by a run killed outright");
+  // Another station's work file, locked while it prints.
+  int theirs = -1;
+  Dos other(h.drives, &h.printers, [] { return DateTime{}; });
+  ASSERT_EQ(other.create_work_file("TEMP.RPT", &theirs), 0);
+  const std::string their_name = std::filesystem::path(other.work_file_host_path(theirs)).filename().string();
+  print_codes_list(h.rt);
+  EXPECT_EQ(printed(), small_list());
+  EXPECT_EQ(folder_files(), (std::vector<std::string>{their_name, "MAKMOD.DAT", "MAKMOD.IDX"}));
+  other.discard_work_file(theirs);
+}
+
+TEST_F(CodesList, AFolderWithoutRoomForTheWorkFileSaysSoAndPrintsNothing) {
+  open(kSmall);
+  // The folder refuses every new file.
+  h.type("\"x\"");
+  h.dos->set_mutation_hook([](std::string_view what) {
+    if (what == "create_work_file") throw RuntimeError(rt_error::kPathFileAccess, "temp.rpt");
+  });
+  print_codes_list(h.rt);
+  h.dos->set_mutation_hook({});
+  EXPECT_EQ(h.printers.opens("LPT1"), 0);
+  EXPECT_EQ(h.row(25), pad_right("No list: no work file can be made here (error 75).  Press any key.", 80));
+  EXPECT_EQ(h.keys.poll_key(), 0) << "the message waited for the key";
 }
 
 TEST_F(CodesList, EscStopsAfterAFormFeed) {

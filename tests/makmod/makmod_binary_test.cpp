@@ -1,13 +1,24 @@
 // The real makmod binary, headless: settings from the environment, keys from
 // a key script, the last screen in the screen dump, and its exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "demo-data/demo_data.h"
 #include "makmod_fixture.h"
+#include "print/pdf_text.h"
 #include "support/program_run.h"
+#include "virn/print/render.h"
 
 namespace virn::test {
 namespace {
@@ -83,6 +94,129 @@ TEST_F(Binary, UsedUpKeyScriptEndsWithStatusThree) {
   data.write("MAKMOD.HLP", makmod_help_library());
   Outcome r = run_makmod_binary(env("DOWN\n"));
   EXPECT_EQ(r.status, 3);
+}
+
+// The codes list of the demo data through a pdf: printer: one PDF a print
+// job, holding what the printer would have printed.
+class Printouts : public Binary {
+ protected:
+  void SetUp() override {
+    std::ostringstream notes;
+    std::filesystem::remove(data.path());
+    ASSERT_EQ(demo::write_demo_folder(data.path(), {}, notes), "");
+    data.write("MAKMOD.HLP", makmod_help_library());
+  }
+  std::map<std::string, std::string> env_with(const std::string& keys, const std::string& lpt1) {
+    auto e = env(keys);
+    e["VIRN_LPT1"] = lpt1;
+    e["VIRN_NOW"] = "10:30";
+    return e;
+  }
+  std::vector<std::string> pdfs(const std::filesystem::path& folder) const {
+    std::vector<std::string> out;
+    if (std::filesystem::exists(folder))
+      for (const auto& f : std::filesystem::directory_iterator(folder)) out.push_back(f.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(Printouts, TheCodesListBecomesOnePdfOfThePrintedPages) {
+  // The same list once as the raw bytes the printer gets, once as a PDF.
+  ASSERT_EQ(run_makmod_binary(env_with("F6 F10\n", (dir / "raw.prn").string())).status, 0);
+  const std::string raw = dir.read("raw.prn");
+  const std::filesystem::path folder = dir / "printouts";
+  ASSERT_EQ(run_makmod_binary(env_with("F6 F10\n", "pdf:" + folder.string())).status, 0);
+  ASSERT_EQ(pdfs(folder), (std::vector<std::string>{"LPT1-20261223-103000.pdf"}));
+  const std::string pdf = (folder / "LPT1-20261223-103000.pdf").string();
+
+  const std::string text = print::to_text(print::render(raw));
+  EXPECT_NE(text.find("VIRN AIRCRAFT CODES"), std::string::npos);
+  EXPECT_EQ(pdf_text(pdf), text);
+  EXPECT_EQ(pdf_pages(pdf), std::count(raw.begin(), raw.end(), '\x0c'));
+  const std::string fonts = pdf_fonts(pdf);
+  const size_t font = fonts.find("DejaVuSansMono");
+  ASSERT_NE(font, std::string::npos) << fonts;
+  EXPECT_NE(fonts.substr(font, fonts.find('\n', font) - font).find(" yes "), std::string::npos)
+      << "embedded: " << fonts;
+}
+
+TEST_F(Printouts, ASecondPrintJobIsASecondFile) {
+  const std::filesystem::path folder = dir / "printouts";
+  ASSERT_EQ(run_makmod_binary(env_with("F6 F6 F10\n", "pdf:" + folder.string())).status, 0);
+  EXPECT_EQ(pdfs(folder), (std::vector<std::string>{"LPT1-20261223-103000-2.pdf", "LPT1-20261223-103000.pdf"}));
+  EXPECT_EQ(pdf_text((folder / "LPT1-20261223-103000-2.pdf").string()),
+            pdf_text((folder / "LPT1-20261223-103000.pdf").string()));
+}
+
+TEST_F(Printouts, AFolderThatCannotBeWrittenIsAPrinterErrorAndNoFile) {
+  dir.write("plain", "x");
+  // The key script ends at the message's key wait, so the dump shows it.
+  Outcome r = run_makmod_binary(env_with("F6\n", "pdf:" + (dir / "plain" / "printouts").string()));
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(dir.read("screen.txt").find("Printing stopped: printer error 57.  Press any key."), std::string::npos)
+      << dir.read("screen.txt");
+  EXPECT_EQ(dir.read("plain"), "x");
+  for (const auto& f : std::filesystem::recursive_directory_iterator(dir.path()))
+    EXPECT_NE(f.path().extension(), ".pdf") << f.path();
+}
+
+TEST_F(Printouts, TwoStationsPrintingAtOnceGetEachTheirOwnList) {
+  // Station A's printer takes the job and then holds A at the close until
+  // station B has printed its whole list: A keeps its report work file open
+  // all that time.
+  const std::string started = (dir / "started").string(), gate = (dir / "gate").string();
+  ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  const int started_fd = ::open(started.c_str(), O_RDONLY | O_NONBLOCK);
+  const int gate_fd = ::open(gate.c_str(), O_RDWR);  // "go" waits in the pipe for A's printer
+  ASSERT_GE(started_fd, 0);
+  ASSERT_GE(gate_fd, 0);
+  const std::filesystem::path printer = dir.write(
+      "printer-a", "#!/bin/sh\necho started > '" + started + "'\nread x < '" + gate + "'\nexec cat > '" +
+                       (dir / "a.prn").string() + "'\n");
+  std::filesystem::permissions(printer, std::filesystem::perms::owner_all);
+
+  // The list before, as a station alone prints it.
+  ASSERT_EQ(run_makmod_binary(env_with("F6 F10\n", (dir / "before.prn").string())).status, 0);
+  const std::string before = dir.read("before.prn");
+  EXPECT_NE(before.find("VIRN AIRCRAFT CODES"), std::string::npos);
+
+  auto env_a = env_with("F6 F10\n", "|" + printer.string());
+  // Station B adds a type and prints while A is still at its list.
+  dir.write("keys-b.txt", "F3 \"Z999\" ENTER \"ZZ99\" ENTER \"ZEPHYR 999 TEST\" ENTER \"JT\" F1\nF6 F10\n");
+  auto env_b = env_with("F6 F10\n", (dir / "b.prn").string());  // keys.txt stays A's
+  env_b["VIRN_KEYS"] = (dir / "keys-b.txt").string();
+  env_b["VIRN_SCREEN_DUMP"] = (dir / "screen-b.txt").string();
+
+  // Station A runs from a child of the test, which stays a single thread.
+  const pid_t station_a = ::fork();
+  if (station_a == 0) ::_exit(run_makmod_binary(env_a).status & 0xFF);
+  ASSERT_GT(station_a, 0);
+  pollfd wait_start{started_fd, POLLIN, 0};
+  const bool a_printing = ::poll(&wait_start, 1, 20000) == 1;
+  Outcome b;
+  if (a_printing) b = run_makmod_binary(env_b);
+  ASSERT_EQ(::write(gate_fd, "go\n", 3), 3);
+  Outcome a;
+  int wait_status = 0;
+  ::waitpid(station_a, &wait_status, 0);
+  a.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  ::close(started_fd);
+  ::close(gate_fd);
+  ASSERT_TRUE(a_printing) << "station A never reached its printer";
+
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(b.status, 0) << dir.read("screen-b.txt");
+  ASSERT_EQ(run_makmod_binary(env_with("F6 F10\n", (dir / "after.prn").string())).status, 0);
+  const std::string after = dir.read("after.prn");
+  EXPECT_NE(after.find("ZEPHYR 999 TEST"), std::string::npos);
+  EXPECT_EQ(dir.read("a.prn"), before) << "A's list is the table as A copied it";
+  EXPECT_EQ(dir.read("b.prn"), after) << "B's list holds B's new type";
+  // Nothing of either run is left in the data folder.
+  for (const auto& f : std::filesystem::directory_iterator(data.path()))
+    EXPECT_EQ(f.path().filename().string().find("virnwork"), std::string::npos) << f.path();
+  EXPECT_FALSE(std::filesystem::exists(data / "TEMP.RPT"));
 }
 
 }  // namespace

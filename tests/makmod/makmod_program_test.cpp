@@ -3,6 +3,7 @@
 // the sign-on check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -167,6 +168,39 @@ TEST_F(Program, PrintsTheCodesListWithThePrinterCodes) {
   EXPECT_EQ(h.printers.output("LPT1"), expected);
   EXPECT_EQ(h.read("MAKMOD.DAT"), type_file({kKingAir, kCitation}));
   EXPECT_EQ(left(rows25.back(), 15), "TABLE HELP:  F1");
+}
+
+TEST_F(Program, ATableThatCannotBeWrittenRefusesChangesBeforeTheFormAndStillPrints) {
+  namespace fs = std::filesystem;
+  const std::string message =
+      pad_right("Types cannot be changed: MAKMOD.DAT or its folder is read-only.  Press any key.", 80);
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
+    FileHarness h2;
+    h2.keys.on_wait = [&](int) { rows25.push_back(h2.row(25)); };
+    rows25.clear();
+    h2.write("MAKMOD.HLP", makmod_help_library());
+    h2.write("MAKMOD.DAT", type_file(kThree));
+    h2.write("MAKMOD.IDX", type_index(kThree));
+    const fs::path target = folder ? h2.dir.path() : h2.dir / "MAKMOD.DAT";
+    const fs::perms before = fs::status(target).permissions();
+    fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    // Add, revise and delete are each refused with a beep; the list prints.
+    h2.type("F3 HOME F5 HOME F4 \"Y\" HOME F6 F10");
+    int status = -1;
+    try {
+      status = run_makmod(h2.rt);
+    } catch (const ProgramExit& e) {
+      status = e.status();
+    }
+    fs::permissions(target, before);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::count(rows25.begin(), rows25.end(), message), 3);
+    EXPECT_EQ(h2.speaker.tones.size(), 3u);
+    EXPECT_EQ(h2.read("MAKMOD.DAT"), type_file(kThree));
+    EXPECT_NE(h2.printers.output("LPT1").find("PIPER NAVAJO"), std::string::npos);
+  }
 }
 
 TEST_F(Program, EscTypedWhilePrintingStopsTheList) {

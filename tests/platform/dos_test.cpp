@@ -301,6 +301,27 @@ TEST_F(DosTest, VolumeLabelAndReadOnlyAttributes) {
   EXPECT_EQ(dos->remove("RO.DAT"), 0);
 }
 
+TEST_F(DosTest, ChangeableIsAskedOfTheFileAndItsFolder) {
+  ASSERT_EQ(dos->mkdir("DATA"), 0);
+  ASSERT_EQ(create_with("DATA\\TABLE.DAT", "RECORD"), 0);
+  EXPECT_EQ(dos->check_changeable("data\\table.dat"), 0);
+  EXPECT_EQ(dos->check_changeable("DATA\\NONE.DAT"), 2);
+  EXPECT_EQ(dos->check_changeable("LPT1"), 0);
+
+  ASSERT_EQ(dos->set_attributes("DATA\\TABLE.DAT", dos_attr::kReadOnly), 0);
+  EXPECT_EQ(dos->check_changeable("DATA\\TABLE.DAT"), 5);
+  EXPECT_EQ(dos->last_error(), (FileError{5, 70}));
+  ASSERT_EQ(dos->set_attributes("DATA\\TABLE.DAT", dos_attr::kArchive), 0);
+
+  // A folder that takes no new files: refused whoever the host user is.
+  const fs::path folder = tmp.path / "c" / "DATA";
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(dos->check_changeable("DATA\\TABLE.DAT"), 5);
+  fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(dos->check_changeable("DATA\\TABLE.DAT"), 0);
+}
+
 TEST_F(DosTest, OpenFilesCannotBeRemovedOrEmptied) {
   ASSERT_EQ(create_with("TABLE.DAT", "RECORD"), 0);
   int h1 = -1, h2 = -1, h3 = -1;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,7 +49,7 @@ const std::string kPage = std::string("\x1b" "E", 2) + "TITLE\r\n" + std::string
 
 TEST_F(PrinterTest, FileIsCreatedWithItsFolderAndAppendedTo) {
   fs::path file = dir_ / "state" / "printers" / "LPT1.PRN";
-  HostPrinters printers({{"LPT1", DeviceTarget{file.string(), {}}}});
+  HostPrinters printers({{"LPT1", DeviceTarget{file.string(), {}, {}}}});
   ASSERT_EQ(print(printers, "LPT1", kPage), 0);
   ASSERT_EQ(print(printers, "lpt1:", "second\r\n"), 0);
   EXPECT_EQ(slurp(file), kPage + "second\r\n");
@@ -58,7 +59,7 @@ TEST_F(PrinterTest, CommandReceivesTheBytesOnItsStandardInput) {
   // The argument holds shell metacharacters: without a shell they reach tee
   // as one literal file name.
   fs::path out = dir_ / "out $(x);y.txt";
-  HostPrinters printers({{"COM2", DeviceTarget{"", {"tee", "-a", out.string()}}}});
+  HostPrinters printers({{"COM2", DeviceTarget{"", {"tee", "-a", out.string()}, {}}}});
   std::string big(200000, 'x');  // more than a pipe holds at once
   ASSERT_EQ(print(printers, "COM2", kPage + big), 0);
   EXPECT_EQ(slurp(out), kPage + big);
@@ -68,11 +69,11 @@ TEST_F(PrinterTest, Failures) {
   fs::path blocker = dir_ / "plainfile";
   std::ofstream(blocker) << "x";
   HostPrinters printers({
-      {"LPT1", DeviceTarget{(blocker / "LPT1.PRN").string(), {}}},  // folder is a file
-      {"LPT2", DeviceTarget{"", {"/nonexistent/virn-printer"}}},
-      {"LPT3", DeviceTarget{"", {"virn-no-such-command-anywhere"}}},
-      {"LPT4", DeviceTarget{"", {"false"}}},  // ends with status 1 at once
-      {"COM1", DeviceTarget{"", {"true"}}},   // ends without reading: the pipe breaks
+      {"LPT1", DeviceTarget{(blocker / "LPT1.PRN").string(), {}, {}}},  // folder is a file
+      {"LPT2", DeviceTarget{"", {"/nonexistent/virn-printer"}, {}}},
+      {"LPT3", DeviceTarget{"", {"virn-no-such-command-anywhere"}, {}}},
+      {"LPT4", DeviceTarget{"", {"false"}, {}}},  // ends with status 1 at once
+      {"COM1", DeviceTarget{"", {"true"}, {}}},   // ends without reading: the pipe breaks
   });
   struct Case {
     const char* device;
@@ -86,6 +87,96 @@ TEST_F(PrinterTest, Failures) {
   for (const Case& c : cases) {
     EXPECT_EQ(print(printers, c.device, big), c.error) << c.device;
   }
+}
+
+// The pdf: device with a maker that marks what it was given, so the file
+// shows the job it came from.
+class PrintoutTest : public PrinterTest {
+ protected:
+  HostPrinters printers_at(const fs::path& folder) {
+    HostPrinters printers({{"LPT2", DeviceTarget{"", {}, folder.string()}},
+                           {"COM1", DeviceTarget{"", {}, folder.string()}}},
+                          [this] { return now_; });
+    printers.set_printout_maker([this](std::string_view job, std::string* file, std::string* error) {
+      ++made_;
+      if (job.find("BAD") != std::string_view::npos) {
+        *error = "refused";
+        return false;
+      }
+      *file = "PDF of " + std::string(job);
+      return true;
+    });
+    return printers;
+  }
+  std::vector<std::string> names(const fs::path& folder) const {
+    std::vector<std::string> out;
+    if (fs::exists(folder))
+      for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  DateTime now_{2026, 12, 23, 10, 30, 5, 0};
+  int made_ = 0;
+};
+
+TEST_F(PrintoutTest, EachJobIsOneFileNamedByTheDeviceAndTheClock) {
+  const fs::path folder = dir_ / "state" / "virn" / "printouts";  // made on the first job
+  HostPrinters printers = printers_at(folder);
+  ASSERT_EQ(print(printers, "LPT2", "first"), 0);
+  ASSERT_EQ(print(printers, "lpt2:", "second"), 0);  // same second: a suffix
+  ASSERT_EQ(print(printers, "LPT2", "third"), 0);
+  ASSERT_EQ(print(printers, "AUX", "serial"), 0);
+  now_.second = 6;
+  ASSERT_EQ(print(printers, "LPT2", "later"), 0);
+  EXPECT_EQ(names(folder), (std::vector<std::string>{
+                               "COM1-20261223-103005.pdf", "LPT2-20261223-103005-2.pdf",
+                               "LPT2-20261223-103005-3.pdf", "LPT2-20261223-103005.pdf",
+                               "LPT2-20261223-103006.pdf"}));
+  EXPECT_EQ(slurp(folder / "LPT2-20261223-103005.pdf"), "PDF of first");
+  EXPECT_EQ(slurp(folder / "LPT2-20261223-103005-3.pdf"), "PDF of third");
+  EXPECT_EQ(slurp(folder / "COM1-20261223-103005.pdf"), "PDF of serial");
+}
+
+TEST_F(PrintoutTest, AJobIsWrittenWhenItClosesAndAnEmptyJobMakesNoFile) {
+  HostPrinters printers = printers_at(dir_);
+  int error = 0;
+  auto job = printers.open("LPT2", &error);
+  ASSERT_TRUE(job);
+  ASSERT_TRUE(job->write("page one\r\n"));
+  ASSERT_TRUE(job->write("\x0c"));
+  EXPECT_TRUE(names(dir_).empty()) << "nothing before the close";
+  ASSERT_TRUE(job->close());
+  EXPECT_EQ(names(dir_), (std::vector<std::string>{"LPT2-20261223-103005.pdf"}));
+  EXPECT_EQ(slurp(dir_ / "LPT2-20261223-103005.pdf"), "PDF of page one\r\n\x0c");
+
+  ASSERT_EQ(print(printers, "COM1", ""), 0);
+  EXPECT_EQ(names(dir_).size(), 1u);
+  EXPECT_EQ(made_, 1);
+}
+
+TEST_F(PrintoutTest, FailuresAreDeviceErrorsAtTheCloseAndLeaveNoFile) {
+  fs::path blocker = dir_ / "plainfile";
+  std::ofstream(blocker) << "x";
+  {
+    HostPrinters printers = printers_at(blocker / "printouts");  // a folder that cannot be made
+    int error = 0;
+    auto job = printers.open("LPT2", &error);
+    ASSERT_TRUE(job) << "the failure shows at the close";
+    EXPECT_TRUE(job->write("text"));
+    EXPECT_FALSE(job->close());
+  }
+  const fs::path folder = dir_ / "out";
+  HostPrinters printers = printers_at(folder);
+  EXPECT_EQ(print(printers, "LPT2", "BAD bytes"), 57);  // the maker fails
+  HostPrinters no_maker({{"LPT1", DeviceTarget{"", {}, folder.string()}}});
+  EXPECT_EQ(print(no_maker, "LPT1", "text"), 57);
+  EXPECT_TRUE(names(folder).empty()) << "no file, no work file";
+}
+
+TEST(PrintoutName, PadsTheFieldsAndNumbersTheTries) {
+  const DateTime at{2027, 1, 2, 3, 4, 5, 0};
+  EXPECT_EQ(printout_name("LPT1", at, 1), "LPT1-20270102-030405.pdf");
+  EXPECT_EQ(printout_name("COM4", at, 12), "COM4-20270102-030405-12.pdf");
 }
 
 TEST(PrinterDeviceName, DosNames) {

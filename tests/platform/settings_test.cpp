@@ -50,7 +50,7 @@ TEST(PlatformSettings, DefaultsWithAnEmptyEnvironment) {
   EXPECT_EQ(bare.programs_folder, "");
   ASSERT_EQ(s.devices.size(), 8u);
   for (const char* dev : {"LPT1", "LPT2", "LPT3", "LPT4", "COM1", "COM2", "COM3", "COM4"}) {
-    EXPECT_EQ(s.devices.at(dev), (DeviceTarget{state + "/printers/" + dev + ".PRN", {}})) << dev;
+    EXPECT_EQ(s.devices.at(dev), (DeviceTarget{state + "/printers/" + dev + ".PRN", {}, {}})) << dev;
   }
   EXPECT_EQ(s.adapter, AdapterKind::kColour);
   EXPECT_EQ(s.equipment_word(), Display::kColourEquipment);
@@ -119,11 +119,15 @@ TEST(PlatformSettings, Overrides) {
          EXPECT_EQ(s.drives.count('D'), 0u);
        }},
       {"VIRN_LPT2", "print.prn",
-       [](auto& s) { EXPECT_EQ(s.devices.at("LPT2"), (DeviceTarget{"/work/data/print.prn", {}})); }},
+       [](auto& s) { EXPECT_EQ(s.devices.at("LPT2"), (DeviceTarget{"/work/data/print.prn", {}, {}})); }},
       {"VIRN_LPT1", "|lp  -d office\t-o raw",
        [](auto& s) {
-         EXPECT_EQ(s.devices.at("LPT1"), (DeviceTarget{"", {"lp", "-d", "office", "-o", "raw"}}));
+         EXPECT_EQ(s.devices.at("LPT1"), (DeviceTarget{"", {"lp", "-d", "office", "-o", "raw"}, {}}));
        }},
+      {"VIRN_LPT3", "pdf:out/printouts",
+       [](auto& s) { EXPECT_EQ(s.devices.at("LPT3"), (DeviceTarget{"", {}, "/work/data/out/printouts"})); }},
+      {"VIRN_COM4", "pdf:/srv/pdf",
+       [](auto& s) { EXPECT_EQ(s.devices.at("COM4"), (DeviceTarget{"", {}, "/srv/pdf"})); }},
       {"VIRN_COM3", "| tee $HOME;x",
        [](auto& s) { EXPECT_EQ(s.devices.at("COM3").argv, (std::vector<std::string>{"tee", "$HOME;x"})); }},
       {"VIRN_SIGNON", "/run/user/signon", [](auto& s) { EXPECT_EQ(s.signon_file, "/run/user/signon"); }},
@@ -178,6 +182,7 @@ TEST(PlatformSettings, BadValuesAreRefusedNamingTheVariable) {
       {"VIRN_DOSVER", "6"},         {"VIRN_DOSVER", "6.222"},     {"VIRN_DOSVER", "x.1"},
       {"VIRN_DOSVER", "0.5"},       {"VIRN_DOSVER", ".22"},       {"VIRN_DOSVER", "6.-2"},
       {"VIRN_LPT1", "|"},           {"VIRN_COM2", "|  \t "},      {"VIRN_SUPPORT_PHONE", "555\n0100"},
+      {"VIRN_LPT4", "pdf:"},
       {"VIRN_DOS_PATH", "C:\\*"},   {"VIRN_DOS_PATH", "Z:\\DOS;LPT1"}, {"VIRN_DOS_PATH", "C:\\A\tB"},
       {"VIRN_DOS_PATH", "C:\\A+B"},
       {"VIRN_DRIVE_A_TYPE", "2.88M"}, {"VIRN_DRIVE_B_TYPE", "raw"},

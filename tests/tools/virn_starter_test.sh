@@ -22,7 +22,15 @@ cd "\$(dirname "\$0")/.."
 echo built >> "$work/setup.log"
 mkdir -p build/bin
 cp "$maker" build/bin/virn-demo-data
-printf '#!/bin/sh\necho "cwd=\$(pwd) drive_c=\$VIRN_DRIVE_C args=\$*"\n' > build/bin/makmod
+cat > build/bin/makmod <<'PROGRAM'
+#!/bin/sh
+echo "cwd=\$(pwd) drive_c=\$VIRN_DRIVE_C args=\$*"
+if [ -n "\${FAKE_PRINT:-}" ]; then
+  echo "lpt1=\$VIRN_LPT1 lpt2=\$VIRN_LPT2 com4=\$VIRN_COM4"
+  mkdir -p "\${VIRN_LPT1#pdf:}" && echo pdf > "\${VIRN_LPT1#pdf:}/LPT1-20261223-103000.pdf"
+  exit 4
+fi
+PROGRAM
 chmod +x build/bin/makmod
 cp build/bin/makmod build/bin/logmend
 SETUP
@@ -65,6 +73,26 @@ touch -d '2022-01-01' "$root/platform/a.cpp"
 [[ $(builds) == 2 ]] || fail "a newer platform source caused no build"
 "$root/virn" >/dev/null 2>&1
 [[ $(builds) == 2 ]] || fail "the same sources were built twice"
+
+# Printers not set print to PDFs in the per-user folder; one set stays; the
+# PDFs of the run are listed when the program ends, with its status kept.
+state="$work/state"
+mkdir -p "$state/virn/printouts"
+echo old > "$state/virn/printouts/LPT1-20200101-000000.pdf"
+touch -d '2020-01-01' "$state/virn/printouts/LPT1-20200101-000000.pdf"
+set +e
+out=$(FAKE_PRINT=1 XDG_STATE_HOME="$state" VIRN_LPT2=/dev/null "$root/virn" 2>"$work/err")
+status=$?
+set -e
+[[ $status == 4 ]] || fail "printouts: status $status"
+[[ "$out" == *"lpt1=pdf:$state/virn/printouts lpt2=/dev/null com4=pdf:$state/virn/printouts"* ]] ||
+  fail "printouts: $out"
+err=$(cat "$work/err")
+[[ "$err" == *"printouts made during this run:"*"$state/virn/printouts/LPT1-20261223-103000.pdf"* ]] ||
+  fail "printouts not listed: $err"
+[[ "$err" != *"LPT1-20200101-000000.pdf"* ]] || fail "an older printout was listed: $err"
+out=$(XDG_STATE_HOME=relative/state "$root/virn" 2>&1)
+[[ "$out" != *"printouts made"* ]] || fail "a run that printed nothing listed printouts: $out"
 
 # Without a terminal and without a key script it refuses to start.
 set +e

@@ -232,6 +232,12 @@ class Dos {
   int set_attributes(std::string_view name, uint8_t attr);
   // True when the file is open in this program (any handle).
   bool is_open(std::string_view name);
+  // Whether the existing file could be changed in place and beside it (its
+  // folder taking new and removed files), asked before a user types changes
+  // that would be lost: 0, or {5, 70} for a read-only file or folder (also
+  // where the host user could write anyway, as for the read-only attribute),
+  // {2, 53} for a missing file.
+  int check_changeable(std::string_view name);
 
   // Directory search: normal files always; hidden, system and directory
   // entries only when their bit is in the mask; a mask of exactly 08h finds

@@ -45,6 +45,9 @@ class Machine {
   // nowhere, whatever VIRN_KEYS says.
   void take_keys(KeySource* keys) { keys_ = keys; }
   void use_speaker(Speaker* speaker);
+  // What makes the PDFs of the pdf: printer devices (the programs give the
+  // printer renderer's; without one such a device fails at its close).
+  void use_printout_maker(HostPrinters::PrintoutMaker maker) { printers_->set_printout_maker(std::move(maker)); }
   // Rebuilds the interpreter after the hooks changed.
   void rebuild_shell();
 
@@ -64,7 +67,7 @@ class Machine {
   Speaker* speaker_ = &recording_speaker_;
   std::unique_ptr<Clock> clock_;
   Drives drives_;
-  std::unique_ptr<Printers> printers_;
+  std::unique_ptr<HostPrinters> printers_;
   std::unique_ptr<Dos> dos_;
   ProgramRegistry programs_;
   InterpreterHooks hooks_;

@@ -3,11 +3,13 @@
 // printed (lines ending in CR LF, as the programs write them).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "virn/platform/clock.h"
 #include "virn/platform/settings.h"
 
 namespace virn {
@@ -38,15 +40,35 @@ class Printers {
 // device without a mapping, a file that cannot be opened and a command that
 // cannot start are unavailable (68); a failed write or a command that ends
 // with a non-zero status is a device I/O error (57).
+//
+// A printout folder ("pdf:DIR") gets one file for each print job (an opening
+// of the device until its close), made by the printout maker from the job's
+// bytes when the job closes: DIR/DEVICE-YYYYMMDD-HHMMSS.pdf at the time of
+// the close, "-2", "-3" ... added when that name is taken. The file appears
+// whole or not at all; a job without bytes makes none. Without a maker, or
+// when the maker or the file fails, the close is a device I/O error (57).
 class HostPrinters : public Printers {
  public:
-  explicit HostPrinters(std::map<std::string, DeviceTarget> targets) : targets_(std::move(targets)) {}
+  // now: the time that names the printout files (the platform clock).
+  explicit HostPrinters(std::map<std::string, DeviceTarget> targets,
+                        std::function<DateTime()> now = {});
   // Also takes "LPT1:", lower case, and PRN (LPT1) and AUX (COM1).
   std::unique_ptr<PrinterStream> open(const std::string& device, int* runtime_error) override;
 
+  // Turns a job's printer bytes into the printout file's contents; false
+  // (with a message) when it cannot.
+  using PrintoutMaker = std::function<bool(std::string_view job, std::string* file, std::string* error)>;
+  void set_printout_maker(PrintoutMaker maker) { maker_ = std::move(maker); }
+
  private:
   std::map<std::string, DeviceTarget> targets_;
+  std::function<DateTime()> now_;
+  PrintoutMaker maker_;
 };
+
+// The printout file name of a job closed at the time: "LPT1-20261223-103000.pdf",
+// with "-2", "-3" ... before ".pdf" for the second, third ... try (try 1 has none).
+std::string printout_name(const std::string& device, const DateTime& at, int attempt);
 
 // The device a DOS device name stands for: "lpt2:" -> "LPT2", "PRN" -> "LPT1",
 // "AUX" -> "COM1"; empty when it names no printer device.

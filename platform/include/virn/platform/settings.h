@@ -46,11 +46,14 @@ enum class DisplayMode { kHeadless, kTerminal };
 enum class AdapterKind { kColour, kMono };
 
 // Where a printer device's bytes go: appended to a file, or to the standard
-// input of a command run from its argument vector (never through a shell).
+// input of a command run from its argument vector (never through a shell),
+// or made into one PDF file per print job in a folder ("pdf:DIR").
 struct DeviceTarget {
   std::string file;               // host path, when argv is empty
   std::vector<std::string> argv;  // the command split on blanks
+  std::string printout_folder;    // host folder of the PDFs ("pdf:DIR"); file and argv empty
   bool is_command() const { return !argv.empty(); }
+  bool is_printouts() const { return !printout_folder.empty(); }
   bool operator==(const DeviceTarget&) const = default;
 };
 
