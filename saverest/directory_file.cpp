@@ -130,7 +130,8 @@ DirectoryListing parse_directory(std::string_view bytes) {
     const std::size_t start = std::size_t(number - 1) * kRecordLength;
     return start < bytes.size() ? bytes.substr(start, kRecordLength) : std::string_view{};
   };
-  out.old_format = is_old_format(record_at(kHeadingRecords));
+  // Record 3 counts only when the file holds it whole.
+  out.old_format = out.records >= kHeadingRecords && is_old_format(record_at(kHeadingRecords));
   for (int64_t r = kHeadingRecords + 1; r <= out.records; ++r) {
     const std::string_view record = record_at(r);
     if (is_end_of_data(record)) break;

@@ -113,7 +113,8 @@ inline int64_t append_record_number(uint64_t length) { return record_count(lengt
 // The end of the data: a record whose first byte is NUL or 1Ah.
 bool is_end_of_data(std::string_view record);
 // A diskette of the earlier format: record 3 has blanks in columns 1-15. A
-// record 3 past the file's end reads NULs, so a short file is new format.
+// record 3 past the file's end reads NULs, so a file without a whole
+// record 3 is new format.
 bool is_old_format(std::string_view record3);
 
 // A directory file taken apart.

@@ -191,6 +191,7 @@ TEST(DirectoryFile, OldFormatIsBlanksInRecordThree) {
   // A file too short for record 3 reads NULs there: new format.
   EXPECT_FALSE(parse_directory(heading_record(1) + heading_record(2)).old_format);
   EXPECT_FALSE(parse_directory("").old_format);
+  EXPECT_FALSE(parse_directory(heading_record(1) + heading_record(2) + std::string(20, ' ')).old_format);
   EXPECT_FALSE(parse_directory(headings()).old_format);
   EXPECT_FALSE(is_old_format(std::string(14, ' ') + "x"));
 }
