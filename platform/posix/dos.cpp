@@ -282,6 +282,23 @@ int Dos::extended_open(std::string_view name, uint8_t mode, uint8_t attributes, 
   return open_file(t, mode, attributes, action, handle, taken);
 }
 
+// The root directory of a diskette has a fixed number of entries: non-zero
+// when a new one does not fit.
+int Dos::root_full(const Target& t) {
+  if (!t.diskette || t.parts.size() != 1) return 0;
+  DisketteGeometry g;
+  if (FileError e = drives_.diskette_geometry(t.drive, &g)) return fail(e);
+  std::size_t entries = 0;
+  if (DIR* d = ::opendir(t.root.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string_view n = e->d_name;
+      if (n != "." && n != ".." && n != kDisketteMeta) ++entries;
+    }
+    ::closedir(d);
+  }
+  return entries >= g.root_entries ? fail(kRootFull) : 0;
+}
+
 int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action, int* handle,
                    int* taken) {
   if (t.parts.empty() || t.host.is_directory) return fail(kPathAccess);
@@ -304,9 +321,9 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
       return fail({dos_error::kFileExists, rt_error::kFileAlreadyExists});
     truncate = if_exists == open_action::kIfExistsTruncate;
     if (truncate && (mode & 7) == open_mode::kRead) flags = (flags & ~O_ACCMODE) | O_RDWR;
+    if (truncate && mutating("create")) return last_.dos;
     // The read-only attribute refuses every writing opening, also to a host
     // user (root) whom the file's mode would not stop.
-    if (truncate && mutating("create")) return last_.dos;
     struct stat before;
     if ((flags & O_ACCMODE) != O_RDONLY && ::stat(path.c_str(), &before) == 0 &&
         S_ISREG(before.st_mode) && (before.st_mode & S_IWUSR) == 0)
@@ -315,20 +332,7 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
     if (fd < 0) return fail_errno(errno);
   } else {
     if ((action & open_action::kIfMissingCreate) == 0) return fail(kFileNotFound);
-    if (t.diskette && t.parts.size() == 1) {
-      // The root directory of a diskette has a fixed number of entries.
-      DisketteGeometry g;
-      if (FileError e = drives_.diskette_geometry(t.drive, &g)) return fail(e);
-      std::size_t entries = 0;
-      if (DIR* d = ::opendir(t.root.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-          std::string_view n = e->d_name;
-          if (n != "." && n != ".." && n != kDisketteMeta) ++entries;
-        }
-        ::closedir(d);
-      }
-      if (entries >= g.root_entries) return fail(kRootFull);
-    }
+    if (root_full(t)) return last_.dos;
     if (mutating("create")) return last_.dos;
     fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
@@ -411,8 +415,10 @@ int Dos::close(int handle) {
   std::unique_ptr<Handle> owned = std::move(handles_[std::size_t(handle)]);
   bool failed = false;
   if (owned->kind == Handle::Kind::kFile) {
-    // A stamp due on a diskette write-protected meanwhile stays off it.
-    if (!owned->diskette || !drives_.writable_folder(owned->disk_folder)) apply_stamp(*owned);
+    // A stamp due on a diskette write-protected meanwhile stays off it, and
+    // after a simulated kill every stamp does.
+    if (!stopped_ && (!owned->diskette || !drives_.writable_folder(owned->disk_folder)))
+      apply_stamp(*owned);
     drop_work_file(*owned);
     if (owned->locked) locks_.release(owned->key, owned->exclusive);
     if (::close(owned->fd) != 0 && errno != EINTR) failed = true;
@@ -917,14 +923,14 @@ int Dos::replace(std::string_view from, std::string_view to, int held_handle) {
     ::close(from_fd);
     return fail(e);
   }
-  int rc = put_in_place(from_path, -1, a.drive, a.host.dir, b, held_handle);
+  int rc = put_in_place(from_path, from_fd, a.drive, a.host.dir, b, held_handle);
   locks_.release(from_key, true);
   ::close(from_fd);
   return rc;
 }
 
-// The common part of replace and finish_work_file: from_path (open on
-// from_fd when it is a work file of this program) becomes `to`.
+// The common part of replace and finish_work_file: from_path, open here on
+// from_fd, becomes `to`.
 int Dos::put_in_place(const std::string& from_path, int from_fd, char from_drive,
                       const std::string& from_dir, const Target& to, int held_handle) {
   if (!to.device.empty() || to.parts.empty() || to.host.is_directory) return fail(kPathAccess);
@@ -1021,6 +1027,7 @@ int Dos::create_work_file(std::string_view beside, int* handle) {
   if (locate(beside, &t)) return last_.dos;
   if (!t.device.empty() || t.parts.empty()) return fail(kPathAccess);
   if (check_writable(t)) return last_.dos;
+  if (root_full(t)) return last_.dos;
   static std::atomic<unsigned> serial{0};
   const std::string stem = t.host.dir + "/" + std::string(kWorkFilePrefix) + std::to_string(::getpid()) + ".";
   for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -1114,7 +1121,7 @@ std::string Dos::work_file_host_path(int handle) const {
 // takes the name for a stale file in between.
 void Dos::drop_work_file(Handle& h) {
   if (!h.work) return;
-  ::unlink(h.work_path.c_str());
+  if (!stopped_) ::unlink(h.work_path.c_str());
   work_files::delist(h.work_slot);
   h.work = false;
   h.work_slot = -1;

@@ -383,6 +383,12 @@ TEST_F(SafeReplaceTest, AFullDisketteLeavesTheOldFile) {
   DiskSpace space;
   ASSERT_EQ(dos->disk_space('A', &space), 0);
   EXPECT_GT(space.free_clusters, 0);  // the space is back
+
+  // A full root directory has no entry for a work file either.
+  for (int i = 1; i < 112; ++i) spit(a / ("F" + std::to_string(i) + ".DAT"), "");
+  EXPECT_EQ(dos->create_work_file("A:\\BIG.DAT", &h), 5);
+  EXPECT_EQ(dos->last_error().runtime, 67);
+  EXPECT_TRUE(work_files_in(a).empty());
 }
 
 // A work file held by another running process, until told to let go.

@@ -286,8 +286,9 @@ class Dos {
   // How many such services were called so far (with or without a hook).
   int mutation_count() const { return mutations_; }
   // From now on every such service fails ({31, 57}) without changing
-  // anything: what cleanup code still runs after a simulated kill must not
-  // write what the killed program never would.
+  // anything, and closing leaves stamps and work files as they are: what
+  // cleanup code still runs after a simulated kill must not do what the
+  // killed program never would.
   void stop_changes() { stopped_ = true; }
 
  private:
@@ -302,6 +303,7 @@ class Dos {
   int new_handle(std::unique_ptr<Handle> h, int* out);
   Handle* get(int handle) const;
   int open_device(const std::string& device, int* handle);
+  int root_full(const Target& t);
   int open_file(const Target& t, uint8_t mode, uint8_t attributes, int action, int* handle,
                 int* taken);
   int reserve_write(Handle& h, uint64_t pos, uint32_t count, uint32_t* allowed);
