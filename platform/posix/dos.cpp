@@ -37,19 +37,6 @@ constexpr uint64_t kMaxPosition = 0xFFFFFFFFull;
 constexpr std::string_view kWorkFilePrefix = ".virnwork.";
 
 
-std::time_t to_host_time(uint16_t date, uint16_t time) {
-  DateTime t = from_dos_words(date, time);
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
-
 // The host's local time of a moment, to the second.
 DateTime local_date_time(std::time_t when) {
   std::tm tm{};
@@ -95,6 +82,19 @@ std::string label_entry_name(const std::string& label) {
 }
 
 }  // namespace
+
+std::time_t to_host_time(uint16_t date, uint16_t time) {
+  DateTime t = from_dos_words(date, time);
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
 
 uint16_t dos_date_word(const DateTime& t) {
   int year = std::clamp(t.year, 1980, 2107);

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -319,6 +320,29 @@ TEST(DemoDataMaker, FillsANewOrEmptyFolder) {
   }
   TempDir tmp;
   EXPECT_EQ(run_maker({}, tmp / "stderr").first, 2);
+}
+
+TEST(DemoDataMaker, ProgramMarkersAreAddedToAnExistingFolderWithoutChangingIt) {
+  TempDir tmp;
+  const fs::path data = tmp / "demo";
+  fs::create_directory(data);
+  test::write_file(data / "COMPANY", "the user's own");
+  test::write_file(data / "pkarc.com", "the user's own packer marker");
+  const auto [status, err] = run_maker({"--add-markers", data.string()}, tmp / "stderr");
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(test::read_file(data / "COMPANY"), "the user's own");
+  EXPECT_EQ(test::read_file(data / "pkarc.com"), "the user's own packer marker");
+  EXPECT_FALSE(fs::exists(data / "PKARC.COM")) << "a marker of another case is there already";
+  for (const demo::DemoFile& m : demo::program_markers()) {
+    if (m.name == "PKARC.COM") continue;
+    EXPECT_EQ(test::read_file(data / m.name), m.bytes) << m.name;
+    EXPECT_EQ(std::count(m.bytes.begin(), m.bytes.end(), '\n'), 1) << "one line: " << m.name;
+  }
+  EXPECT_EQ(listing(data).size(), 2 + demo::program_markers().size() - 1);
+  std::ostringstream notes;
+  EXPECT_EQ(demo::add_missing_markers(data, notes), "");
+  EXPECT_EQ(notes.str(), "") << "nothing is missing any more";
+  EXPECT_EQ(run_maker({"--add-markers", (tmp / "none").string()}, tmp / "stderr").first, 1);
 }
 
 TEST(DemoDataMaker, CopiesTheHelpLibraryOrSaysItIsMissing) {

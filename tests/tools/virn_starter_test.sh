@@ -44,12 +44,15 @@ out=$("$root/virn" MONO EURO 2>/dev/null)
 [[ -s "$demo/MAKMOD.DAT" && -s "$demo/COMPANY" ]] || fail "no demo folder at $demo"
 [[ "$out" == "cwd=$demo drive_c=$demo args=MONO EURO" ]] || fail "first run: $out"
 
-# Second run: nothing to build, the data as the user left it.
+# Second run: nothing to build, the data as the user left it; program markers
+# missing from an older demo folder are added.
 echo "changed" > "$demo/COMPANY"
+rm "$demo/PKXARC.COM"
 out=$("$root/virn" makmod 2>/dev/null)
 [[ $(builds) == 1 ]] || fail "second run built again"
 [[ "$(cat "$demo/COMPANY")" == "changed" ]] || fail "the demo data was overwritten"
 [[ "$out" == "cwd=$demo drive_c=$demo args=" ]] || fail "second run: $out"
+[[ -s "$demo/PKXARC.COM" && -s "$demo/SAVEREST.EXE" ]] || fail "the program markers were not added"
 
 # A test source newer than the program asks for no build; a library source does.
 touch -d '2021-01-01' "$root/build/bin/makmod" "$root/build/bin/virn-demo-data" "$root/build/virn.stamp"

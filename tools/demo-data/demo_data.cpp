@@ -267,7 +267,44 @@ std::vector<DemoFile> demo_files() {
   files.push_back({"COMPANY", company()});
   // "PRTCODES." on DOS: the trailing dot is not part of the host name.
   files.push_back({"PRTCODES", printer_codes()});
+  for (DemoFile& marker : program_markers()) files.push_back(std::move(marker));
   return files;
+}
+
+std::vector<DemoFile> program_markers() {
+  const std::pair<const char*, const char*> markers[] = {
+      {"PKARC.COM", "the outside archiver's packer: SAVEREST offers packing while it is here"},
+      {"PKXARC.COM", "the outside archiver's unpacker: SAVEREST unpacks packed backups while it is here"},
+      {"LOGMEND.EXE", "the flight-log maintenance program LOGMEND, installed"},
+      {"MAKMOD.EXE", "the aircraft-type program MAKMOD, installed"},
+      {"SAVEREST.EXE", "the backup and restore program SAVEREST, installed"},
+      {"VIRNFLOG.EXE", "the flight log recordkeeping program: its module is installed"},
+  };
+  std::vector<DemoFile> files;
+  for (const auto& [name, meaning] : markers)
+    files.push_back({name, std::string("Demo marker for ") + meaning + "; never run.\r\n"});
+  return files;
+}
+
+std::string add_missing_markers(const fs::path& dir, std::ostream& notes) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return dir.string() + " is not a folder";
+  std::set<std::string> present;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) present.insert(upper(entry.path().filename().string()));
+  if (ec) return "cannot read " + dir.string() + ": " + ec.message();
+  for (const DemoFile& f : program_markers()) {
+    if (present.contains(f.name)) continue;
+    const fs::path path = dir / f.name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(f.bytes.data(), static_cast<std::streamsize>(f.bytes.size()));
+    out.close();
+    if (!out) {
+      fs::remove(path, ec);
+      return "cannot write " + path.string();
+    }
+    notes << "added " << f.name << "\n";
+  }
+  return {};
 }
 
 fs::path help_library_beside_program() {

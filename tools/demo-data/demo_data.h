@@ -27,6 +27,17 @@ struct DemoFile {
 // Every file of the demo folder except the help library, in writing order.
 std::vector<DemoFile> demo_files();
 
+// The program files SAVEREST looks for, as text files that are never run:
+// the outside archiver's packer and unpacker, whose presence offers packing
+// and unpacking, and the suite's programs, whose presence makes their
+// modules installed. Each holds one line saying what it stands for.
+std::vector<DemoFile> program_markers();
+
+// Writes the markers that an existing demo folder lacks (names compared in
+// upper case); files there are never changed. The names written go to
+// notes; the result is empty, or the reason of a failure.
+std::string add_missing_markers(const std::filesystem::path& dir, std::ostream& notes);
+
 // The help library MAKMOD.HLP beside the running program (may not exist).
 std::filesystem::path help_library_beside_program();
 

@@ -8,17 +8,29 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: virn-demo-data DIR\n"
+    "       virn-demo-data --add-markers DIR\n"
     "Writes a fresh demo data folder into DIR (made when missing; refused when\n"
     "not empty): the six code tables AIRPORTS, PASSEN, CREW, CLIENTS, AIRCRAFT and\n"
     "MAKMOD with their key indexes, the installation file COMPANY, the printer\n"
-    "codes of LPT1 (PRTCODES) and MAKMOD.HLP from beside this program.\n"
-    "Every name in the data is invented.\n";
+    "codes of LPT1 (PRTCODES), MAKMOD.HLP from beside this program, and the\n"
+    "program markers PKARC.COM, PKXARC.COM, LOGMEND.EXE, MAKMOD.EXE, SAVEREST.EXE\n"
+    "and VIRNFLOG.EXE (one line of text each, never run) that SAVEREST looks for.\n"
+    "--add-markers writes the markers an existing folder lacks and changes nothing\n"
+    "else. Every name in the data is invented.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::cout << kUsage;
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--add-markers") == 0) {
+    const std::string error = virn::demo::add_missing_markers(argv[2], std::cerr);
+    if (!error.empty()) {
+      std::cerr << "virn-demo-data: " << error << "\n";
+      return 1;
+    }
     return 0;
   }
   if (argc != 2 || argv[1][0] == '\0') {

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,6 +88,8 @@ constexpr int kTruncated = 3;
 uint16_t dos_date_word(const DateTime& t);
 uint16_t dos_time_word(const DateTime& t);
 DateTime from_dos_words(uint16_t date, uint16_t time);
+// The host time (seconds since 1970) of a stamp in the host's local time.
+std::time_t to_host_time(uint16_t date, uint16_t time);
 
 // One entry found by a directory search.
 struct DirEntry {

@@ -1,0 +1,88 @@
+#include "saverest/drive_checks.h"
+
+#include "core/numtext.h"
+#include "screen/files.h"
+#include "virn/platform/dos.h"
+#include "virn/platform/dos_names.h"
+
+namespace virn::saverest {
+
+namespace {
+
+constexpr uint64_t kLargest720K = 737'280;
+
+bool holds_format(Dos& dos, const std::string& directory) {
+  FindState state;
+  for (int rc = dos.find_first(directory + "\\format.*", 0, &state); rc == 0; rc = dos.find_next(&state)) {
+    const std::string name = dos_upper(state.found.name);
+    if (name == "FORMAT.COM" || name == "FORMAT.EXE") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string media_type_text(int media, uint64_t total_bytes) {
+  switch (media) {
+    case 0xF0: return "1.44 MEG";
+    case 0xF8: return "FIXED DISK";
+    case 0xF9: return total_bytes <= kLargest720K ? "720 K" : "1.2 MEG";
+    case 0xFC: return "180 K";
+    case 0xFD: return "360 K";
+    case 0xFE: return "160 K";
+    case 0xFF: return "320 K";
+    default: return "UNKNOWN " + str_int(media);
+  }
+}
+
+bool is_formattable_type(std::string_view type_text) {
+  return !type_text.empty() && type_text[0] >= '0' && type_text[0] <= '9';
+}
+
+int percent_used(uint64_t free_bytes, uint64_t total_bytes) {
+  if (total_bytes == 0) return 100;
+  if (free_bytes >= total_bytes) return 0;
+  return int((total_bytes - free_bytes) * 100 / total_bytes);
+}
+
+DriveReport drive_information(Runtime& rt, std::string_view drive_string) {
+  const std::string drive =
+      drive_string.empty() || drive_string[0] == ':' ? std::string("@") : std::string(1, dos_upper(drive_string[0]));
+  const DriveInfo info = DRVINFO(rt, drive);
+  DriveReport report;
+  report.status = info.status;
+  if (info.status != 0) return report;
+  report.media = info.media;
+  report.total_bytes = info.total_bytes();
+  report.free_bytes = int64_t(info.free_bytes());
+  report.percent_used = percent_used(info.free_bytes(), info.total_bytes());
+  report.type_text = media_type_text(info.media, report.total_bytes);
+  if (report.type_text.rfind("UNKNOWN", 0) == 0) report.free_bytes = -1;
+  return report;
+}
+
+std::string locate_format(Dos& dos, std::string_view dos_path) {
+  const std::string current_root = std::string(1, dos.current_drive()) + ":";
+  std::string_view rest = dos_path;
+  while (!rest.empty()) {
+    const auto semicolon = rest.find(';');
+    std::string directory(rest.substr(0, semicolon));
+    rest = semicolon == std::string_view::npos ? std::string_view{} : rest.substr(semicolon + 1);
+    // "C:\DOS\" names the directory "C:\DOS" names; an empty entry (or "\")
+    // is the current drive's root.
+    if (!directory.empty() && directory.back() == '\\') directory.pop_back();
+    if (directory.empty()) directory = current_root;
+    if (holds_format(dos, directory)) return directory;
+  }
+  FindState state;
+  for (int rc = dos.find_first(current_root + "\\*.*", dos_attr::kDirectory, &state); rc == 0;
+       rc = dos.find_next(&state)) {
+    const DirEntry& entry = state.found;
+    if (!(entry.attr & dos_attr::kDirectory) || entry.name == "." || entry.name == "..") continue;
+    const std::string directory = current_root + "\\" + entry.name;
+    if (holds_format(dos, directory)) return directory;
+  }
+  return {};
+}
+
+}  // namespace virn::saverest

@@ -1,0 +1,23 @@
+// Whole-file reads and positioned writes over the DOS file services, shared
+// by SAVEREST's file formats. Results are DOS function codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace virn {
+class Dos;
+}
+
+namespace virn::saverest {
+
+// Reads a whole file, opened shared for reading (never created).
+int read_whole_file(Dos& dos, std::string_view name, std::string* bytes);
+// Reads everything from the handle's position to the end.
+int read_to_end(Dos& dos, int handle, std::string* bytes);
+// Writes the bytes at a byte offset of the open file; a short write is
+// DOS's disk-full code 39.
+int write_at(Dos& dos, int handle, uint64_t offset, std::string_view bytes);
+
+}  // namespace virn::saverest
