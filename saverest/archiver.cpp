@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 // The fastest deflate level: backups are bound by the copy to the diskette
 // drive, and level 1 packs text records nearly as small as the default level
-// at several times its speed.
+// at two to three times its speed.
 constexpr int kPackLevel = 1;
 constexpr int kOsUnix = 3;
 constexpr int kDiskFull = 39;

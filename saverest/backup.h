@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ struct BackupSettings {
   // The catalogue's labels by row (index 0 = row 1), for the question about
   // a diskette of another module.
   std::vector<std::string> module_labels;
+  // The drive query (drive_information unless set): a test's fake drive.
+  std::function<DriveReport(Runtime&, std::string_view drive_string)> drive_query;
 };
 
 enum class BackupOutcome {

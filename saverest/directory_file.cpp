@@ -113,6 +113,12 @@ void set_selection_mark(std::string& record, bool selected) {
   put_field(record, L::kMark, selected ? ">" : " ");
 }
 
+bool set_recorded_size(std::string& record, int64_t size) {
+  if (size < 0 || size > kLargestRecordedSize) return false;
+  if (record.size() < kRecordLength) record.resize(kRecordLength, '\0');
+  return put_field(record, L::kSize, std::to_string(size));
+}
+
 bool is_end_of_data(std::string_view record) {
   return record.empty() || record[0] == '\0' || record[0] == '\x1A';
 }
@@ -138,6 +144,7 @@ DirectoryListing parse_directory(std::string_view bytes) {
     DirectoryEntry e = parse_entry(record);
     e.record = r;
     out.entries.push_back(std::move(e));
+    out.entry_records.emplace_back(record);
   }
   return out;
 }

@@ -105,6 +105,10 @@ DirectoryEntry parse_entry(std::string_view record);
 
 // VIRNDIR.TMP's selection mark in column 22.
 void set_selection_mark(std::string& record, bool selected);
+// Writes SIZE into a record as read (VIRNDIR.TMP takes the size found on
+// the diskette), leaving every other byte as it was; false when the size
+// does not fit.
+bool set_recorded_size(std::string& record, int64_t size);
 
 // Whole records in a file of `length` bytes (a short tail is no record).
 inline int64_t record_count(uint64_t length) { return int64_t(length / kRecordLength); }
@@ -123,6 +127,7 @@ struct DirectoryListing {
   int64_t records = 0;      // whole records, headings included
   bool old_format = false;
   std::vector<DirectoryEntry> entries;  // records 4.. up to the end of the data
+  std::vector<std::string> entry_records;  // the same records as read, 80 bytes each
 };
 DirectoryListing parse_directory(std::string_view bytes);
 

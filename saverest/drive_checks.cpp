@@ -4,6 +4,7 @@
 #include "screen/files.h"
 #include "virn/platform/dos.h"
 #include "virn/platform/dos_names.h"
+#include "virn/platform/settings.h"
 
 namespace virn::saverest {
 
@@ -18,6 +19,16 @@ bool holds_format(Dos& dos, const std::string& directory) {
     if (name == "FORMAT.COM" || name == "FORMAT.EXE") return true;
   }
   return false;
+}
+
+// The directory in its canonical DOS form ("C:\DOS", "C:" for a root), so
+// the FORMAT command built from it is one clean program word whatever the
+// PATH entry looked like.
+std::string canonical_directory(Dos& dos, const std::string& directory) {
+  std::string canonical;
+  if (dos.truename(directory, &canonical) != 0) canonical = directory;
+  if (!canonical.empty() && canonical.back() == '\\') canonical.pop_back();
+  return canonical;
 }
 
 }  // namespace
@@ -72,7 +83,7 @@ std::string locate_format(Dos& dos, std::string_view dos_path) {
     // is the current drive's root.
     if (!directory.empty() && directory.back() == '\\') directory.pop_back();
     if (directory.empty()) directory = current_root;
-    if (holds_format(dos, directory)) return directory;
+    if (holds_format(dos, directory)) return canonical_directory(dos, directory);
   }
   FindState state;
   for (int rc = dos.find_first(current_root + "\\*.*", dos_attr::kDirectory, &state); rc == 0;
@@ -80,9 +91,18 @@ std::string locate_format(Dos& dos, std::string_view dos_path) {
     const DirEntry& entry = state.found;
     if (!(entry.attr & dos_attr::kDirectory) || entry.name == "." || entry.name == "..") continue;
     const std::string directory = current_root + "\\" + entry.name;
-    if (holds_format(dos, directory)) return directory;
+    if (holds_format(dos, directory)) return canonical_directory(dos, directory);
   }
   return {};
+}
+
+FormatRequest format_request(const Runtime& rt, std::string format_directory, char drive) {
+  FormatRequest request{std::move(format_directory), drive, std::nullopt};
+  if (rt.platform != nullptr) {
+    const auto type = rt.platform->drive_types.find(drive);
+    if (type != rt.platform->drive_types.end()) request.drive_type = DisketteGeometry::by_name(type->second);
+  }
+  return request;
 }
 
 }  // namespace virn::saverest

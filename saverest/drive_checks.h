@@ -55,6 +55,10 @@ struct FormatRequest {
   std::optional<DisketteGeometry> drive_type;
 };
 
+// The request for a drive, with the drive's own type from the drive settings
+// (VIRN_DRIVE_A_TYPE / VIRN_DRIVE_B_TYPE); none for other drives.
+FormatRequest format_request(const Runtime& rt, std::string format_directory, char drive);
+
 enum class FormatOutcome {
   kNoFormatProgram,  // the row-25 message was shown
   kNotSupported,     // fixed disks and unknown media are never formatted

@@ -169,7 +169,19 @@ TEST(DirectoryFile, RecordsAndTheAppendRule) {
   EXPECT_EQ(listing.records, 4);
   ASSERT_EQ(listing.entries.size(), 1u);
   EXPECT_EQ(listing.entries[0].record, 4);
+  EXPECT_EQ(listing.entry_records, std::vector<std::string>{record_of(entry("A.DAT", 7))});
   EXPECT_FALSE(listing.old_format);
+}
+
+TEST(DirectoryFile, SizeWrittenIntoARecordAsRead) {
+  std::string r = record_of(entry("SPLIT.DAT", 3'000'000, 1, 'B'));
+  r[12] = '?';  // a byte no entry writes stays as it was
+  std::string expected = r;
+  expected.replace(47, 8, "   58976");
+  ASSERT_TRUE(set_recorded_size(r, 58'976));
+  EXPECT_EQ(r, expected);
+  EXPECT_FALSE(set_recorded_size(r, 100'000'000));
+  EXPECT_EQ(r, expected);
 }
 
 TEST(DirectoryFile, EntriesEndAtTheEndOfData) {

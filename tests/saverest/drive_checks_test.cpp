@@ -62,10 +62,18 @@ TEST_F(Drives_, InformationOfADiskette) {
   EXPECT_EQ(r.total_bytes, DisketteGeometry::dd_720k().total_bytes());
   EXPECT_EQ(r.free_bytes, int64_t(r.total_bytes));
   EXPECT_EQ(r.percent_used, 0);
-  h.dir.write("X", "");  // the current drive: C:, a fixed disk
   EXPECT_EQ(drive_information(h.rt, ":").type_text, "FIXED DISK");
   EXPECT_EQ(drive_information(h.rt, "").type_text, "FIXED DISK");
   EXPECT_EQ(drive_information(h.rt, "B:").status, 21);
+
+  const std::pair<const char*, const char*> types[] = {
+      {"1.44M", "1.44 MEG"}, {"1.2M", "1.2 MEG"}, {"720K", "720 K"}, {"360K", "360 K"},
+      {"320K", "320 K"},     {"180K", "180 K"},   {"160K", "160 K"},
+  };
+  for (const auto& [name, text] : types) {
+    insert('A', *DisketteGeometry::by_name(name));
+    EXPECT_EQ(drive_information(h.rt, "A:").type_text, text) << name;
+  }
 
   DisketteGeometry odd = DisketteGeometry::dd_360k();
   odd.media = 0xFA;
@@ -105,6 +113,8 @@ TEST_F(LocateFormat, OverTheDosPath) {
        {{'C', "FORMAT.EXE"}, {'D', "DOS/FORMAT.EXE"}}, ";D:\\DOS", "C:"},
       {"only FORMAT.BAT is passed over", {{'D', "BAT/FORMAT.BAT"}, {'Z', "DOS/FORMAT.COM"}}, "D:\\BAT;Z:\\DOS", "Z:\\DOS"},
       {"a trailing backslash", {{'Z', "DOS/FORMAT.EXE"}}, "Z:\\DOS\\", "Z:\\DOS"},
+      {"the canonical form", {{'Z', "DOS/FORMAT.EXE"}}, "z:\\dos\\.\\..\\DOS", "Z:\\DOS"},
+      {"a directory of the current drive", {{'C', "UTIL/FORMAT.EXE"}}, "\\UTIL", "C:\\UTIL"},
       {"missing entries are skipped", {{'Z', "DOS/FORMAT.EXE"}}, "Q:\\X;D:\\NONE;C:\\*;Z:\\DOS", "Z:\\DOS"},
       {"an empty PATH searches the root's directories",
        {{'C', "AAA/FORMAT.BAT"}, {'C', "UTIL/FORMAT.COM"}, {'C', "ZZZ/FORMAT.EXE"}}, "", "C:\\UTIL"},
@@ -252,6 +262,20 @@ TEST_F(FormatDialogue, AnUnformattedDisketteTakesItsDrivesType) {
   h.drives.mount_diskette('A');
   EXPECT_EQ(format("", DisketteGeometry::dd_720k()).status, 21);
   EXPECT_TRUE(shell.commands.empty());
+}
+
+TEST_F(FormatDialogue, TheDrivesTypeComesFromItsSetting) {
+  fs::create_directories(shelf / "A");
+  h.drives.mount_diskette('A', (shelf / "A").string());
+  h.platform.drive_types = {{'A', "720K"}, {'B', "1.2M"}};
+  const FormatRequest a = format_request(h.rt, "Z:\\DOS", 'A');
+  ASSERT_TRUE(a.drive_type);
+  EXPECT_EQ(a.drive_type->media, 0xF9);
+  EXPECT_EQ(a.drive_type->total_bytes(), DisketteGeometry::dd_720k().total_bytes());
+  EXPECT_FALSE(format_request(h.rt, "Z:\\DOS", 'C').drive_type);
+  h.type("\"2\" ENTER");
+  EXPECT_EQ(format_diskette(h.rt, a).command, "Z:\\DOS\\format A:");
+  EXPECT_TRUE(shown("1) = 1.44M HC (High Capacity) DRIVE      2) = 720K DRIVE"));
 }
 
 TEST_F(FormatDialogue, NoFormatProgramOnRow25) {
