@@ -118,12 +118,20 @@ struct BackupPass::Run {
     switch (pass.ui_.drive_error({runtime, pass.settings_.drive, may_format})) {
       case ErrorAnswer::kRetry: return;
       case ErrorAnswer::kFormat:
-        if (may_format) pass.ui_.format_diskette(pass.settings_.drive);
+        if (may_format) format_unless_in_set();
         return;
       case ErrorAnswer::kAbort:
         close_all();
         throw RestartRequested{runtime};
     }
+  }
+
+  // F1 formats the diskette in the drive, unless it holds a record of this
+  // pass: the diskette may have been changed while the prompt or the error
+  // window waited, and formatting an earlier diskette would break the set.
+  void format_unless_in_set() {
+    if (holds_pass_record()) return;
+    pass.ui_.format_diskette(pass.settings_.drive);
   }
 
   void read_drive() {
@@ -176,7 +184,7 @@ struct BackupPass::Run {
         continue;
       }
       if (key == PromptKey::kFormat) {
-        pass.ui_.format_diskette(pass.settings_.drive);
+        format_unless_in_set();
         continue;
       }
       // Put back a diskette of this pass and it would be erased.

@@ -3,6 +3,7 @@
 // packing, the SKIPPED lines and archive requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,7 +31,9 @@ class FakeUi : public BackupUi {
     if (on_format) on_format(drive);
   }
   void status_open(const StatusHeading& heading) override { titles.push_back(heading.title); }
-  void status_drive(const DriveReport&) override {}
+  void status_drive(const DriveReport& report) override {
+    if (on_drive) on_drive(report);
+  }
   void status_file(int64_t free_bytes, std::string_view name, int, int64_t) override {
     file_free[std::string(name)].push_back(free_bytes);
   }
@@ -53,6 +56,7 @@ class FakeUi : public BackupUi {
   std::function<PromptKey(const DiskettePrompt&)> on_prompt;
   std::function<bool(const EraseQuestion&)> on_erase;
   std::function<void(const std::string&)> on_log;
+  std::function<void(const DriveReport&)> on_drive;
   std::vector<DriveError> errors;
   std::vector<DiskettePrompt> prompts;
   std::vector<std::string> questions, log, progress, titles;
@@ -82,7 +86,7 @@ class Backup_ : public ::testing::Test {
         if (auto f = reported_free.find(folder); f != reported_free.end()) r.free_bytes = f->second;
         r.free_bytes += overstated;
       }
-      if (r.status == 0 && drive == "C:" && data_free >= 0) r.free_bytes = data_free;
+      if (r.status == 0 && (drive == "C:" || drive == "B:") && data_free >= 0) r.free_bytes = data_free;
       return r;
     };
     // The user puts a new blank diskette in for every prompt but the last.
@@ -455,6 +459,26 @@ TEST_F(Backup_, PackedFilesOpenWithGunzip) {
   EXPECT_EQ(on_disk(diskettes[0], "TEXT.DAT"), text);
 }
 
+TEST_F(Backup_, APackerFailureCopiesTheFileUnpacked) {
+  // The data on a diskette in B: that has less room than it says.
+  const std::string data = (shelf / "DATA").string();
+  ASSERT_TRUE(format_diskette(data, DisketteGeometry::ss_160k()));
+  test::write_file(fs::path(data) / "X.DAT", pattern_bytes(100'000, 3));
+  h.drives.mount_diskette('B', data);
+  settings.data_folder = "B:\\";
+  data_free = 1'000'000;
+  settings.packer_present = settings.pack_switch = true;
+  ASSERT_EQ(run(module({{"", "X.DAT"}})).outcome, BackupOutcome::kComplete);
+  EXPECT_EQ(ui.log, (std::vector<std::string>{"PACKING X.DAT", "   PACKING FAILED - COPIED UNPACKED",
+                                              "BACKING UP: X.DAT"}));
+  EXPECT_EQ(on_disk(diskettes[0], "X.DAT"), test::read_file(fs::path(data) / "X.DAT"));
+  EXPECT_FALSE(listing(diskettes[0]).entries.at(0).packed);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(data)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".VIRNDISK", "X.DAT"}));  // no work file stays
+}
+
 TEST_F(Backup_, F3FlipsPackingOnlyWithThePacker) {
   h.write("A.DAT", std::string(5000, 'a'));
   for (bool packer : {false, true}) {
@@ -543,6 +567,44 @@ TEST_F(Backup_, AnUnformattedDisketteIsFormattedWithF1AndEscUnwinds) {
   EXPECT_EQ(error_window_text(ui.errors[0]), "Disk Drive Not Ready !!");
   EXPECT_FALSE(ui.errors[0].format_allowed);
   EXPECT_EQ(h.dos->open_handle_count(), 0);
+}
+
+TEST_F(Backup_, ADisketteTooFullForARecordIsReplacedAndTheSetNeverFormatted) {
+  h.write("LONG.DAT", pattern_bytes(200'000, 11));
+  // Clusters of 128 bytes: VIRNDIR.SYS needs a new one for record 4.
+  const DisketteGeometry small{0xFE, 128, 1, 1252, 64, {}};
+  ui.on_prompt = [&](const DiskettePrompt& p) {
+    if (p.form != PromptForm::kComplete) insert(new_diskette(small));
+    return PromptKey::kGoOn;
+  };
+  // Another program fills diskette 2 once it is prepared.
+  ui.on_drive = [&](const DriveReport& r) {
+    if (made == 2 && !fs::exists(fs::path(diskettes[1]) / "FILLER")) {
+      test::write_file(fs::path(diskettes[1]) / "FILLER", std::string(std::size_t(r.free_bytes), 'f'));
+    }
+  };
+  int answers = 0;
+  ui.on_error = [&](const DriveError& e) {
+    EXPECT_EQ(e.runtime, 61);
+    if (++answers == 1) {  // puts diskette 1 back and presses F1
+      insert(diskettes[0]);
+      return ErrorAnswer::kFormat;
+    }
+    insert(new_diskette());
+    return ErrorAnswer::kRetry;
+  };
+  ASSERT_EQ(run(module({{"", "LONG.DAT"}})).outcome, BackupOutcome::kComplete);
+  EXPECT_EQ(ui.formats, 0);
+  EXPECT_EQ(answers, 2);
+  EXPECT_EQ(error_window_text(ui.errors[0]), "Disk Full, Insert New Disk and Press F1");
+  EXPECT_FALSE(fs::exists(fs::path(diskettes[1]) / "VVIRN" / "LONG.DAT"));
+  diskettes.erase(diskettes.begin() + 1);  // the filled diskette is no part of the set
+  std::string statuses;
+  EXPECT_EQ(joined("LONG.DAT", &statuses), h.read("LONG.DAT"));
+  EXPECT_EQ(statuses.front(), 'B');
+  EXPECT_EQ(statuses.back(), 'E');
+  for (std::size_t i = 0; i < diskettes.size(); ++i)
+    EXPECT_EQ(listing(diskettes[i]).entries.at(0).disk, int(i) + 1);
 }
 
 // --- archive requests ---------------------------------------------------------------------------
