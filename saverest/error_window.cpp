@@ -11,6 +11,14 @@ int centred_column(int length, int width, int left) {
   return static_cast<int>(round_half_even((width - length) / 2.0)) + left;
 }
 
+int read_key(Runtime& rt, std::string& key_text) {
+  for (;;) {
+    key_text.clear();
+    const int key = GETKEY(rt, key_text);
+    if (key != 0 || !key_text.empty()) return key;
+  }
+}
+
 ErrorWindow::ErrorWindow(Runtime& rt, std::string format_directory, std::function<void()> on_abort)
     : rt_(rt), format_directory_(std::move(format_directory)), on_abort_(std::move(on_abort)) {}
 
@@ -23,7 +31,7 @@ ErrorAnswer ErrorWindow::drive_error(const DriveError& error) {
   PRINTAT(rt_, 13, centred_column(static_cast<int>(line1.size()), 50, 16), attr, line1);
   PRINTAT(rt_, 14, centred_column(static_cast<int>(line2.size()), 50, 16), attr, line2);
   std::string text;
-  const int key = GETKEY(rt_, text);
+  const int key = read_key(rt_, text);
   DRAWBOX(rt_, 2, 0, 0, 12, 15, 15, 64, 0, 0, 0, "");
   if (key == keycode::kEsc) {
     if (on_abort_) on_abort_();

@@ -15,6 +15,10 @@ namespace virn::saverest {
 // `left`: round((width - length) / 2) + left, the half rounded to even.
 int centred_column(int length, int width = 80, int left = 1);
 
+// GETKEY until a key comes that is not a hot key served inside the wait
+// (Alt-S's DOS command window hands back code 0 once it closes).
+int read_key(Runtime& rt, std::string& key_text);
+
 class ErrorWindow : public DriveErrorUi {
  public:
   // format_directory: where FORMAT was found at start-up ("" for none).

@@ -108,6 +108,7 @@ Saverest::Next Saverest::start_up() {
   if (programs_.empty()) {
     rt_.display.clear();
     PRINTAT(rt_, 1, 1, rt_.settings.colour(Colour::Prompt), "No VIRN Programs Available");
+    no_programs_ = true;
     return Next::kExit;
   }
   return Next::kMenu;
@@ -125,7 +126,7 @@ void Saverest::reject_request() {
   LINESAVE(rt_, 25);
   PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message), pad80(kRejectedRequestLine));
   std::string text;
-  GETKEY(rt_, text);
+  read_key(rt_, text);
   LINEREST(rt_);
 }
 
@@ -154,7 +155,7 @@ bool Saverest::drive_question(bool boxed) {
   for (;;) {
     rt_.display.set_cursor(7, letter_col);
     std::string text;
-    const int key = GETKEY(rt_, text);
+    const int key = read_key(rt_, text);
     if (key == keycode::kEsc) {
       chosen = false;
       break;
@@ -185,7 +186,7 @@ void Saverest::not_available_line() {
   PRINTAT(rt_, 24, 1, rt_.settings.colour(Colour::Message),
           pad80("PROGRAM NOT AVAILABLE, CONTACT TARNWICK SOFTWARE AT " + phone));
   std::string text;
-  GETKEY(rt_, text);
+  read_key(rt_, text);
   PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Window),
           pad80("    Move Cursor with (" + std::string(kArrows) +
                 ")  and press ENTER, OR  Press F10 or ESC key to EXIT   "));
@@ -281,7 +282,7 @@ void Saverest::main_menu() {
     rt_.display.set_cursor(12, left + width - 2);
     for (;;) {
       std::string key_text;
-      const int key = GETKEY(rt_, key_text);
+      const int key = read_key(rt_, key_text);
       if (key == keycode::kEsc) return;
       const char c = key_text.size() == 1 ? dos_upper(key_text[0]) : 0;
       if (c == 'B') {
@@ -373,7 +374,8 @@ int Saverest::exit_program() {
     int handle = -1;
     saverest_open(rt_, OpenKind::kRemove, request_name, &handle);
   }
-  rt_.display.clear();
+  // The reason for ending without a menu stays readable beside the exit line.
+  if (!no_programs_) rt_.display.clear();
   const std::string line = "VIRN " + mode_word_ + " Exit";
   PRINTAT(rt_, 1, 81 - static_cast<int>(line.size()), rt_.settings.colour(Colour::Prompt), line);
   return exit_status::kNormal;

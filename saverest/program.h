@@ -86,6 +86,7 @@ class Saverest {
   std::vector<std::string> programs_;
   Catalogue catalogue_;
   bool first_pass_ = true;
+  bool no_programs_ = false;  // "No VIRN Programs Available" is on the screen
 };
 
 // Runs SAVEREST on the runtime; returns the exit status.

@@ -47,7 +47,7 @@ class Screens : public BackupUi {
     BEEP(rt_);
     PromptKey answer = PromptKey::kGoOn;
     std::string key_text;
-    const int key = GETKEY(rt_, key_text);
+    const int key = read_key(rt_, key_text);
     if (p.form != PromptForm::kComplete) {
       if (key == keycode::kEsc) answer = PromptKey::kAbandon;
       if (key == keycode::kF1) answer = PromptKey::kFormat;
@@ -63,7 +63,7 @@ class Screens : public BackupUi {
     for (;;) {
       rt_.display.set_cursor(25, std::min<int>(80, int(question.text.size()) + 2));
       std::string key_text;
-      const int key = GETKEY(rt_, key_text);
+      const int key = read_key(rt_, key_text);
       if (key == keycode::kEsc) return false;
       const char c = key_text.size() == 1 ? char(std::toupper(static_cast<unsigned char>(key_text[0]))) : 0;
       if (c == 'Y') return true;
