@@ -48,6 +48,7 @@ constexpr SettingDoc kSettingsTable[] = {
     {"VIRN_DRIVE_Z", "dos-drive beside the running program",
      "folder of drive Z:, the DOS programs (DOS\\FORMAT.EXE)"},
     {"VIRN_SUPPORT_PHONE", "(555) 010-4477", "support telephone number shown by the programs"},
+    {"VIRN_VERSION_LINE", "Version 1.17", "the version line of SAVEREST's banner"},
     {"VIRN_TEST_KILL_AT_WRITE", "(none)",
      "tests only: N ends the program (status 137) just before its Nth file change"},
 };
@@ -263,6 +264,16 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
       }
     }
     s.support_phone = phone;
+  }
+
+  std::string version_line = get("VIRN_VERSION_LINE");
+  if (!version_line.empty()) {
+    // Centred on the banner's row 3: printable and within the frame.
+    bool printable = version_line.size() <= 78;
+    for (char c : version_line)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) printable = false;
+    if (!printable) bad("VIRN_VERSION_LINE", version_line, "printable text of at most 78 characters");
+    s.version_line = version_line;
   }
 
   std::string kill_at = get("VIRN_TEST_KILL_AT_WRITE");
