@@ -330,6 +330,32 @@ TEST_F(Backup_, AFilledOrEarlierDisketteOfThePassIsRefused) {
   EXPECT_EQ(statuses, "BCE");
 }
 
+TEST_F(Backup_, TheAllEntryRefusesEveryDisketteOfItsPass) {
+  h.write("ONE.DAT", pattern_bytes(200'000, 21));
+  h.write("TWO.SCH", pattern_bytes(200'000, 22));
+  int full = 0;
+  ui.on_prompt = [&](const DiskettePrompt& p) {
+    if (p.form == PromptForm::kFirst) insert(new_diskette());
+    if (p.form == PromptForm::kDiskFull && ++full == 2) {
+      insert(diskettes[0]);  // module 1's first diskette, at module 3's disk full
+    } else if (p.form == PromptForm::kDiskFull) {
+      insert(new_diskette());
+    }
+    return PromptKey::kGoOn;
+  };
+  BackupPass pass(h.rt, ui, settings);
+  ASSERT_EQ(pass.backup_module(module({{"", "*.DAT"}}, 1)).outcome, BackupOutcome::kComplete);
+  const std::string first_directory = on_disk(diskettes[0], "VIRNDIR.SYS");
+  ASSERT_EQ(pass.backup_module(module({{"", "*.SCH"}}, 3)).outcome, BackupOutcome::kComplete);
+  EXPECT_EQ(full, 3);  // the put-back diskette was refused and asked for again
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(on_disk(diskettes[0], "VIRNDIR.SYS"), first_directory);
+  std::string statuses;
+  EXPECT_EQ(joined("ONE.DAT", &statuses), h.read("ONE.DAT"));
+  EXPECT_EQ(joined("TWO.SCH", &statuses), h.read("TWO.SCH"));
+  EXPECT_EQ(statuses, "BEBE");
+}
+
 // --- preparation ------------------------------------------------------------------------
 
 class Preparation : public Backup_ {
