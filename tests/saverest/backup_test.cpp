@@ -442,6 +442,18 @@ TEST_F(Preparation, AFixedDiskKeepsItsRootAndTheDataFolder) {
   EXPECT_FALSE(fs::exists(d_drive.path() / "VVIRN" / "STALE.DAT"));
   EXPECT_EQ(d_drive.read("VVIRN/A.DAT"), "data");
 
+  // A data folder that is \\VVIRN of the backup drive is never emptied.
+  fs::create_directories(h.dir / "VVIRN");
+  h.write("VVIRN/MINE.DAT", "mine");
+  settings.data_folder = "C:\\VVIRN\\";
+  settings.drive = 'C';
+  ui.questions.clear();
+  EXPECT_EQ(run(module({{"", "*.DAT"}})).outcome, BackupOutcome::kDriveRefused);
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(h.read("VVIRN/MINE.DAT"), "mine");
+  fs::remove_all(h.dir / "VVIRN");
+  settings.data_folder = "C:\\";
+
   // To C:, the data folder's own drive: its files stay as they were.
   h.write("B.DAT", "more");
   settings.drive = 'C';
