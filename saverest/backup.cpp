@@ -508,8 +508,8 @@ struct BackupPass::Run {
 
   bool start(std::string_view progress) {
     if (!next_diskette(PromptForm::kFirst)) return false;
-    pass.ui_.status_open({pass.settings_.mode_word + " Status", pass.settings_.pack_switch,
-                          pass.settings_.mode_word});
+    pass.ui_.status_open({pass.settings_.mode_word + " Status",
+                          pass.settings_.pack_switch && pass.settings_.packer_present, pass.settings_.mode_word});
     pass.ui_.status_drive(report);
     disk = 1;
     pass.ui_.progress_line(progress);

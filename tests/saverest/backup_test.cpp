@@ -224,6 +224,15 @@ TEST_F(Backup_, ThreeDiskettesGiveBCEWithTheirNumbers) {
   EXPECT_EQ(labels, (std::vector<std::string>{"REMOVE DISK AND LABEL as # 1 OF Shared Data",
                                               "REMOVE DISK AND LABEL as # 2 OF Shared Data",
                                               "REMOVE DISK AND LABEL as # 3 OF Shared Data"}));
+  EXPECT_EQ(ui.prompts.front().lines,
+            (std::vector<std::string>{"BACKING UP: Shared Data", "INSERT A DISK IN DRIVE A"}));
+  EXPECT_EQ(ui.prompts.back().lines, (std::vector<std::string>{"....Backup COMPLETE....",
+                                                               "REMOVE DISK AND LABEL as # 3 OF Shared Data", "",
+                                                               "Press any key to continue...."}));
+  EXPECT_EQ(ui.prompts.back().key_line, "Press any key to Continue...");
+  EXPECT_EQ(ui.progress, (std::vector<std::string>{"PLEASE STANDBY BACKING UP Shared Data DATABASE",
+                                                   "Press any key to Continue..."}));
+  EXPECT_EQ(ui.titles, (std::vector<std::string>{"Backup Status"}));
 }
 
 TEST_F(Backup_, ADriveThatOverstatesItsFreeSpaceStillGivesAJoinableSet) {
