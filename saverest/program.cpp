@@ -34,12 +34,17 @@ bool tail_has(const Runtime& rt, std::string_view word) {
 
 }  // namespace
 
-Saverest::Saverest(Runtime& rt)
-    : rt_(rt), errors_(rt, "", [this] {
-        if (!return_program_.empty()) error_flag_ = true;
-      }) {
-  screens_ = make_backup_screens(rt_, errors_);
+// GETKEY until a key comes that is not a hot key served inside the wait
+// (Alt-S's DOS command window hands back code 0 once it closes).
+static int read_key(Runtime& rt, std::string& key_text) {
+  for (;;) {
+    key_text.clear();
+    const int key = GETKEY(rt, key_text);
+    if (key != 0 || !key_text.empty()) return key;
+  }
 }
+
+Saverest::Saverest(Runtime& rt) : rt_(rt), screens_(std::make_unique<BackupScreens>(rt, "")) {}
 
 Saverest::~Saverest() = default;
 
@@ -73,7 +78,7 @@ Saverest::Next Saverest::start_up() {
   Dos& dos = *rt_.dos;
   program_startup(rt_, StartValues{1, static_cast<int>(kWindowStack)});
   WININIT(rt_, kWindowStack);
-  errors_.set_format_directory(locate_format(dos, rt_.platform ? rt_.platform->dos_path : "Z:\\DOS"));
+  screens_ = std::make_unique<BackupScreens>(rt_, locate_format(dos, rt_.platform ? rt_.platform->dos_path : "Z:\\DOS"));
   pack_switch_ = tail_has(rt_, "PACK");
   drive_ = 0;
   archiver_ = archiver_presence(dos, data_folder_);
@@ -88,7 +93,7 @@ Saverest::Next Saverest::start_up() {
       if (rc != 0) bytes.clear();
       break;
     }
-    if (errors_.drive_error({75, 'C', false}) == ErrorAnswer::kAbort) throw RestartRequested{75};
+    data_error(75);
   }
   if (!bytes.empty()) {
     Request request = parse_request(bytes);
@@ -114,6 +119,10 @@ Saverest::Next Saverest::start_up() {
   return Next::kMenu;
 }
 
+void Saverest::data_error(int runtime) {
+  if (screens_->drive_error({runtime, 'C', false}) == ErrorAnswer::kAbort) throw RestartRequested{runtime};
+}
+
 void Saverest::reject_request() {
   Dos& dos = *rt_.dos;
   const std::string from = data_name(kRequestFileName);
@@ -121,7 +130,7 @@ void Saverest::reject_request() {
   for (;;) {
     const int rc = dos.replace(from, to);
     if (rc == 0 || rc == 2) break;
-    if (errors_.drive_error({75, 'C', false}) == ErrorAnswer::kAbort) throw RestartRequested{75};
+    data_error(75);
   }
   LINESAVE(rt_, 25);
   PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message), pad80(kRejectedRequestLine));
@@ -352,7 +361,7 @@ int Saverest::exit_program() {
       for (;;) {
         const int rc = write_answer_copy(dos, request_name, data_name(*answer));
         if (rc == 0) break;
-        if (errors_.drive_error({75, 'C', false}) == ErrorAnswer::kAbort) break;
+        if (screens_->drive_error({75, 'C', false}) == ErrorAnswer::kAbort) break;
       }
     }
     int handle = -1;
@@ -399,6 +408,7 @@ int Saverest::run() {
       return exit_program();
     } catch (const RestartRequested&) {
       close_everything();
+      if (!return_program_.empty()) error_flag_ = true;
       // An abandoned request is answered "ERROR", with or without a return
       // program, and never served again.
       if (in_request_) {

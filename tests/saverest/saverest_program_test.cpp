@@ -317,7 +317,7 @@ TEST_F(SaverestProgram, BackupOnTheCommandLineGoesToBackupOnceThenTheMenu) {
   const ProgramRun r = run("ESC", {"backup"});
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(row_text(12).find("Press 'B' to Backup, 'R' to Restore, or ESC to EXIT"), std::string::npos);
-  EXPECT_EQ(row_text(2).find("VIRN Backup/Restore Utility"), 26u);
+  EXPECT_EQ(column_of(2, "VIRN Backup/Restore Utility"), 26);
 }
 
 // --- the error window --------------------------------------------------------------
