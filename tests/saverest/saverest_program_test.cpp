@@ -438,6 +438,35 @@ TEST_F(ArchiveRequest, TheRangeGoesToTheDisketteAndTheRequesterGetsItsAnswer) {
   EXPECT_EQ(bottom.substr(bottom.size() - 24), "RETURNING TO LOGBOOK.EXE");
 }
 
+TEST_F(ArchiveRequest, ADriveOutsideAToHIsNoneChosen) {
+  put("SAVEREST.SYS", request_header("LOGBOOK.EXE", 1, 'Z') + request_entry("N55.LOG", "N55A.ARC", 0, 10));
+  // Enter with no drive chosen beeps and waits for a letter.
+  const ProgramRun r = run("ENTER \"A\"\nDISK A: NEXT ENTER\nENTER\n");
+  EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  EXPECT_EQ(on_diskette("1", "N55A.ARC"), log.substr(0, 10));
+}
+
+TEST_F(ArchiveRequest, ARangeAbandonedAtTheSecondDisketteStaysUnmarked) {
+  const std::string big = bytes_of(1500000, 5);
+  put("N55BIG.LOG", big);
+  put("SAVEREST.SYS", request_header("LOGBOOK.EXE", 1) + request_entry("N55BIG.LOG", "N55B.ARC", 10, 1499990));
+  const ProgramRun r = run("ENTER\nDISK A: NEXT ENTER\nESC  # at DISK FULL!\n");
+  EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  EXPECT_EQ(test::read_file(data() / "LOGBOOK.SYS")[80 + 24], ' ');
+  const std::string first = on_diskette("1", "N55B.ARC");
+  EXPECT_EQ(first, big.substr(10, first.size()));
+}
+
+TEST_F(ArchiveRequest, ARestoreRequestGoesBackAsItCame) {
+  std::string request = request_header("LOGBOOK.EXE", 1) + request_entry("N55.LOG", "N55A.ARC", 0, 10);
+  request[12] = 'R';
+  put("SAVEREST.SYS", request);
+  const ProgramRun r = run("");
+  EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  EXPECT_EQ(test::read_file(data() / "LOGBOOK.SYS"), request);
+  EXPECT_FALSE(fs::exists(data() / "SAVEREST.SYS"));
+}
+
 TEST_F(ArchiveRequest, EscInTheErrorWindowAnswersError) {
   put("SAVEREST.SYS", request_header("LOGBOOK.EXE", 1) + request_entry("N55.LOG", "N55A.ARC", 0, 10));
   // No diskette in A:: the error window, then ESC.
