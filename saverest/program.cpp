@@ -88,7 +88,8 @@ Saverest::Next Saverest::start_up() {
   const std::string request_name = data_name(kRequestFileName);
   std::string bytes;
   for (;;) {
-    const int rc = read_whole_file(dos, request_name, &bytes);
+    // Record 1 and the most entries a two-column N can name.
+    const int rc = read_whole_file(dos, request_name, &bytes, 100 * kRequestRecordLength);
     if (rc == 0 || rc == 2 || rc == 3) {
       if (rc != 0) bytes.clear();
       break;

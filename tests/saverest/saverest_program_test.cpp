@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -418,6 +419,11 @@ TEST_F(ArchiveRequest, TheRangeGoesToTheDisketteAndTheRequesterGetsItsAnswer) {
   test::write_file(dir / "X", "outside the data folder");
   const ProgramRun r = run("ENTER  # keeps drive A\nDISK A: NEXT ENTER\nENTER\n");
   EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  // Nothing beside the data folder, the shelf and the test's own files.
+  std::vector<std::string> top;
+  for (const auto& e : fs::directory_iterator(dir.path())) top.push_back(e.path().filename().string());
+  std::sort(top.begin(), top.end());
+  EXPECT_EQ(top, (std::vector<std::string>{"X", "data", "keys.txt", "progs", "ran.txt", "screen.txt", "shelf", "state"}));
   EXPECT_EQ(ran(), std::to_string(r.pid) + " " + fs::canonical(data()).string() + "\n");
   EXPECT_EQ(on_diskette("1", "N55A.ARC"), log.substr(100, 500));
   EXPECT_EQ(on_diskette("1", "X.ARC"), "(absent)");
