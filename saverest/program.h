@@ -51,6 +51,10 @@ class Saverest {
   // The drive question; false for ESC. boxed: the request's box over rows 21-23.
   bool drive_question(bool boxed);
   void show_drive_line(int label_attr, int letter_attr);
+  // The backup of pick-list entry `picked` (the last: every installed
+  // module, stopping at the first not completed); left_out counts the files
+  // not backed up.
+  BackupOutcome back_up(int picked, int* left_out);
   void banner();
   void request_mode();
   void reject_request();

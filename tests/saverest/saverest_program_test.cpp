@@ -85,10 +85,13 @@ class SaverestProgram : public ::testing::Test {
             {"HOME", dir.path().string()}};
   }
 
-  ProgramRun run(const std::string& keys, const std::vector<std::string>& args = {}) {
+  ProgramRun run(const std::string& keys, const std::vector<std::string>& args = {},
+                 const std::map<std::string, std::string>& extra = {}) {
     dir.write("keys.txt", keys);
     fs::remove(dir / "screen.txt");
-    return test::run_built_program(test::built_program("saverest"), args, env(), data());
+    std::map<std::string, std::string> e = env();
+    for (const auto& [k, v] : extra) e[k] = v;
+    return test::run_built_program(test::built_program("saverest"), args, e, data());
   }
 
   ProgramRun disk(const std::vector<std::string>& args) {
@@ -319,6 +322,19 @@ TEST_F(SaverestProgram, BackupOnTheCommandLineGoesToBackupOnceThenTheMenu) {
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(row_text(12).find("Press 'B' to Backup, 'R' to Restore, or ESC to EXIT"), std::string::npos);
   EXPECT_EQ(column_of(2, "VIRN Backup/Restore Utility"), 26);
+}
+
+TEST_F(SaverestProgram, RefusingToEraseAFixedDiskAsksForAnotherDrive) {
+  install("SAVEREST.EXE");
+  put("PASSEN.DAT", "passenger\r\n");
+  test::write_file(dir / "d" / "KEEP.TXT", "a file of drive D:");
+  const ProgramRun r = run("\"B\" ENTER \"D\" ENTER \"N\"  # the WARNING question\n"
+                           "\"A\"\nDISK A: NEXT ENTER\nENTER ENTER ESC ESC\n",
+                           {}, {{"VIRN_DRIVE_D", (dir / "d").string()}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(on_diskette("1", "PASSEN.DAT"), "passenger\r\n");
+  EXPECT_EQ(test::read_file(dir / "d" / "KEEP.TXT"), "a file of drive D:");
+  EXPECT_FALSE(fs::exists(dir / "d" / "VVIRN" / "PASSEN.DAT"));
 }
 
 // --- the error window --------------------------------------------------------------
