@@ -44,6 +44,11 @@ std::string bytes_of(std::size_t n, unsigned seed) {
   return s;
 }
 
+std::string pad(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
 // UTF-8 text of a dump row, counted in characters.
 std::u32string decode(const std::string& s) {
   std::u32string out;
@@ -337,6 +342,37 @@ TEST_F(SaverestProgram, RefusingToEraseAFixedDiskAsksForAnotherDrive) {
   EXPECT_FALSE(fs::exists(dir / "d" / "VVIRN" / "PASSEN.DAT"));
 }
 
+TEST_F(SaverestProgram, AStaleWorkFileOfAKilledRunGoesAtStart) {
+  install("SAVEREST.EXE");
+  // The platform's work files are hidden host files of this prefix.
+  test::write_file(data() / ".virnwork.stale1", "left by a killed run");
+  const ProgramRun r = run("ESC");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(data() / ".virnwork.stale1"));
+}
+
+TEST_F(SaverestProgram, PackOnTheCommandLineAndThePackerDecideTheF3Text) {
+  install("SAVEREST.EXE");
+  put("PASSEN.DAT", "passenger\r\n");
+  struct Case {
+    bool packer;
+    std::vector<std::string> args;
+    std::string key_line;
+  } cases[] = {
+      {true, {"PACK"}, "F1=FORMAT DISK   F3=DO NOT PACK DATA   ESC=ABORT  -  Any other key to Backup"},
+      {true, {}, "F1=FORMAT DISK   F3=PACK DATA   ESC=ABORT  -  Any other key to Backup"},
+      {false, {"PACK"}, "F1=FORMAT DISK      ESC=ABORT  -  Any other key to Backup"},
+  };
+  for (const Case& c : cases) {
+    if (c.packer) put("PKARC.COM", "the packer's marker\r\n");
+    else fs::remove(data() / "PKARC.COM");
+    // The script ends at the first diskette prompt.
+    const ProgramRun r = run("\"B\" ENTER \"A\"", c.args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(row_text(25), pad(c.key_line, 80)) << c.key_line;
+  }
+}
+
 // --- the error window --------------------------------------------------------------
 
 TEST_F(SaverestProgram, ErrorWindowTexts) {
@@ -395,10 +431,6 @@ TEST_F(SaverestProgram, EscInTheErrorWindowRestartsAtTheMainMenu) {
 std::string le32(int32_t v) {
   std::string s(4, '\0');
   for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-  return s;
-}
-std::string pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
   return s;
 }
 std::string request_header(const std::string& program, int count, char drive = 'A', int module = 2) {
