@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -40,6 +41,11 @@ std::string bytes_of(std::size_t n, unsigned seed) {
     x ^= x << 5;
     c = static_cast<char>(x);
   }
+  return s;
+}
+
+std::string pad(std::string s, std::size_t n) {
+  s.resize(n, ' ');
   return s;
 }
 
@@ -84,10 +90,13 @@ class SaverestProgram : public ::testing::Test {
             {"HOME", dir.path().string()}};
   }
 
-  ProgramRun run(const std::string& keys, const std::vector<std::string>& args = {}) {
+  ProgramRun run(const std::string& keys, const std::vector<std::string>& args = {},
+                 const std::map<std::string, std::string>& extra = {}) {
     dir.write("keys.txt", keys);
     fs::remove(dir / "screen.txt");
-    return test::run_built_program(test::built_program("saverest"), args, env(), data());
+    std::map<std::string, std::string> e = env();
+    for (const auto& [k, v] : extra) e[k] = v;
+    return test::run_built_program(test::built_program("saverest"), args, e, data());
   }
 
   ProgramRun disk(const std::vector<std::string>& args) {
@@ -317,7 +326,51 @@ TEST_F(SaverestProgram, BackupOnTheCommandLineGoesToBackupOnceThenTheMenu) {
   const ProgramRun r = run("ESC", {"backup"});
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(row_text(12).find("Press 'B' to Backup, 'R' to Restore, or ESC to EXIT"), std::string::npos);
-  EXPECT_EQ(row_text(2).find("VIRN Backup/Restore Utility"), 26u);
+  EXPECT_EQ(column_of(2, "VIRN Backup/Restore Utility"), 26);
+}
+
+TEST_F(SaverestProgram, RefusingToEraseAFixedDiskAsksForAnotherDrive) {
+  install("SAVEREST.EXE");
+  put("PASSEN.DAT", "passenger\r\n");
+  test::write_file(dir / "d" / "KEEP.TXT", "a file of drive D:");
+  const ProgramRun r = run("\"B\" ENTER \"D\" ENTER \"N\"  # the WARNING question\n"
+                           "\"A\"\nDISK A: NEXT ENTER\nENTER ENTER ESC ESC\n",
+                           {}, {{"VIRN_DRIVE_D", (dir / "d").string()}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(on_diskette("1", "PASSEN.DAT"), "passenger\r\n");
+  EXPECT_EQ(test::read_file(dir / "d" / "KEEP.TXT"), "a file of drive D:");
+  EXPECT_FALSE(fs::exists(dir / "d" / "VVIRN" / "PASSEN.DAT"));
+}
+
+TEST_F(SaverestProgram, AStaleWorkFileOfAKilledRunGoesAtStart) {
+  install("SAVEREST.EXE");
+  // The platform's work files are hidden host files of this prefix.
+  test::write_file(data() / ".virnwork.stale1", "left by a killed run");
+  const ProgramRun r = run("ESC");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(data() / ".virnwork.stale1"));
+}
+
+TEST_F(SaverestProgram, PackOnTheCommandLineAndThePackerDecideTheF3Text) {
+  install("SAVEREST.EXE");
+  put("PASSEN.DAT", "passenger\r\n");
+  struct Case {
+    bool packer;
+    std::vector<std::string> args;
+    std::string key_line;
+  } cases[] = {
+      {true, {"PACK"}, "F1=FORMAT DISK   F3=DO NOT PACK DATA   ESC=ABORT  -  Any other key to Backup"},
+      {true, {}, "F1=FORMAT DISK   F3=PACK DATA   ESC=ABORT  -  Any other key to Backup"},
+      {false, {"PACK"}, "F1=FORMAT DISK      ESC=ABORT  -  Any other key to Backup"},
+  };
+  for (const Case& c : cases) {
+    if (c.packer) put("PKARC.COM", "the packer's marker\r\n");
+    else fs::remove(data() / "PKARC.COM");
+    // The script ends at the first diskette prompt.
+    const ProgramRun r = run("\"B\" ENTER \"A\"", c.args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(row_text(25), pad(c.key_line, 80)) << c.key_line;
+  }
 }
 
 // --- the error window --------------------------------------------------------------
@@ -380,10 +433,6 @@ std::string le32(int32_t v) {
   for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
   return s;
 }
-std::string pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 std::string request_header(const std::string& program, int count, char drive = 'A', int module = 2) {
   char n[3], m[3];
   std::snprintf(n, sizeof n, "%2d", count);
@@ -418,6 +467,11 @@ TEST_F(ArchiveRequest, TheRangeGoesToTheDisketteAndTheRequesterGetsItsAnswer) {
   test::write_file(dir / "X", "outside the data folder");
   const ProgramRun r = run("ENTER  # keeps drive A\nDISK A: NEXT ENTER\nENTER\n");
   EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  // Nothing beside the data folder, the shelf and the test's own files.
+  std::vector<std::string> top;
+  for (const auto& e : fs::directory_iterator(dir.path())) top.push_back(e.path().filename().string());
+  std::sort(top.begin(), top.end());
+  EXPECT_EQ(top, (std::vector<std::string>{"X", "data", "keys.txt", "progs", "ran.txt", "screen.txt", "shelf", "state"}));
   EXPECT_EQ(ran(), std::to_string(r.pid) + " " + fs::canonical(data()).string() + "\n");
   EXPECT_EQ(on_diskette("1", "N55A.ARC"), log.substr(100, 500));
   EXPECT_EQ(on_diskette("1", "X.ARC"), "(absent)");
@@ -436,6 +490,35 @@ TEST_F(ArchiveRequest, TheRangeGoesToTheDisketteAndTheRequesterGetsItsAnswer) {
   EXPECT_EQ(test::read_file(dir / "X"), "outside the data folder");
   const std::string bottom = row_text(25);
   EXPECT_EQ(bottom.substr(bottom.size() - 24), "RETURNING TO LOGBOOK.EXE");
+}
+
+TEST_F(ArchiveRequest, ADriveOutsideAToHIsNoneChosen) {
+  put("SAVEREST.SYS", request_header("LOGBOOK.EXE", 1, 'Z') + request_entry("N55.LOG", "N55A.ARC", 0, 10));
+  // Enter with no drive chosen beeps and waits for a letter.
+  const ProgramRun r = run("ENTER \"A\"\nDISK A: NEXT ENTER\nENTER\n");
+  EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  EXPECT_EQ(on_diskette("1", "N55A.ARC"), log.substr(0, 10));
+}
+
+TEST_F(ArchiveRequest, ARangeAbandonedAtTheSecondDisketteStaysUnmarked) {
+  const std::string big = bytes_of(1500000, 5);
+  put("N55BIG.LOG", big);
+  put("SAVEREST.SYS", request_header("LOGBOOK.EXE", 1) + request_entry("N55BIG.LOG", "N55B.ARC", 10, 1499990));
+  const ProgramRun r = run("ENTER\nDISK A: NEXT ENTER\nESC  # at DISK FULL!\n");
+  EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  EXPECT_EQ(test::read_file(data() / "LOGBOOK.SYS")[80 + 24], ' ');
+  const std::string first = on_diskette("1", "N55B.ARC");
+  EXPECT_EQ(first, big.substr(10, first.size()));
+}
+
+TEST_F(ArchiveRequest, ARestoreRequestGoesBackAsItCame) {
+  std::string request = request_header("LOGBOOK.EXE", 1) + request_entry("N55.LOG", "N55A.ARC", 0, 10);
+  request[12] = 'R';
+  put("SAVEREST.SYS", request);
+  const ProgramRun r = run("");
+  EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  EXPECT_EQ(test::read_file(data() / "LOGBOOK.SYS"), request);
+  EXPECT_FALSE(fs::exists(data() / "SAVEREST.SYS"));
 }
 
 TEST_F(ArchiveRequest, EscInTheErrorWindowAnswersError) {
