@@ -186,8 +186,7 @@ struct BackupPass::Run {
         continue;
       }
       // Put back a diskette of this pass and it would be erased.
-      if (form == PromptForm::kDiskFull && holds_pass_record()) continue;
-      const Prepared prepared = prepare();
+      const Prepared prepared = prepare(form == PromptForm::kDiskFull);
       if (prepared == Prepared::kDeclined) continue;
       if (prepared == Prepared::kFixedRefused) {
         result.outcome = BackupOutcome::kDriveRefused;
@@ -199,9 +198,13 @@ struct BackupPass::Run {
     }
   }
 
-  Prepared prepare() {
+  // refuse_set: a diskette holding a record of this pass is not taken (the
+  // test is made once the drive answers, and again just before erasing, as
+  // the diskette may change while an error window or a question waits).
+  Prepared prepare(bool refuse_set) {
     // Looked at before anything is created, so a blank diskette asks nothing.
     read_drive();
+    if (refuse_set && holds_pass_record()) return Prepared::kDeclined;
     const bool fixed = report.media == 0xF8;
     // The data folder itself as the backup's folder would be emptied and
     // then copied onto itself: that drive is not taken.
@@ -229,6 +232,7 @@ struct BackupPass::Run {
     const std::string folder = root + std::string(kDisketteFolder);
     guarded([&] { return dos.mkdir(folder); }, {5, 80});
     guarded([&] { return dos.chdir(folder); });
+    if (refuse_set && holds_pass_record()) return Prepared::kDeclined;
     // A fixed disk's root (and the data folder on it) is never emptied.
     if (!fixed) erase_files(root);
     erase_files(folder + "\\");
@@ -486,8 +490,7 @@ struct BackupPass::Run {
   void replace_unusable_diskette() {
     for (;;) {
       error_window(61, !holds_pass_record());
-      if (holds_pass_record()) continue;
-      if (prepare() == Prepared::kReady) {
+      if (prepare(true) == Prepared::kReady) {
         read_drive();
         pass.ui_.status_drive(report);
         return;

@@ -339,6 +339,27 @@ TEST_F(Backup_, AFilledOrEarlierDisketteOfThePassIsRefused) {
   EXPECT_EQ(statuses, "BCE");
 }
 
+TEST_F(Backup_, ADisketteOfTheSetPutInWhileTheErrorWindowWaitsIsRefused) {
+  h.write("LONG.DAT", pattern_bytes(250'000, 13));
+  int full = 0;
+  ui.on_prompt = [&](const DiskettePrompt& p) {
+    if (p.form == PromptForm::kFirst) insert(new_diskette());
+    if (p.form == PromptForm::kDiskFull && ++full == 1) h.drives.eject('A');
+    else if (p.form == PromptForm::kDiskFull) insert(new_diskette());
+    return PromptKey::kGoOn;
+  };
+  ui.on_error = [&](const DriveError&) {
+    insert(diskettes[0]);  // "Disk Drive Not Ready": the user puts diskette 1 back
+    return ErrorAnswer::kRetry;
+  };
+  ASSERT_EQ(run(module({{"", "LONG.DAT"}})).outcome, BackupOutcome::kComplete);
+  EXPECT_EQ(ui.errors.size(), 1u);
+  EXPECT_EQ(full, 2);
+  std::string statuses;
+  EXPECT_EQ(joined("LONG.DAT", &statuses), h.read("LONG.DAT"));
+  EXPECT_EQ(statuses, "BE");
+}
+
 TEST_F(Backup_, TheAllEntryRefusesEveryDisketteOfItsPass) {
   h.write("ONE.DAT", pattern_bytes(200'000, 21));
   h.write("TWO.SCH", pattern_bytes(200'000, 22));
