@@ -100,19 +100,24 @@ struct BackupPass::Run {
   // Runs a DOS call until it succeeds, through the error window. tolerated:
   // DOS codes that count as success (a folder that exists, a file that is
   // gone). ESC unwinds with RestartRequested.
+  // data: the call is on the data folder's side (a source, the request
+  // file), where F1 has nothing to format.
+  enum class Side { kDiskette, kData };
   template <typename Call>
-  int guarded(Call call, std::initializer_list<int> tolerated = {}, bool format_allowed = false) {
+  int guarded(Call call, std::initializer_list<int> tolerated = {}, Side side = Side::kDiskette) {
     for (;;) {
       const int rc = call();
       if (rc == 0) return 0;
       for (int t : tolerated)
         if (rc == t) return rc;
-      error_window(runtime_error_of(dos, rc), format_allowed);
+      error_window(runtime_error_of(dos, rc), false, side);
     }
   }
 
-  void error_window(int runtime, bool format_allowed) {
-    const bool may_format = format_allowed || runtime == 57 || runtime == 72;
+  // F1 is offered for an unformatted diskette (57 or 72 on the diskette's
+  // side) and where the caller allows it.
+  void error_window(int runtime, bool format_allowed, Side side = Side::kDiskette) {
+    const bool may_format = side == Side::kDiskette && (format_allowed || runtime == 57 || runtime == 72);
     switch (pass.ui_.drive_error({runtime, pass.settings_.drive, may_format})) {
       case ErrorAnswer::kRetry: return;
       case ErrorAnswer::kFormat:
@@ -299,10 +304,10 @@ struct BackupPass::Run {
         skipped(item.log_name, "NOT FOUND");
         return true;
       }
-      error_window(runtime_error_of(dos, rc), false);
+      error_window(runtime_error_of(dos, rc), false, Side::kData);
     }
     uint32_t length32 = 0;
-    guarded([&] { return dos.length(source, &length32); });
+    guarded([&] { return dos.length(source, &length32); }, {}, Side::kData);
     const int64_t length = length32;
     int64_t size = item.count >= 0 ? item.count : length;
     pass.ui_.status_file(report.free_bytes, item.target, report.percent_used, size);
@@ -458,10 +463,11 @@ struct BackupPass::Run {
         uint32_t pos = 0;
         if (int rc = dos.seek(from, int32_t(position + done), 0, &pos)) return rc;
         return dos.read(from, buffer.data(), want, &got);
-      });
+      }, {}, Side::kData);
       if (got == 0) {
-        // The source is shorter than it was: a record must not claim bytes it lacks.
-        error_window(57, false);
+        // The source was cut short by another program since it was opened:
+        // a record must not claim bytes the diskette lacks.
+        error_window(62, false, Side::kData);
         continue;
       }
       uint32_t put = 0;
@@ -539,7 +545,7 @@ BackupResult BackupPass::backup_module(const BackupModule& module) {
     for (;;) {
       files = DIRECT(rt_, folder + pattern.pattern, &status);
       if (status == 0) break;
-      run.error_window(runtime_error_of(*rt_.dos, status), false);
+      run.error_window(runtime_error_of(*rt_.dos, status), false, Run::Side::kData);
     }
     for (const FoundFile& file : files) {
       const std::string key = upper(pattern.prefix + file.name);
@@ -587,7 +593,7 @@ BackupResult BackupPass::backup_archive(const BackupModule& module, Request& req
         const int rc = write_done_mark(*rt_.dos, handle, entry.record);
         rt_.dos->close(handle);
         return rc;
-      });
+      }, {}, Run::Side::kData);
       entry.done = true;
     }
   }

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "saverest/backup.h"
 #include "saverest/directory_file.h"
 #include "support/file_harness.h"
+#include "support/other_station.h"
 
 namespace virn::saverest {
 namespace {
@@ -673,6 +675,22 @@ TEST_F(Backup_, ADisketteTooFullForARecordIsReplacedAndTheSetNeverFormatted) {
   EXPECT_EQ(statuses.back(), 'E');
   for (std::size_t i = 0; i < diskettes.size(); ++i)
     EXPECT_EQ(listing(diskettes[i]).entries.at(0).disk, int(i) + 1);
+}
+
+TEST_F(Backup_, ASourceHeldElsewhereAsksAgainAndNeverOffersFormatting) {
+  h.write("A.DAT", "data");
+  auto other = std::make_unique<test::OtherStation>(h.dir.path().string(), "A.DAT", 0x02);
+  ASSERT_TRUE(other->started());
+  ui.on_error = [&](const DriveError& e) {
+    EXPECT_FALSE(e.format_allowed);
+    other.reset();  // the other station lets go
+    return ErrorAnswer::kFormat;
+  };
+  ASSERT_EQ(run(module({{"", "A.DAT"}})).outcome, BackupOutcome::kComplete);
+  ASSERT_EQ(ui.errors.size(), 1u);
+  EXPECT_EQ(ui.errors[0].runtime, 70);
+  EXPECT_EQ(ui.formats, 0);
+  EXPECT_EQ(on_disk(diskettes[0], "A.DAT"), "data");
 }
 
 // --- archive requests ---------------------------------------------------------------------------
