@@ -203,6 +203,9 @@ struct BackupPass::Run {
     // Looked at before anything is created, so a blank diskette asks nothing.
     read_drive();
     const bool fixed = report.media == 0xF8;
+    // The data folder itself as the backup's folder would be emptied and
+    // then copied onto itself: that drive is not taken.
+    if (fixed && is_data_folder(drive_string() + "\\" + std::string(kDisketteFolder))) return Prepared::kFixedRefused;
     // A fixed disk's figures are clamped to 16-bit counts, so equal figures
     // would not mean an empty disk there.
     const bool empty = !fixed && report.free_bytes >= 0 && uint64_t(report.free_bytes) >= report.total_bytes;
@@ -238,6 +241,13 @@ struct BackupPass::Run {
     });
     disk_names.clear();
     return Prepared::kReady;
+  }
+
+  bool is_data_folder(const std::string& folder) {
+    std::string data = pass.settings_.data_folder;
+    if (data.size() > 3 && data.back() == '\\') data.pop_back();
+    std::string a, b;
+    return dos.truename(folder, &a) == 0 && dos.truename(data, &b) == 0 && upper(a) == upper(b);
   }
 
   void erase_files(const std::string& folder) {
@@ -498,8 +508,8 @@ struct BackupPass::Run {
 
   bool start(std::string_view progress) {
     if (!next_diskette(PromptForm::kFirst)) return false;
-    pass.ui_.status_open({pass.settings_.mode_word + " Status", pass.settings_.pack_switch,
-                          pass.settings_.mode_word});
+    pass.ui_.status_open({pass.settings_.mode_word + " Status",
+                          pass.settings_.pack_switch && pass.settings_.packer_present, pass.settings_.mode_word});
     pass.ui_.status_drive(report);
     disk = 1;
     pass.ui_.progress_line(progress);
