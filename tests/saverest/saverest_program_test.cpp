@@ -139,6 +139,15 @@ class SaverestProgram : public ::testing::Test {
     const std::size_t at = row_text(r).find(text);
     return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
   }
+  // The attribute at row r, column c (1-based) of the last screen.
+  int attr(int r, int c) const {
+    const std::string dump = test::read_file(dir / "screen.txt");
+    std::size_t at = dump.find("\n--\n");
+    if (at == std::string::npos) return -1;
+    at += 4;
+    for (int i = 1; i < r; ++i) at = dump.find('\n', at) + 1;
+    return std::stoi(dump.substr(at + std::size_t(c - 1) * 2, 2), nullptr, 16);
+  }
   std::string screen_text() const {
     std::string all;
     for (int r = 1; r <= 25; ++r) all += row_text(r) + "\n";
@@ -287,6 +296,18 @@ TEST_F(SaverestProgram, MaintenanceBacksUpItsTextFolderWithThePathName) {
 }
 
 // --- menus and modules -----------------------------------------------------------------
+
+TEST_F(SaverestProgram, TheDriveQuestionAndItsColours) {
+  install("SAVEREST.EXE");
+  // The script ends at the drive question; Enter before any letter beeps.
+  const ProgramRun r = run("\"B\" ENTER ENTER");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(row_text(25), pad("   Select Drive A,B,C,D,E,F,G,H or Press Enter to continue, or ESC to ABORT", 80));
+  EXPECT_EQ(column_of(7, "Backup DRIVE: "), 45);
+  EXPECT_EQ(attr(7, 45), 0x8E);
+  EXPECT_EQ(attr(7, 59), 0x0F);
+  EXPECT_EQ(column_of(7, "SELECT DATABASE TO Backup"), 7);
+}
 
 TEST_F(SaverestProgram, WithoutProgramsItSaysSoAndEnds) {
   put("AIRCRAFT.DAT", aircraft_record("N1"));
