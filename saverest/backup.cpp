@@ -381,6 +381,15 @@ struct BackupPass::Run {
         dos.get_stamp(dest, &backup_date, &backup_time);
         entry.set_backup_stamp(backup_date, backup_time);
         record = entry_record(entry);
+        if (!record) {
+          // FN past 999: the set has more diskettes than a record can number.
+          dos.close(dest);
+          dest = -1;
+          guarded([&] { return dos.remove(on_diskette(item.target)); }, {2});
+          skipped(item.log_name, "TOO MANY DISKETTES");
+          close_all();
+          return true;
+        }
         const int rc = write_record(*record);
         if (rc == 0) break;
         if (portion == 0) {
