@@ -16,6 +16,7 @@
 #include "saverest/catalogue.h"
 #include "saverest/directory_file.h"
 #include "support/harness.h"
+#include "support/other_station.h"
 
 namespace virn::saverest {
 namespace {
@@ -540,6 +541,20 @@ TEST_F(ArchiveRequest, ARestoreRequestGoesBackAsItCame) {
   EXPECT_EQ(r.status, 7) << r.err << screen_text();
   EXPECT_EQ(test::read_file(data() / "LOGBOOK.SYS"), request);
   EXPECT_FALSE(fs::exists(data() / "SAVEREST.SYS"));
+}
+
+TEST_F(ArchiveRequest, AnAnswerThatCannotBeCopiedStaysInSaverestSys) {
+  const std::string request = request_header("LOGBOOK.EXE", 1) + request_entry("N55.LOG", "N55A.ARC", 0, 10);
+  put("SAVEREST.SYS", request);
+  put("LOGBOOK.SYS", "the requester's own");
+  // Another station holds the requester's file: the copy cannot replace it.
+  test::OtherStation other(data().string(), "LOGBOOK.SYS", 0x02);
+  ASSERT_TRUE(other.started());
+  const ProgramRun r = run("ENTER\nDISK A: NEXT ENTER\nENTER\nESC  # the error window of the copy\n");
+  EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  EXPECT_EQ(test::read_file(data() / "LOGBOOK.SYS"), "the requester's own");
+  ASSERT_TRUE(fs::exists(data() / "SAVEREST.SYS"));
+  EXPECT_EQ(test::read_file(data() / "SAVEREST.SYS")[80 + 24], 'Y');
 }
 
 TEST_F(ArchiveRequest, EscInTheErrorWindowAnswersError) {
