@@ -51,6 +51,7 @@ constexpr SettingDoc kSettingsTable[] = {
     {"VIRN_ACCUM_MONTH", "(none)",
      "logmend ALL ACCUM/DACCUM: the month YYMM (or FISCAL key) to rebuild or delete"},
     {"VIRN_ACCUM_COSTS", "N", "logmend ALL ACCUM: Y recalculates the direct costs, N keeps them"},
+    {"VIRN_VERSION_LINE", "Version 1.17", "the version line of SAVEREST's banner"},
     {"VIRN_TEST_KILL_AT_WRITE", "(none)",
      "tests only: N ends the program (status 137) just before its Nth file change"},
 };
@@ -272,6 +273,16 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
   }
   s.accum_month = get("VIRN_ACCUM_MONTH");
   s.accum_costs = get("VIRN_ACCUM_COSTS");
+
+  std::string version_line = get("VIRN_VERSION_LINE");
+  if (!version_line.empty()) {
+    // Centred on the banner's row 3: printable and within the frame.
+    bool printable = version_line.size() <= 78;
+    for (char c : version_line)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) printable = false;
+    if (!printable) bad("VIRN_VERSION_LINE", version_line, "printable text of at most 78 characters");
+    s.version_line = version_line;
+  }
 
   std::string kill_at = get("VIRN_TEST_KILL_AT_WRITE");
   if (!kill_at.empty()) {

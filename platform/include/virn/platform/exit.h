@@ -12,6 +12,7 @@ constexpr int kNormal = 0;
 constexpr int kFatal = 1;         // a fatal report or unrecoverable error
 constexpr int kRefusedSignOn = 2;
 constexpr int kScriptUsedUp = 3;  // the key script ran out at a key wait
+constexpr int kCannotStartReturn = 4;  // SAVEREST could not start the program its request names
 }  // namespace exit_status
 
 class ProgramExit : public std::runtime_error {

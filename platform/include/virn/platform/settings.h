@@ -34,6 +34,7 @@ std::string settings_markdown();
 // The neutral telephone number of the fatal report unless VIRN_SUPPORT_PHONE
 // names the installation's own.
 inline constexpr std::string_view kDefaultSupportPhone = "(555) 010-4477";
+inline constexpr std::string_view kDefaultVersionLine = "Version 1.17";
 
 // A bad value of a setting; what() names the variable, the value and what
 // was expected.
@@ -84,6 +85,7 @@ struct PlatformSettings {
   int dos_major = 6;         // VIRN_DOSVER "6.22"
   int dos_minor = 22;
   std::string support_phone{kDefaultSupportPhone};
+  std::string version_line{kDefaultVersionLine};  // VIRN_VERSION_LINE: SAVEREST's banner
   std::string state_directory;  // the per-user folder ($XDG_STATE_HOME or ~/.local/state)/virn
   // LOGMEND's batch answers, as set: the program that asks checks them.
   std::string accum_month;  // VIRN_ACCUM_MONTH: the period key of a batch ACCUM or DACCUM
