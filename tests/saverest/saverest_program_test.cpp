@@ -17,6 +17,7 @@
 #include "saverest/directory_file.h"
 #include "support/harness.h"
 #include "support/other_station.h"
+#include "support/program_run.h"
 
 namespace virn::saverest {
 namespace {
@@ -97,11 +98,11 @@ class SaverestProgram : public ::testing::Test {
     fs::remove(dir / "screen.txt");
     std::map<std::string, std::string> e = env();
     for (const auto& [k, v] : extra) e[k] = v;
-    return test::run_built_program(test::built_program("saverest"), args, e, data());
+    return test::run_piped(test::program_path("saverest"), e, args, data());
   }
 
   ProgramRun disk(const std::vector<std::string>& args) {
-    return test::run_built_program(test::built_program("virn-disk"), args, env(), dir.path());
+    return test::run_piped(test::program_path("virn-disk"), env(), args, dir.path());
   }
 
   // A file of the data folder with the fixture's stamp.

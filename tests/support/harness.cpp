@@ -56,43 +56,6 @@ void write_file(const std::filesystem::path& p, const std::string& bytes) {
   out << bytes;
 }
 
-std::string built_program(const std::string& name) {
-  if (const char* bin = std::getenv("VIRN_TEST_BIN")) return std::string(bin) + "/" + name;
-  return (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / name).string();
-}
-
-ProgramRun run_built_program(const std::string& path, const std::vector<std::string>& args,
-                             const std::map<std::string, std::string>& env, const std::filesystem::path& cwd) {
-  std::vector<std::string> argv_s{path}, env_s;
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  for (const auto& [k, v] : env) env_s.push_back(k + "=" + v);
-  std::vector<char*> argv, envp;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const auto out_path = std::filesystem::temp_directory_path() / ("virn-run-" + std::to_string(::getpid()) + ".out");
-  const auto err_path = std::filesystem::temp_directory_path() / ("virn-run-" + std::to_string(::getpid()) + ".err");
-  ProgramRun r;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (!std::freopen(out_path.c_str(), "w", stdout) || !std::freopen(err_path.c_str(), "w", stderr)) ::_exit(126);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execve(path.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  r.pid = pid;
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::error_code ec;
-  if (std::filesystem::exists(out_path)) r.out = read_file(out_path);
-  if (std::filesystem::exists(err_path)) r.err = read_file(err_path);
-  std::filesystem::remove(out_path, ec);
-  std::filesystem::remove(err_path, ec);
-  return r;
-}
-
 Harness::Harness() = default;
 
 void Harness::type(const std::string& script) { keys.add(parse_key_script(script)); }

@@ -37,22 +37,6 @@ class TempDir {
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& bytes);
 
-// A built program of build/bin (ctest names the folder in VIRN_TEST_BIN; run
-// by hand, it lies beside the tests' folder).
-std::string built_program(const std::string& name);
-
-// A program run with exactly the given environment from folder `cwd`:
-// its exit status (-1 for a signal), its process id, standard output and
-// standard error.
-struct ProgramRun {
-  int status = -1;
-  int pid = 0;
-  std::string out;
-  std::string err;
-};
-ProgramRun run_built_program(const std::string& path, const std::vector<std::string>& args,
-                             const std::map<std::string, std::string>& env, const std::filesystem::path& cwd);
-
 // Scripted keys that can also let a test act at each blocking key wait (look
 // at the screen as the user sees it, or change the world, before the key).
 class HarnessKeys : public ScriptKeySource {

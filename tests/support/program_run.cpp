@@ -42,7 +42,7 @@ std::string program_path(const std::string& name) {
 }
 
 ProgramRun run_piped(const std::string& path, const std::map<std::string, std::string>& env,
-                     const std::vector<std::string>& args) {
+                     const std::vector<std::string>& args, const std::filesystem::path& cwd) {
   ProgramRun r;
   int out[2], err[2];
   if (::pipe(out) != 0) return r;
@@ -60,8 +60,10 @@ ProgramRun run_piped(const std::string& path, const std::map<std::string, std::s
     ::close(out[0]);
     ::close(err[0]);
     ::setsid();
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     exec(path, env, args);
   }
+  r.pid = pid;
   ::close(out[1]);
   ::close(err[1]);
   // Both pipes at once, so a program that fills one never waits on the other.

@@ -2,6 +2,7 @@
 // given environment and arguments, and its exit status.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@ namespace virn::test {
 
 struct ProgramRun {
   int status = -1;  // the exit status; -1 when it did not exit
+  int pid = 0;      // the process id it ran as (a program started in place keeps it)
   std::string out;  // standard output (run_on_tty: everything the terminal got)
   std::string err;  // standard error
 };
@@ -19,9 +21,10 @@ struct ProgramRun {
 std::string program_path(const std::string& name);
 
 // No terminal anywhere: standard input from /dev/null, standard output and
-// error into pipes, a session of its own (no controlling terminal).
+// error into pipes, a session of its own (no controlling terminal); started
+// in folder cwd when one is given.
 ProgramRun run_piped(const std::string& path, const std::map<std::string, std::string>& env,
-                     const std::vector<std::string>& args);
+                     const std::vector<std::string>& args, const std::filesystem::path& cwd = {});
 
 // On a pseudo-terminal of its own (80x25) as its controlling terminal and
 // its standard input, output and error.
