@@ -1,7 +1,6 @@
 // The real logmend binary in batch mode, as cron starts it: no terminal,
 // lines on standard output, failures on standard error, the outcome in the
 // exit status; and on a terminal, which a batch run leaves alone.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -157,33 +156,6 @@ TEST_F(Batch, AnAccumulationRunTakesItsMonthFromTheSetting) {
 }
 
 
-// The real program started as cron would, its stdin /dev/null and its output
-// into a file, so the test can stop it while it works.
-pid_t start_piped(const std::string& path, const std::map<std::string, std::string>& env,
-                  const std::vector<std::string>& args, const std::filesystem::path& output) {
-  std::vector<std::string> argv_s{path};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<std::string> env_s;
-  for (const auto& [k, v] : env) env_s.push_back(k + "=" + v);
-  std::vector<char*> argv, envp;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    ::setsid();
-    ::execve(path.c_str(), argv.data(), envp.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
 // The size of the folder's file with this extension (any case), -1 when
 // there is none.
 long long size_with_ext(const std::filesystem::path& folder, std::string_view ext) {
@@ -280,22 +252,28 @@ TEST_F(Batch, ASigkillDuringALargeCheckLeavesTheOldPairOrTheNew) {
     put_old(folder);
     const ino_t old_logsheet = inode_of(folder / "N101AB.dat");
     auto reached = m.reached ? m.reached : [&](const TempDir& f) { return inode_of(f / "N101AB.dat") != old_logsheet; };
-    const pid_t pid = start_piped(program_path("logmend"), env_on(folder), {"ALL", "CHECK"}, dir / "out.txt");
+    const pid_t pid =
+        test::start_piped(program_path("logmend"), env_on(folder), {"ALL", "CHECK"}, (dir / "out.txt").string());
     ASSERT_GT(pid, 0);
     int st = 0;
     bool exited = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool late = false;
     while (!reached(folder)) {
       if (::waitpid(pid, &st, WNOHANG) == pid) {
         exited = true;
         break;
       }
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the check never got there";
+      if (std::chrono::steady_clock::now() > deadline) {
+        late = true;
+        break;
+      }
     }
     if (!exited) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &st, 0);
     }
+    ASSERT_FALSE(late) << "the check never got there";
     const bool killed = WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL;
     if (killed && has_rewrite_files(folder.path())) ++killed_in_rewrite;
 
