@@ -170,6 +170,27 @@ std::string failure_text(const AircraftFiles& aircraft, const RuntimeError& e) {
          " NOT WRITTEN (ERROR " + std::to_string(e.number()) + "): THE OLD FILE IS KEPT";
 }
 
+// Makes `change` on a copy of the open accumulation file and puts the copy in
+// place; when `change` says no, or a file service fails, the copy goes and
+// the old file stays as it was.
+template <class Change>
+void change_on_copy(Runtime& rt, OpenFiles& open, const AircraftFiles& aircraft, int accumulations,
+                    Report& report, RunOutcome& outcome, Change change) {
+  std::optional<Rewrite> rewrite;
+  try {
+    rewrite.emplace(rt, open, aircraft, accumulations);
+    if (!change(*rewrite)) {
+      rewrite->abandon();
+      return;
+    }
+    rewrite->finish();
+  } catch (const RuntimeError& e) {
+    if (rewrite) rewrite->abandon();
+    report.failure(failure_text(aircraft, e));
+    outcome.failed = true;
+  }
+}
+
 // Writes the period into its record of the open accumulation file: the record
 // holding the key, else the first free position after the records.
 void write_period_record(Runtime& rt, int number, std::string_view key, const Accumulators& totals,
@@ -418,25 +439,16 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std
   }
   const bool month_found = totals.c[8] > 0;
 
-  std::optional<Rewrite> rewrite;
-  try {
-    rewrite.emplace(rt, open, aircraft, accumulations);
-    if (month_found) write_period_record(rt, rewrite->number(), month, totals, with_costs);
+  change_on_copy(rt, open, aircraft, accumulations, report, outcome, [&](Rewrite& rewrite) {
+    if (month_found) write_period_record(rt, rewrite.number(), month, totals, with_costs);
     int result = 0;
-    SORT(rt, rewrite->number(), rewrite->name(), LASTREC(rt, kAccumulationLength, rewrite->number()),
+    SORT(rt, rewrite.number(), rewrite.name(), LASTREC(rt, kAccumulationLength, rewrite.number()),
          kAccumulationLength, 1, 4, result);
-    if (result < 0) {
-      rewrite->abandon();
-      report.failure("ACCUMULATIONS OF AIRCRAFT " + registration + " NOT CHANGED: THE SORT DID NOT END");
-      outcome.failed = true;
-      return outcome;
-    }
-    rewrite->finish();
-  } catch (const RuntimeError& e) {
-    if (rewrite) rewrite->abandon();
-    report.failure(failure_text(aircraft, e));
+    if (result >= 0) return true;
+    report.failure("ACCUMULATIONS OF AIRCRAFT " + registration + " NOT CHANGED: THE SORT DID NOT END");
     outcome.failed = true;
-  }
+    return false;
+  });
   return outcome;
 }
 
@@ -447,10 +459,8 @@ RunOutcome delete_accumulations(Runtime& rt, const AircraftFiles& aircraft, std:
   OpenFiles open(rt);
   NumberedFiles& files = *rt.files;
   const int accumulations = open.open_record(aircraft.accumulation, kAccumulationLength, opener_option::kPlain);
-  std::optional<Rewrite> rewrite;
-  try {
-    rewrite.emplace(rt, open, aircraft, accumulations);
-    const int n = rewrite->number();
+  change_on_copy(rt, open, aircraft, accumulations, report, outcome, [&](Rewrite& rewrite) {
+    const int n = rewrite.number();
     // The record that moves up into position k is examined in its turn too,
     // so no record of the month stays behind a removed one.
     long k = 1;
@@ -460,17 +470,13 @@ RunOutcome delete_accumulations(Runtime& rt, const AircraftFiles& aircraft, std:
       if (field_text(files.buffer(n), accumulation::kPeriodKey) == month) {
         long records = 0, buffer_size = 0;
         bool fast = false;
-        MOVEREC(rt, n, rewrite->name(), kAccumulationLength, k + 1, -1, records, buffer_size, fast);
+        MOVEREC(rt, n, rewrite.name(), kAccumulationLength, k + 1, -1, records, buffer_size, fast);
       } else {
         ++k;
       }
     }
-    rewrite->finish();
-  } catch (const RuntimeError& e) {
-    if (rewrite) rewrite->abandon();
-    report.failure(failure_text(aircraft, e));
-    outcome.failed = true;
-  }
+    return true;
+  });
   return outcome;
 }
 

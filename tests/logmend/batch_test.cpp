@@ -2,7 +2,14 @@
 // lines on standard output, failures on standard error, the outcome in the
 // exit status; and on a terminal, which a batch run leaves alone.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -146,6 +153,148 @@ TEST_F(Batch, AnAccumulationRunTakesItsMonthFromTheSetting) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, 51), "PLEASE STANDBY BY - CHECKING LOGSHEET CALCULATIONS\n");
   EXPECT_EQ(r.out.substr(r.out.size() - 40), "LOGSHEET CALCULATION CHECKING COMPLETE!\n");
+}
+
+
+// The size of the folder's file with this extension (any case), -1 when
+// there is none.
+long long size_with_ext(const std::filesystem::path& folder, std::string_view ext) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    std::string name = e.path().filename().string();
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) {
+      const auto bytes = e.file_size(ec);
+      return ec ? 0 : static_cast<long long>(bytes);
+    }
+  }
+  return -1;
+}
+
+bool has_rewrite_files(const std::filesystem::path& folder) {
+  for (std::string_view ext : {".LMN", ".LMC", ".LMR", ".LMP", ".LMA"}) {
+    if (size_with_ext(folder, ext) >= 0) return true;
+  }
+  return false;
+}
+
+TEST_F(Batch, ASigkillDuringALargeCheckLeavesTheOldPairOrTheNew) {
+  // An orphan leg near the start: every record after it moves up, so the
+  // whole pair is rewritten.
+  using logmend::test::H;
+  using logmend::test::L;
+  std::vector<logmend::test::Rec> records = {H("900105", 1), L(), L()};
+  for (int i = 0; records.size() < 24000; ++i) {
+    const int year = 90 + (i / 600) % 37;  // 1990 .. 2026
+    char key[8];
+    std::snprintf(key, sizeof key, "%02d%02d%02d", year % 100, 1 + (i / 50) % 12, 1 + i % 28);
+    records.push_back(H(key, 2));
+    records.push_back(L());
+    records.push_back(L(i % 97 == 0 ? 9 : 1));
+  }
+  const auto old_pair = logmend::test::make_fixture(records);
+  const std::string old_rejects = "earlier rejects";
+  auto put_old = [&](const TempDir& folder) {
+    std::filesystem::copy_file(data / "AIRCRAFT.DAT", folder / "AIRCRAFT.DAT");
+    folder.write("N101AB.dat", old_pair.logsheet);
+    folder.write("N101ABx.dat", old_pair.companion);
+    folder.write("N101AB.rej", old_rejects);
+  };
+  struct Pair {
+    std::string logsheet, companion, rejects;
+    bool operator==(const Pair&) const = default;
+  };
+  auto pair_in = [](const TempDir& folder) {
+    return Pair{folder.read("N101AB.dat"), folder.read("N101ABx.dat"), folder.read("N101AB.rej")};
+  };
+  const Pair old_state{old_pair.logsheet, old_pair.companion, old_rejects};
+  auto env_on = [&](const TempDir& folder) {
+    auto e = env();
+    e["VIRN_DRIVE_C"] = folder.path().string();
+    return e;
+  };
+
+  // The corrected pair, from a run left to finish.
+  TempDir whole;
+  put_old(whole);
+  const Outcome finished = run_piped(env_on(whole), {"ALL", "CHECK"});
+  ASSERT_EQ(finished.status, 1) << finished.err;
+  const Pair new_state = pair_in(whole);
+  ASSERT_NE(new_state.logsheet, old_state.logsheet);
+  ASSERT_GT(new_state.rejects.size(), old_rejects.size());
+  ASSERT_FALSE(has_rewrite_files(whole.path()));
+
+  // Where the kill lands, and what the next start must then find.
+  enum Expect { kOld, kEither, kNew };
+  struct Moment {
+    const char* what;
+    std::function<bool(const TempDir&)> reached;
+    Expect expect;  // when the kill came before the program ended
+  };
+  const long long half = static_cast<long long>(old_pair.logsheet.size() / 2);
+  auto inode_of = [](const std::filesystem::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  const Moment moments[] = {
+      {"the new logsheet file created", [](const TempDir& f) { return size_with_ext(f.path(), ".LMN") >= 0; }, kOld},
+      {"the rejects written", [](const TempDir& f) { return size_with_ext(f.path(), ".LMR") > 0; }, kOld},
+      {"half the new logsheet written",
+       [half](const TempDir& f) { return size_with_ext(f.path(), ".LMN") >= half; }, kOld},
+      {"the note created", [](const TempDir& f) { return size_with_ext(f.path(), ".LMP") >= 0; }, kEither},
+      // Put in place: the companion may still be the old one on disk.
+      {"the logsheet file replaced", {}, kNew},
+  };
+  int killed_in_rewrite = 0;
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.what);
+    TempDir folder;
+    put_old(folder);
+    const ino_t old_logsheet = inode_of(folder / "N101AB.dat");
+    auto reached = m.reached ? m.reached : [&](const TempDir& f) { return inode_of(f / "N101AB.dat") != old_logsheet; };
+    const pid_t pid =
+        test::start_piped(program_path("logmend"), env_on(folder), {"ALL", "CHECK"}, (dir / "out.txt").string());
+    ASSERT_GT(pid, 0);
+    int st = 0;
+    bool exited = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool late = false;
+    while (!reached(folder)) {
+      if (::waitpid(pid, &st, WNOHANG) == pid) {
+        exited = true;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        late = true;
+        break;
+      }
+    }
+    if (!exited) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &st, 0);
+    }
+    ASSERT_FALSE(late) << "the check never got there";
+    const bool killed = WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL;
+    if (killed && has_rewrite_files(folder.path())) ++killed_in_rewrite;
+
+    // The next start clears what the kill left, before it shows the menu.
+    const std::string keys = (dir / "exit.keys").string();
+    dir.write("exit.keys", "F10\n");
+    auto e = env_on(folder);
+    e["VIRN_KEYS"] = keys;
+    const Outcome next = run_piped(e, {});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(has_rewrite_files(folder.path()));
+    const Pair after = pair_in(folder);
+    EXPECT_TRUE(after == old_state || after == new_state) << "a mix of the old files and the new";
+    if (killed && m.expect == kOld) {
+      EXPECT_TRUE(after == old_state) << "the old pair";
+    }
+    if (m.expect == kNew) {
+      EXPECT_TRUE(after == new_state) << "the new pair";
+    }
+  }
+  EXPECT_GT(killed_in_rewrite, 0) << "no kill landed during a rewrite";
 }
 
 }  // namespace

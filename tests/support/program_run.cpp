@@ -88,6 +88,21 @@ ProgramRun run_piped(const std::string& path, const std::map<std::string, std::s
   return r;
 }
 
+pid_t start_piped(const std::string& path, const std::map<std::string, std::string>& env,
+                  const std::vector<std::string>& args, const std::string& output) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(null, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::setsid();
+    exec(path, env, args);
+  }
+  return pid;
+}
+
 ProgramRun run_on_tty(const std::string& path, const std::map<std::string, std::string>& env,
                       const std::vector<std::string>& args) {
   ProgramRun r;

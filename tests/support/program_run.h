@@ -2,6 +2,8 @@
 // given environment and arguments, and its exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,6 +27,12 @@ std::string program_path(const std::string& name);
 // in folder cwd when one is given.
 ProgramRun run_piped(const std::string& path, const std::map<std::string, std::string>& env,
                      const std::vector<std::string>& args, const std::filesystem::path& cwd = {});
+
+// As run_piped, with standard output and error into the file `output`, and
+// returns at once: the process id (-1 when it could not start), for a test
+// that stops the program while it works and then waits for it.
+pid_t start_piped(const std::string& path, const std::map<std::string, std::string>& env,
+                  const std::vector<std::string>& args, const std::string& output);
 
 // On a pseudo-terminal of its own (80x25) as its controlling terminal and
 // its standard input, output and error.
