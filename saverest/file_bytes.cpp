@@ -1,5 +1,6 @@
 #include "saverest/file_bytes.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -10,25 +11,39 @@ namespace virn::saverest {
 namespace {
 constexpr int kDiskFull = 39;
 constexpr int kSeekError = 25;
+constexpr std::size_t kChunk = 64 * 1024;
 }  // namespace
 
-int read_to_end(Dos& dos, int handle, std::string* bytes) {
+int read_to_end(Dos& dos, int handle, std::string* bytes, uint64_t limit) {
   bytes->clear();
-  std::vector<char> buffer(64 * 1024);
-  for (;;) {
+  std::vector<char> buffer(kChunk);
+  while (bytes->size() < limit) {
+    const auto want = uint32_t(std::min<uint64_t>(buffer.size(), limit - bytes->size()));
     uint32_t got = 0;
-    if (int rc = dos.read(handle, buffer.data(), uint32_t(buffer.size()), &got)) return rc;
-    if (got == 0) return 0;
+    if (int rc = dos.read(handle, buffer.data(), want, &got)) return rc;
+    if (got == 0) break;
     bytes->append(buffer.data(), got);
   }
+  return 0;
 }
 
-int read_whole_file(Dos& dos, std::string_view name, std::string* bytes) {
+int read_whole_file(Dos& dos, std::string_view name, std::string* bytes, uint64_t limit) {
   int handle = -1;
   if (int rc = dos.open(name, open_mode::kRead | open_mode::kDenyNone, &handle)) return rc;
-  const int rc = read_to_end(dos, handle, bytes);
+  const int rc = read_to_end(dos, handle, bytes, limit);
   dos.close(handle);
   return rc;
+}
+
+int copy_to_end(Dos& dos, int source, int destination) {
+  std::vector<char> buffer(kChunk);
+  for (;;) {
+    uint32_t got = 0, put = 0;
+    if (int rc = dos.read(source, buffer.data(), uint32_t(buffer.size()), &got)) return rc;
+    if (got == 0) return 0;
+    if (int rc = dos.write(destination, buffer.data(), got, &put)) return rc;
+    if (put != got) return kDiskFull;
+  }
 }
 
 int write_at(Dos& dos, int handle, uint64_t offset, std::string_view bytes) {

@@ -13,6 +13,9 @@ namespace {
 // This program's own name, which a request may not name as its return
 // program (it would start SAVEREST again on the answered request).
 constexpr std::string_view kOwnProgram = "SAVEREST";
+// The start-up reads this file of the data folder as configuration; an
+// answer copy must never take its place.
+constexpr std::string_view kConfigurationStem = "NETPRINT";
 
 int32_t little_endian(std::string_view record, const Field& field) {
   const std::string bytes = field_bytes(record, field);
@@ -67,6 +70,7 @@ RequestProblem request_problem(const RequestHeader& h) {
   if (!h.return_program.empty()) {
     if (!is_plain_dos_name(h.return_program)) return RequestProblem::kReturnProgram;
     if (stem_of(h.return_program) == kOwnProgram) return RequestProblem::kSelf;
+    if (stem_of(h.return_program) == kConfigurationStem) return RequestProblem::kAnswerCopy;
   }
   if (h.kind == 'A' || h.kind == 'R') {
     if (!h.module || *h.module < 1 || *h.module > kLargestRequestModule) return RequestProblem::kModule;
@@ -94,8 +98,10 @@ Request parse_request(std::string_view bytes) {
 }
 
 int read_request(Dos& dos, std::string_view name, Request* out) {
+  // Record 1 and the most entries a two-column N can name.
+  constexpr uint64_t kLongestRequest = 100 * kRequestRecordLength;
   std::string bytes;
-  if (int rc = read_whole_file(dos, name, &bytes)) return rc;
+  if (int rc = read_whole_file(dos, name, &bytes, kLongestRequest)) return rc;
   *out = parse_request(bytes);
   return 0;
 }
@@ -125,13 +131,18 @@ std::optional<std::string> answer_copy_name(std::string_view return_program) {
 }
 
 int write_answer_copy(Dos& dos, std::string_view request_name, std::string_view answer_name) {
-  std::string bytes;
-  if (int rc = read_whole_file(dos, request_name, &bytes)) return rc;
+  int request = -1;
+  if (int rc = dos.open(request_name, open_mode::kRead | open_mode::kDenyNone, &request)) return rc;
   int work = -1;
-  if (int rc = dos.create_work_file(answer_name, &work)) return rc;
-  if (int rc = write_at(dos, work, 0, bytes)) {
-    dos.discard_work_file(work);
+  if (int rc = dos.create_work_file(answer_name, &work)) {
+    dos.close(request);
     return rc;
+  }
+  const int copied = copy_to_end(dos, request, work);
+  dos.close(request);
+  if (copied != 0) {
+    dos.discard_work_file(work);
+    return copied;
   }
   return dos.finish_work_file(work, answer_name);
 }

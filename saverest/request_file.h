@@ -76,6 +76,7 @@ enum class RequestProblem {
   kNone,
   kReturnProgram,  // not empty and not a plain DOS name
   kSelf,           // the return program is SAVEREST itself
+  kAnswerCopy,     // its answer copy would replace the installation's NETPRINT.SYS
   kModule,         // an "A" or "R" request with a module outside 1-18
   kCount,          // an "A" or "R" request whose N is no number
 };

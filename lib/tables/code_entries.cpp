@@ -43,9 +43,9 @@ void dropped(Runtime& rt, int table, int index_file, long record) {
   IDXDROP(rt, index_file, record, table_definition(table).name);
 }
 
-// A crew ID names a file of the data directory only when it is a plain name
-// part: no drive, folder, extension or wildcard characters.
-bool plain_name_part(const std::string& id) {
+}  // namespace
+
+bool plain_name_part(std::string_view id) {
   if (id.empty()) return false;
   for (char c : id) {
     const auto u = static_cast<unsigned char>(c);
@@ -57,8 +57,6 @@ bool plain_name_part(const std::string& id) {
   }
   return true;
 }
-
-}  // namespace
 
 void OPENAPT(Runtime& rt, int slot, int file_number) {
   open_table(rt, code_table::kAirports, slot, file_number);

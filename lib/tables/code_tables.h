@@ -70,6 +70,11 @@ const TableConstants& table_constants(int table);
 // The question prefix of the tables that take one.
 inline constexpr std::string_view kQuestionPrefix = "ENTER ";
 
+// A text taken from data names a file of the data directory only when it is
+// a plain name part: no drive, folder, extension, blank, control byte or
+// character DOS refuses in a name (crew IDs, aircraft registrations).
+bool plain_name_part(std::string_view id);
+
 // Byte offset of field k (from 1) in a record of the given widths.
 int field_offset(const std::vector<int>& widths, int field);
 

@@ -296,6 +296,8 @@ ToolOutcome format_tool(const PlatformSettings& s, const std::vector<std::string
       },
       &why);
   if (!ok) return refused(why);
+  std::error_code ec;
+  fs::create_directories(shelf.diskette_folder(name), ec);  // a folder removed by hand comes back
   if (!clear_folder(shelf.diskette_folder(name), &why)) return refused(why + "; diskette " + name + " left unformatted");
   ok = shelf.update(
       [&](ShelfState& state, std::string* why) {

@@ -891,6 +891,7 @@ int Dos::commit(int handle) {
   Handle* h = get(handle);
   if (!h) return fail(kBadHandle);
   if (h->kind != Handle::Kind::kFile) return ok();
+  if (check_writable(*h)) return last_.dos;
   // The stamp first, so that what reaches the disk is the directory entry
   // DOS would have written.
   apply_stamp(*h);

@@ -88,6 +88,13 @@ bool write_whole(const std::string& path, const std::string& text, std::string* 
     ::unlink(tmp.c_str());
     return false;
   }
+  // The new directory entry on the disk as well, as the data already is.
+  const std::string dir = path.substr(0, path.rfind('/'));
+  int dir_fd = ::open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
   return true;
 }
 

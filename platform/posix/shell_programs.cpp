@@ -200,11 +200,38 @@ bool DosCommandInterpreter::find_program_file(const std::string& word, std::stri
   return false;
 }
 
+// Settings that name files or folders relative to the start folder keep
+// naming the same ones in a program started from another folder (the host
+// folder of the current DOS directory): a DISK or FORMAT started from the DOS
+// command window must work on this program's shelf and drives.
+static void pin_relative_path_settings() {
+  char* start = ::getcwd(nullptr, 0);
+  if (!start) return;
+  static constexpr const char* kPathSettings[] = {
+      "VIRN_KEYS",     "VIRN_SCREEN_DUMP", "VIRN_SIGNON",    "VIRN_LPT1",     "VIRN_LPT2",
+      "VIRN_LPT3",     "VIRN_LPT4",        "VIRN_COM1",      "VIRN_COM2",     "VIRN_COM3",
+      "VIRN_COM4",     "VIRN_PROGRAMS",    "VIRN_DISKETTES", "VIRN_DRIVE_A",  "VIRN_DRIVE_B",
+      "VIRN_DRIVE_C",  "VIRN_DRIVE_D",     "VIRN_DRIVE_E",   "VIRN_DRIVE_F",  "VIRN_DRIVE_G",
+      "VIRN_DRIVE_H",  "VIRN_DRIVE_Z"};
+  for (const char* var : kPathSettings) {
+    const char* value = std::getenv(var);
+    if (!value || value[0] == '\0' || value[0] == '/' || value[0] == '|') continue;
+    std::string_view v(value);
+    // A printer that makes PDF files names its folder after "pdf:".
+    const std::string_view prefix = v.substr(0, 4) == "pdf:" ? "pdf:" : "";
+    v.remove_prefix(prefix.size());
+    if (v.empty() || v[0] == '/') continue;
+    ::setenv(var, (std::string(prefix) + start + "/" + std::string(v)).c_str(), 1);
+  }
+  std::free(start);
+}
+
 int DosCommandInterpreter::run_program(const ProgramRegistry::Program& program,
                                        const Command& cmd, Output& out) {
   std::vector<std::string> argv{program.host_path};
   argv.insert(argv.end(), cmd.words.begin(), cmd.words.end());
 
+  pin_relative_path_settings();
   process::SpawnOptions options;
   options.cwd = host_working_folder();
   if (options.cwd.empty()) {
@@ -296,20 +323,7 @@ int DosCommandInterpreter::exec_in_place(const std::vector<std::string>& argv) {
   for (auto& a : args) c_args.push_back(a.data());
   c_args.push_back(nullptr);
 
-  // Settings that name files relative to the start folder keep naming the
-  // same files from the folder the program starts in.
-  if (char* start = ::getcwd(nullptr, 0)) {
-    static constexpr const char* kPathSettings[] = {
-        "VIRN_KEYS", "VIRN_SCREEN_DUMP", "VIRN_SIGNON", "VIRN_LPT1", "VIRN_LPT2", "VIRN_LPT3",
-        "VIRN_LPT4", "VIRN_COM1", "VIRN_COM2", "VIRN_COM3", "VIRN_COM4", "VIRN_PROGRAMS",
-        "VIRN_DISKETTES"};
-    for (const char* var : kPathSettings) {
-      const char* value = std::getenv(var);
-      if (!value || value[0] == '\0' || value[0] == '/' || value[0] == '|') continue;
-      ::setenv(var, (std::string(start) + "/" + value).c_str(), 1);
-    }
-    std::free(start);
-  }
+  pin_relative_path_settings();
 
   // The program starts where this one stands on the DOS drives.
   int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

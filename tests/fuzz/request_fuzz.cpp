@@ -5,9 +5,10 @@
 // it (a "Y" into each entry, then the "ERROR" record) through the file
 // services of a data folder. Besides the sanitizers' checks: a request
 // judged valid names no return program but a plain name that is not
-// SAVEREST; every valid entry's names are plain and its prefix is a folder
-// prefix of plain names; no more entries than N are read, and only records
-// the file holds; the marks change exactly their bytes and nothing else.
+// SAVEREST and whose answer copy is not NETPRINT.SYS; every valid entry's
+// names are plain and its prefix is a folder prefix of plain names; no more
+// entries than N are read, and only records the file holds; the marks
+// change exactly their bytes and nothing else.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (r.valid() && !r.header.return_program.empty()) {
     check(virn::is_plain_dos_name(r.header.return_program));
     const std::string& program = r.header.return_program;
-    check(virn::dos_upper(program.substr(0, program.find('.'))) != "SAVEREST");
+    const std::string stem = virn::dos_upper(program.substr(0, program.find('.')));
+    check(stem != "SAVEREST" && stem != "NETPRINT");
   }
   check(int(r.entries.size()) <= r.header.count.value_or(0));
   for (const RequestEntry& e : r.entries) {

@@ -111,6 +111,10 @@ TEST_F(ShelfTest, LockedDisketteRefusesEveryChangeButReads) {
   ASSERT_EQ(dos->mkdir("A:\\EMPTY"), 0);
   int early = -1;  // opened before the lock
   ASSERT_EQ(dos->open("A:\\OLD.TXT", open_mode::kReadWrite, &early), 0);
+  int work = -1;  // a rewrite of OLD.TXT begun before the lock
+  ASSERT_EQ(dos->create_work_file("A:\\OLD.TXT", &work), 0);
+  uint32_t put = 0;
+  ASSERT_EQ(dos->write(work, "new", 3, &put), 0);
   const std::string folder = folder_of("1");
   const auto stamp_before = fs::last_write_time(folder + "/OLD.TXT");
   ok({"a:", "lock"});
@@ -128,6 +132,10 @@ TEST_F(ShelfTest, LockedDisketteRefusesEveryChangeButReads) {
       {"make a directory", [&] { return dos->mkdir("A:\\NEWDIR"); }},
       {"remove a directory", [&] { return dos->rmdir("A:\\EMPTY"); }},
       {"set attributes", [&] { return dos->set_attributes("A:\\OLD.TXT", dos_attr::kReadOnly); }},
+      {"commit through an early handle", [&] { return dos->commit(early); }},
+      {"replace", [&] { return dos->replace("A:\\GONE.TXT", "A:\\OLD.TXT"); }},
+      {"make a work file", [&] { int h; return dos->create_work_file("A:\\OLD.TXT", &h); }},
+      {"finish an early work file", [&] { return dos->finish_work_file(work, "A:\\OLD.TXT"); }},
   };
   for (const auto& [what, change] : changes) {
     EXPECT_EQ(change(), 19) << what;
@@ -219,6 +227,25 @@ TEST_F(ShelfTest, ToolsAtOnceLoseNoChange) {
   ASSERT_TRUE(Shelf(settings.diskettes).read(&state));
   EXPECT_EQ(state.diskettes.size(), size_t(kTools));
   EXPECT_FALSE(fs::exists(settings.diskettes + "/" + kShelfState + ".new"));
+}
+
+// A tool killed while writing leaves a part of the new state beside the
+// old one: readers keep the old state, and the next change writes anew.
+TEST_F(ShelfTest, HalfWrittenStateOfAKilledToolChangesNothing) {
+  ok({"new", "ONE"});
+  ok({"a:", "ONE"});
+  const std::string state_file = settings.diskettes + "/" + kShelfState;
+  const std::string before = slurp(state_file);
+  std::ofstream(state_file + ".new") << "diskette ONE 1.4";
+  std::string root;
+  EXPECT_EQ(drives.root('A', &root), FileError{});
+  EXPECT_EQ(slurp(state_file), before);
+  ok({"new", "TWO"});
+  EXPECT_FALSE(fs::exists(state_file + ".new"));
+  ShelfState state;
+  ASSERT_TRUE(Shelf(settings.diskettes).read(&state));
+  EXPECT_EQ(state.diskettes.size(), 2u);
+  EXPECT_EQ(state.slot_a, "ONE");
 }
 
 TEST_F(ShelfTest, DamagedStateIsReportedAndNeverOverwritten) {

@@ -2,14 +2,19 @@
 // dialogue on the headless screen with a recording interpreter.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "saverest/drive_checks.h"
 #include "screen/screen.h"
 #include "support/file_harness.h"
+#include "virn/platform/diskette_tools.h"
 #include "virn/platform/recording.h"
+#include "virn/platform/shelf.h"
+#include "virn/platform/shell.h"
 
 namespace virn::saverest {
 namespace {
@@ -290,6 +295,54 @@ TEST_F(FormatDialogue, NoFormatProgramOnRow25) {
   EXPECT_TRUE(shell.commands.empty());
   EXPECT_TRUE(screen_given_back());
   EXPECT_EQ(h.speaker.tones.size(), 1u);
+}
+
+// The whole way: FORMAT found on drive Z: as the build lays it out, run by
+// the real interpreter, formats the shelf diskette in A:.
+TEST(FormatThroughTheInterpreter, AFormatRunsThePlatformsFormatProgram) {
+  const char* bin = std::getenv("VIRN_TEST_BIN");
+  ASSERT_NE(bin, nullptr);
+  const fs::path dos_drive = fs::path(bin) / "dos-drive";
+  if (!fs::exists(dos_drive / "DOS" / "FORMAT.EXE")) GTEST_SKIP() << "no " << dos_drive;
+  test::TempDir shelf_dir;
+  setenv("VIRN_DISKETTES", shelf_dir.path().c_str(), 1);
+  setenv("VIRN_DRIVE_A_TYPE", "1.44M", 1);
+  unsetenv("VIRN_DRIVE_A");
+  PlatformSettings settings;
+  settings.diskettes = shelf_dir.path().string();
+  settings.drive_types = {{'A', "1.44M"}, {'B', "1.44M"}};
+  ASSERT_EQ(disk_tool(settings, {"new", "D1", "720K"}).status, 0);
+  ASSERT_EQ(disk_tool(settings, {"a:", "D1"}).status, 0);
+  const Shelf shelf(shelf_dir.path().string());
+  test::write_file(fs::path(shelf.diskette_folder("D1")) / "OLD.DAT", "erased by FORMAT");
+
+  test::FileHarness h;
+  h.platform.drive_types = settings.drive_types;
+  h.drives.mount_diskette('A');
+  h.drives.use_shelf(std::make_shared<Shelf>(shelf_dir.path().string()));
+  h.drives.mount_fixed('Z', dos_drive.string());
+  ProgramRegistry programs;
+  InterpreterHooks hooks;
+  hooks.console = [&](std::string_view bytes) { h.display.tty_write(bytes); };
+  DosCommandInterpreter shell(*h.dos, programs, hooks);
+  h.rt.shell = &shell;
+  std::string at_key;
+  h.keys.on_wait = [&](int n) {
+    if (n == 2) at_key = h.screen();
+  };
+  h.type("\"1\" ENTER");
+
+  const FormatResult r = format_diskette(h.rt, format_request(h.rt, locate_format(*h.dos, "Z:\\DOS"), 'A'));
+  EXPECT_EQ(r.command, "Z:\\DOS\\format A:/N:9");
+  EXPECT_EQ(r.status, 0) << at_key;
+  EXPECT_NE(at_key.find("To Abort DOS Format"), std::string::npos);
+  EXPECT_NE(at_key.find("Press any key to continue..."), std::string::npos);
+  EXPECT_FALSE(fs::exists(fs::path(shelf.diskette_folder("D1")) / "OLD.DAT"));
+  ShelfState state;
+  ASSERT_TRUE(shelf.read(&state));
+  ASSERT_NE(state.find("D1"), nullptr);
+  EXPECT_EQ(state.find("D1")->type, "720K");
+  EXPECT_EQ(drive_information(h.rt, "A:").type_text, "720 K");
 }
 
 }  // namespace

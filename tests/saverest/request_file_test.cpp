@@ -10,6 +10,7 @@
 
 #include "saverest/request_file.h"
 #include "support/file_harness.h"
+#include "support/kill_at_mutation.h"
 #include "support/other_station.h"
 #include "virn/platform/dos.h"
 
@@ -132,6 +133,8 @@ TEST(RequestFile, InvalidRequests) {
       {"X*.EXE", 'A', " 1", " 6", RequestProblem::kReturnProgram},
       {"SAVEREST.EXE", 'A', " 1", " 6", RequestProblem::kSelf},
       {"saverest", 'R', " 1", " 6", RequestProblem::kSelf},
+      {"NETPRINT.EXE", 'A', " 1", " 6", RequestProblem::kAnswerCopy},
+      {"netprint", 'R', " 1", " 6", RequestProblem::kAnswerCopy},
       {"LOGBOOK.EXE", 'A', " 1", " 0", RequestProblem::kModule},
       {"LOGBOOK.EXE", 'R', " 1", "19", RequestProblem::kModule},
       {"LOGBOOK.EXE", 'A', " 1", "  ", RequestProblem::kModule},
@@ -210,6 +213,28 @@ TEST(RequestFile, AnswerCopyByteForByte) {
   int files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(h.dir.path())) ++files;
   EXPECT_EQ(files, 2) << "no work file is left";
+}
+
+TEST(RequestFile, AnswerCopyKilledAtAnyMomentLeavesTheOldAnswerOrTheNew) {
+  const std::string answer = header("LOGBOOK.EXE", 'A', " 1", " 6") + entry("A.DAT", "A.DAT", 0, 5, 'Y');
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    test::FileHarness h;
+    h.write("SAVEREST.SYS", answer);
+    h.write("LOGBOOK.SYS", "the old answer");
+    test::KillAtMutation kill(*h.dos, k);
+    try {
+      EXPECT_EQ(write_answer_copy(*h.dos, "SAVEREST.SYS", "LOGBOOK.SYS"), 0);
+    } catch (const test::ProgramKilled&) {
+    }
+    const std::string now = h.read("LOGBOOK.SYS");
+    EXPECT_TRUE(now == "the old answer" || now == answer) << now;
+    EXPECT_EQ(h.read("SAVEREST.SYS"), answer);
+    if (!kill.fired()) {
+      EXPECT_EQ(now, answer);
+      break;
+    }
+  }
 }
 
 TEST(RequestFile, AnswerCopyRefusedWhileAnotherStationHoldsIt) {

@@ -11,9 +11,10 @@
 // writes to the console sink (dropped while none is set) and reads nothing.
 //
 // Write protection: on a write-protected diskette every change (creating,
-// emptying, writing, stamping, removing, renaming, making or removing a
-// directory, attributes) fails {19, 70}, also through a handle opened before
-// the protection; openings that change nothing and reads work.
+// emptying, writing, stamping, committing, removing, renaming, replacing,
+// work files, making or removing a directory, attributes) fails {19, 70},
+// also through a handle opened before the protection; openings that change
+// nothing and reads work.
 //
 // Sharing: openings of files take open-file-description locks without
 // waiting (compatibility mode and the deny modes a write lock, deny-none a

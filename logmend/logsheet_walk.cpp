@@ -1,0 +1,109 @@
+#include "logmend/logsheet_walk.h"
+
+#include "logmend/date_keys.h"
+#include "logmend/formats.h"
+#include "tables/code_tables.h"
+#include "virn/platform/numbered_files.h"
+
+namespace virn::logmend {
+
+NumberedRecords::NumberedRecords(Runtime& rt, int file_number, int record_length)
+    : rt_(rt), file_number_(file_number), record_length_(record_length) {}
+
+long NumberedRecords::count() {
+  if (count_ == -2) count_ = LASTREC(rt_, record_length_, file_number_);
+  return count_;
+}
+
+std::string NumberedRecords::read(long n) {
+  rt_.files->get(file_number_, n);
+  return rt_.files->buffer(file_number_);
+}
+
+void NumberedRecords::write(long n, const std::string& record) {
+  std::string& buffer = rt_.files->buffer(file_number_);
+  buffer = record;
+  buffer.resize(std::size_t(record_length_), '\0');
+  rt_.files->put(file_number_, n);
+}
+
+namespace {
+std::string date_key(std::string_view header) { return read_key(field_text(header, logsheet::kDateKey)); }
+}  // namespace
+
+long start_record(RecordSource& log, std::string_view start_key) {
+  const long n = log.count();
+  if (n <= 0) return -1;
+  long remembered = -1;
+  for (long r = n; r >= 1; --r) {
+    const std::string record = log.read(r);
+    if (!is_header(record)) continue;
+    if (key_less(date_key(record), start_key)) return remembered;
+    remembered = r;
+  }
+  return 1;
+}
+
+long end_record(RecordSource& log, std::string_view end_key) {
+  for (long r = log.count(); r >= 1; --r) {
+    const std::string record = log.read(r);
+    if (is_header(record) && !key_less(end_key, date_key(record))) return r;
+  }
+  return -1;
+}
+
+RecordRange record_range(RecordSource& log, std::string_view start_key, std::string_view end_key) {
+  RecordRange range;
+  range.start = start_record(log, start_key);
+  range.end = end_record(log, end_key);
+  return range;
+}
+
+int legs_present(RecordSource& log, long header, long count) {
+  const int legs = leg_count(log.read(header));
+  for (int u = 1; u <= legs; ++u) {
+    if (header + u > count) return u - 1;
+    const std::string leg = log.read(header + u);
+    if (is_header(leg) || is_end_marker(leg)) return u - 1;
+  }
+  return legs;
+}
+
+bool pointer_walk(Runtime& rt, int logsheet_file, int companion_file, std::string_view start_key,
+                  std::string_view end_key, LegAction& action) {
+  NumberedRecords log(rt, logsheet_file, logsheet::kLength);
+  NumberedRecords companion(rt, companion_file, companion::kLength);
+  const RecordRange range = record_range(log, start_key, end_key);
+  if (range.empty()) return false;
+  const long count = log.count();
+  long r = range.start;
+  while (r <= range.end && r <= count) {
+    std::string header = log.read(r);
+    const int legs = (has_a_slash(header) && leg_count(header) >= 1) ? legs_present(log, r, count) : 0;
+    if (legs == 0) {
+      ++r;
+      continue;
+    }
+    std::string header_companion = companion.read(r);
+    bool header_changed = false;
+    for (int u = 1; u <= legs; ++u) {
+      std::string leg = log.read(r + u);
+      std::string leg_companion = companion.read(r + u);
+      LegContext context{r, header, header_companion, u, r + u, leg, leg_companion};
+      action.leg(context);
+      header_changed = header_changed || context.header_changed;
+      if (context.leg_changed) {
+        log.write(r + u, leg);
+        companion.write(r + u, leg_companion);
+      }
+    }
+    if (header_changed) {
+      log.write(r, header);
+      companion.write(r, header_companion);
+    }
+    r += legs + 1;
+  }
+  return true;
+}
+
+}  // namespace virn::logmend

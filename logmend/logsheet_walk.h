@@ -1,0 +1,92 @@
+// LOGMEND: the logsheets of a period as a range of logsheet file records,
+// and the record walk that the structure check and the pointer and
+// block-time operations share.
+//
+// A logsheet is a header followed by its legs. Wherever the logsheets are
+// walked, a logsheet ends at its leg count, or earlier at a leg position
+// that holds a header (both slashes) or an end marker, or past the last
+// record: the next logsheet is never read as a leg of the one before.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/runtime.h"
+
+namespace virn::logmend {
+
+// Records of an open record file, numbered from 1.
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+  // The record count (LASTREC: the records before the end of the data).
+  virtual long count() = 0;
+  // Record n; past the end NUL bytes.
+  virtual std::string read(long n) = 0;
+};
+
+// A record file open under a number of the runtime.
+class NumberedRecords : public RecordSource {
+ public:
+  NumberedRecords(Runtime& rt, int file_number, int record_length);
+  long count() override;  // counted once, at the first call
+  std::string read(long n) override;
+  void write(long n, const std::string& record);
+
+ private:
+  Runtime& rt_;
+  int file_number_;
+  int record_length_;
+  long count_ = -2;
+};
+
+// The oldest header not older than the start key, found by scanning from
+// the last record back; 1 when the scan reaches record 1; -1 for an empty
+// file or when the newest header is already older. Headers need both slashes.
+long start_record(RecordSource& log, std::string_view start_key);
+// The newest header whose date key is not after the end key; -1 when none.
+long end_record(RecordSource& log, std::string_view end_key);
+
+struct RecordRange {
+  long start = -1;
+  long end = -1;
+  bool empty() const { return start < 1 || end < 1; }
+};
+RecordRange record_range(RecordSource& log, std::string_view start_key, std::string_view end_key);
+
+// How many legs follow the header at record `header` (of the count records
+// of the data): its leg count, or fewer when a leg position holds a header
+// or an end marker or lies past the count.
+int legs_present(RecordSource& log, long header, long count);
+
+// What pointer mode does with each leg of a logsheet (the block time and
+// pointer operations supply it).
+struct LegContext {
+  long header_record = 0;
+  std::string& header;
+  std::string& header_companion;
+  int leg_number = 0;  // 1..legs
+  long leg_record = 0;
+  std::string& leg;
+  std::string& leg_companion;
+  // Set by the action: the leg and its companion record are written back;
+  // the header and its companion record are written back once after the
+  // logsheet's last leg.
+  bool leg_changed = false;
+  bool header_changed = false;
+};
+class LegAction {
+ public:
+  virtual ~LegAction() = default;
+  virtual void leg(LegContext& context) = 0;
+};
+
+// The walk in pointer mode over the logsheet and companion files open under
+// the numbers: every logsheet of the range (a header needs one slash and a
+// leg count of at least 1; any other record is stepped over) gets the action
+// for each of its legs; changed records are written in place. Returns false
+// when the range is empty.
+bool pointer_walk(Runtime& rt, int logsheet_file, int companion_file, std::string_view start_key,
+                  std::string_view end_key, LegAction& action);
+
+}  // namespace virn::logmend

@@ -1,0 +1,186 @@
+// Feeds LOGMEND's record ranges and structure check arbitrary flight log
+// files: the logsheet and companion files of one aircraft, its accumulation
+// file, FISCAL and COMPANY.
+//
+// Input layout:
+//   byte 0      bit 0: a batch run (the lines are printed); bit 1: the
+//               aircraft has a rejects file already; bits 2-3: the period
+//               (the batch period, one in the 1990s, one in the 2000s, or
+//               the keys at the input's end)
+//   bytes 1-10  lengths (little-endian 16 bits) of the logsheet file, the
+//               companion file, the accumulation file, FISCAL and COMPANY
+//   then        those files, then (period 3) two six-byte keys
+// Besides the sanitizers' checks: every run ends; a pointer walk that
+// writes every leg back unchanged leaves the logsheet file as it was (a
+// partial last record padded with NULs); no
+// file but the
+// aircraft's own is written or left (no temporary file, no note); a check
+// that corrects keeps both files' lengths and appends one 343-byte entry to
+// the rejects file for each removal it printed; the range scans stay inside
+// the records.
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fuzz_folder.h"
+#include "core/runtime.h"
+#include "logmend/formats.h"
+#include "logmend/logsheet_walk.h"
+#include "logmend/packed.h"
+#include "logmend/structure_check.h"
+#include "virn/platform/exit.h"
+#include "virn/platform/keyboard.h"
+#include "virn/platform/numbered_files.h"
+#include "virn/platform/recording.h"
+
+namespace {
+
+using namespace virn;
+using namespace virn::logmend;
+
+virn::fuzz::FuzzFolder& folder() {
+  static virn::fuzz::FuzzFolder f("logmend");
+  return f;
+}
+
+// Writes every leg back as it was.
+struct SameAgain : LegAction {
+  void leg(LegContext& c) override {
+    c.leg_changed = true;
+    c.header_changed = c.leg_number == 1;
+    ++legs;
+  }
+  long legs = 0;
+};
+
+struct Lines : Report {
+  void line(std::string_view text) override {
+    if (text.starts_with("ERROR DETECTED AT RECORD: ")) ++removals;
+  }
+  void failure(std::string_view) override {}
+  long removals = 0;
+};
+
+std::string host_file(const std::string& name) {
+  const std::filesystem::path p = folder().path + "/" + name;
+  if (!std::filesystem::exists(p)) return {};
+  std::string bytes(std::filesystem::file_size(p), '\0');
+  FILE* f = std::fopen(p.c_str(), "rb");
+  if (f == nullptr) return {};
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  bytes.resize(got);
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 11) return 0;
+  auto& f = folder();
+  f.empty();
+  const bool batch = data[0] & 1;
+  const bool had_rejects = data[0] & 2;
+  const int period = (data[0] >> 2) & 3;
+  size_t at = 11;
+  const char* names[] = {"N1.DAT", "N1X.DAT", "N1A.DAT", "FISCAL", "COMPANY"};
+  for (int i = 0; i < 5; ++i) {
+    const size_t want = size_t(data[1 + 2 * i] | (data[2 + 2 * i] << 8));
+    const size_t n = std::min(want, size - at);
+    f.write(names[i], data + at, n);
+    at += n;
+  }
+  if (had_rejects) f.write("N1.REJ", std::string(kRejectLength, 'r'));
+  std::string start = "881201", end = "261223";
+  if (period == 1) start = "900101", end = "991231";
+  if (period == 2) start = "000101", end = "091231";
+  if (period == 3 && size - at >= 12) {
+    start.assign(reinterpret_cast<const char*>(data + at), 6);
+    end.assign(reinterpret_cast<const char*>(data + at + 6), 6);
+  }
+  std::string old_log = host_file("N1.DAT");
+  std::string old_companion = host_file("N1X.DAT");
+  const std::string old_rejects = host_file("N1.REJ");
+
+  Display display;
+  ScriptKeySource keys{std::vector<ScriptedKey>{}};
+  RecordingSpeaker speaker;
+  FixedClock clock{DateTime{2026, 12, 23, 10, 30, 0, 0}};
+  Runtime rt{display, keys, speaker, clock};
+  NumberedFiles files{f.dos};
+  rt.dos = &f.dos;
+  rt.drives = &f.drives;
+  rt.files = &files;
+
+  try {
+    // The record range over the logsheet file as it stands.
+    files.open_record(1, "N1.DAT", logsheet::kLength, false);
+    NumberedRecords log(rt, 1, logsheet::kLength);
+    const RecordRange range = record_range(log, start, end);
+    const long count = log.count();
+    if (range.start > count || range.end > count || (range.start < 1 && range.start != -1) ||
+        (range.end < 1 && range.end != -1))
+      __builtin_trap();
+    // The pointer walk over the same files: legs written back unchanged
+    // leave the logsheet file as it was.
+    files.open_record(2, "N1X.DAT", companion::kLength, false);
+    SameAgain same;
+    pointer_walk(rt, 1, 2, start, end, same);
+    if (same.legs > count) __builtin_trap();
+    files.close(1);
+    files.close(2);
+    // (A partial last record written back is padded with NULs, as PUT does.)
+    const std::string walked = host_file("N1.DAT");
+    if (walked.compare(0, old_log.size(), old_log) != 0 ||
+        walked.find_first_not_of('\0', old_log.size()) != std::string::npos)
+      __builtin_trap();
+    old_log = walked;
+    old_companion = host_file("N1X.DAT");  // the walk may have grown it
+
+    // The packed fields of every accumulation record decode to finite numbers.
+    const std::string accumulation = host_file("N1A.DAT");
+    for (size_t r = 0; r + accumulation::kLength <= accumulation.size(); r += accumulation::kLength) {
+      const std::string rec = accumulation.substr(r, accumulation::kLength);
+      for (int k = 1; k <= accumulation::kDirectCosts.count; ++k)
+        if (!std::isfinite(field_double(rec, accumulation::kDirectCosts.at(k)))) __builtin_trap();
+      for (int k = 1; k <= accumulation::kTotals.count; ++k)
+        if (!std::isfinite(field_single(rec, accumulation::kTotals.at(k)))) __builtin_trap();
+    }
+    // The company values always fall back to valid ones.
+    const std::string company_file = host_file("COMPANY");
+    const CompanyValues company =
+        company_values(company_file.size() > 80 ? company_file.substr(80, 80) : std::string());
+    if (company.charged_flags.find_first_not_of("01") != std::string::npos) __builtin_trap();
+
+    RunFlags flags;
+    flags.structure_check = true;
+    flags.batch = batch;
+    Lines lines;
+    RunOutcome outcome;
+    structure_check(rt, aircraft_files("N1"), start, end, flags, lines, outcome);
+    // The accumulation rebuild and deletion join here, over the same files.
+
+    if (outcome.errors_corrected) {
+      if (host_file("N1.DAT").size() != old_log.size()) __builtin_trap();
+      if (host_file("N1X.DAT").size() != old_companion.size()) __builtin_trap();
+      if (batch && lines.removals > 0) {
+        if (host_file("N1.REJ").size() != old_rejects.size() + size_t(lines.removals) * kRejectLength)
+          __builtin_trap();
+      }
+    }
+    complete_pending(f.dos, lines, outcome);
+  } catch (const ProgramExit&) {
+    // An opening the opener gives up on ends the run.
+  }
+  files.close_all();
+  const std::set<std::string> allowed = {"N1.DAT", "N1X.DAT", "N1A.DAT", "N1.REJ", "FISCAL", "COMPANY"};
+  for (const auto& entry : std::filesystem::directory_iterator(f.path)) {
+    if (allowed.count(entry.path().filename().string()) == 0) __builtin_trap();
+  }
+  return 0;
+}
