@@ -89,8 +89,6 @@ struct BackupPass::Run {
 
   // The diskette in the drive holds a record this pass wrote.
   bool holds_pass_record() {
-    DirectoryListing listing;
-    if (read_directory(dos, directory_file(), &listing) != 0) return false;
     std::string bytes;
     if (read_whole_file(dos, directory_file(), &bytes) != 0) return false;
     for (int64_t r = kHeadingRecords; r < record_count(bytes.size()); ++r) {

@@ -15,7 +15,6 @@ uint8_t saverest_open_mode(const Runtime& rt, bool write) {
 int saverest_open(Runtime& rt, OpenKind kind, std::string_view name, int* handle) {
   Dos& dos = *rt.dos;
   *handle = -1;
-  if (kind == OpenKind::kLook) return dos.open(name, saverest_open_mode(rt, false), handle);
   if (kind == OpenKind::kFresh || kind == OpenKind::kRemove) {
     const int rc = dos.remove(name);
     if (rc != 0 && rc != 2) return rc;  // only an absent file is harmless here

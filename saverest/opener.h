@@ -2,7 +2,8 @@
 // installation from DOS 3 on, names taken as given (never shortened), and
 // every error returned to the caller, who puts it to the error window.
 // Files SAVEREST only looks at (sources, VIRNDIR.SYS, AIRCRAFT.DAT,
-// SAVEREST.SYS) are opened for reading and never created by the look.
+// SAVEREST.SYS) do not come through here: they are read through opens that
+// never create (read_whole_file).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,6 @@ enum class OpenKind {
   kOpen = 0,    // open, an absent file created empty
   kFresh = 2,   // delete, then open a fresh empty file
   kRemove = 3,  // delete; nothing is opened (an absent file is no error)
-  kLook = 9,    // open an existing file for reading only; never created
 };
 
 // The access and sharing byte: deny-none sharing on a network installation

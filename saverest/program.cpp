@@ -13,6 +13,7 @@
 #include "startup/setcolor.h"
 #include "virn/platform/dos.h"
 #include "virn/platform/dos_names.h"
+#include "virn/platform/errors.h"
 #include "virn/platform/exit.h"
 #include "virn/platform/settings.h"
 #include "virn/platform/shell.h"
@@ -32,14 +33,19 @@ bool tail_has(const Runtime& rt, std::string_view word) {
   return rt.settings.CommandTail.find(word) != std::string::npos;
 }
 
+// GETKEY until a key comes that is not a hot key served inside the wait
+// (Alt-S's DOS command window hands back code 0 once it closes).
+int read_key(Runtime& rt, std::string& key_text) {
+  for (;;) {
+    key_text.clear();
+    const int key = GETKEY(rt, key_text);
+    if (key != 0 || !key_text.empty()) return key;
+  }
+}
+
 }  // namespace
 
-Saverest::Saverest(Runtime& rt)
-    : rt_(rt), errors_(rt, "", [this] {
-        if (!return_program_.empty()) error_flag_ = true;
-      }) {
-  screens_ = make_backup_screens(rt_, errors_);
-}
+Saverest::Saverest(Runtime& rt) : rt_(rt), screens_(std::make_unique<BackupScreens>(rt, "")) {}
 
 Saverest::~Saverest() = default;
 
@@ -48,7 +54,7 @@ void Saverest::banner() {
   const int bright = rt_.settings.colour(Colour::Bright);
   BOXDBL(rt_, 1, 1, 4, 80, frame);
   const std::string title = "VIRN " + mode_word_ + "/Restore Utility";
-  const std::string version = rt_.platform ? rt_.platform->version_line : std::string("Version 1.17");
+  const std::string version = rt_.platform ? rt_.platform->version_line : std::string(kDefaultVersionLine);
   PRINTAT(rt_, 2, centred_column(static_cast<int>(title.size())), bright, title);
   PRINTAT(rt_, 3, centred_column(static_cast<int>(version.size())), bright, version);
 }
@@ -73,7 +79,7 @@ Saverest::Next Saverest::start_up() {
   Dos& dos = *rt_.dos;
   program_startup(rt_, StartValues{1, static_cast<int>(kWindowStack)});
   WININIT(rt_, kWindowStack);
-  errors_.set_format_directory(locate_format(dos, rt_.platform ? rt_.platform->dos_path : "Z:\\DOS"));
+  screens_ = std::make_unique<BackupScreens>(rt_, locate_format(dos, rt_.platform ? rt_.platform->dos_path : "Z:\\DOS"));
   pack_switch_ = tail_has(rt_, "PACK");
   drive_ = 0;
   archiver_ = archiver_presence(dos, data_folder_);
@@ -83,12 +89,13 @@ Saverest::Next Saverest::start_up() {
   const std::string request_name = data_name(kRequestFileName);
   std::string bytes;
   for (;;) {
-    const int rc = read_whole_file(dos, request_name, &bytes);
+    // Record 1 and the most entries a two-column N can name.
+    const int rc = read_whole_file(dos, request_name, &bytes, 100 * kRequestRecordLength);
     if (rc == 0 || rc == 2 || rc == 3) {
       if (rc != 0) bytes.clear();
       break;
     }
-    if (errors_.drive_error({75, 'C', false}) == ErrorAnswer::kAbort) throw RestartRequested{75};
+    data_error(runtime_error_from_dos(rc));
   }
   if (!bytes.empty()) {
     Request request = parse_request(bytes);
@@ -114,6 +121,10 @@ Saverest::Next Saverest::start_up() {
   return Next::kMenu;
 }
 
+void Saverest::data_error(int runtime) {
+  if (screens_->drive_error({runtime, 'C', false}) == ErrorAnswer::kAbort) throw RestartRequested{runtime};
+}
+
 void Saverest::reject_request() {
   Dos& dos = *rt_.dos;
   const std::string from = data_name(kRequestFileName);
@@ -121,7 +132,7 @@ void Saverest::reject_request() {
   for (;;) {
     const int rc = dos.replace(from, to);
     if (rc == 0 || rc == 2) break;
-    if (errors_.drive_error({75, 'C', false}) == ErrorAnswer::kAbort) throw RestartRequested{75};
+    data_error(runtime_error_from_dos(rc));
   }
   LINESAVE(rt_, 25);
   PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message), pad80(kRejectedRequestLine));
@@ -223,27 +234,16 @@ void Saverest::selection_screen() {
         not_available_line();
         continue;
       }
-      if (!drive_question(false)) {
-        step2 = true;
-        continue;
-      }
-      // The backup of the picked module, or of every installed one.
-      BackupSettings settings = backup_settings();
-      BackupPass pass(rt_, *screens_, settings);
-      BackupOutcome outcome = BackupOutcome::kComplete;
+      // The drive question, then the backup; a refused fixed disk asks for
+      // another drive.
+      BackupOutcome outcome = BackupOutcome::kDriveRefused;
       int left_out = 0;
-      for (const Catalogue::Module& m : catalogue_.modules) {
-        if (!all && m.backup.number != picked) continue;
-        if (all && !is_installed(m, programs_)) continue;
-        const BackupResult r = pass.backup_module(m.backup);
-        left_out += r.not_backed_up;
-        outcome = r.outcome;
-        if (outcome != BackupOutcome::kComplete) break;
+      while (outcome == BackupOutcome::kDriveRefused && drive_question(false)) {
+        left_out = 0;
+        outcome = back_up(picked, &left_out);
       }
-      pack_switch_ = settings.pack_switch;
-      if (outcome == BackupOutcome::kDriveRefused) {
-        if (!drive_question(false)) step2 = true;
-        // The drive question was answered: back to the pick list with it.
+      if (outcome == BackupOutcome::kDriveRefused) {  // ESC at the drive question
+        step2 = true;
         continue;
       }
       if (outcome == BackupOutcome::kComplete) {
@@ -257,6 +257,24 @@ void Saverest::selection_screen() {
       break;  // back to step 1
     }
   }
+}
+
+BackupOutcome Saverest::back_up(int picked, int* left_out) {
+  const bool all = picked == catalogue_.rows();
+  BackupSettings settings = backup_settings();
+  BackupPass pass(rt_, *screens_, settings);
+  BackupOutcome outcome = BackupOutcome::kComplete;
+  for (const Catalogue::Module& m : catalogue_.modules) {
+    if (!all && m.backup.number != picked) continue;
+    if (all && !is_installed(m, programs_)) continue;
+    const BackupResult r = pass.backup_module(m.backup);
+    *left_out += r.not_backed_up;
+    outcome = r.outcome;
+    if (outcome != BackupOutcome::kComplete) break;
+  }
+  // F3 at a prompt flips the switch for the rest of the run.
+  pack_switch_ = settings.pack_switch;
+  return outcome;
 }
 
 void Saverest::main_menu() {
@@ -337,7 +355,8 @@ void Saverest::request_mode() {
 
 void Saverest::answer_error() {
   int handle = -1;
-  if (saverest_open(rt_, OpenKind::kOpen, data_name(kRequestFileName), &handle) == 0) {
+  // Opened, never created: a request file that is gone gets no answer.
+  if (rt_.dos->open(data_name(kRequestFileName), saverest_open_mode(rt_, true), &handle) == 0) {
     write_error_record(*rt_.dos, handle);
     rt_.dos->close(handle);
   }
@@ -348,15 +367,17 @@ int Saverest::exit_program() {
   Dos& dos = *rt_.dos;
   const std::string request_name = data_name(kRequestFileName);
   if (!return_program_.empty()) {
+    bool answered = false;
     if (const auto answer = answer_copy_name(return_program_)) {
       for (;;) {
         const int rc = write_answer_copy(dos, request_name, data_name(*answer));
-        if (rc == 0) break;
-        if (errors_.drive_error({75, 'C', false}) == ErrorAnswer::kAbort) break;
+        if (rc == 0) answered = true;
+        if (rc == 0 || screens_->drive_error({runtime_error_from_dos(rc), 'C', false}) == ErrorAnswer::kAbort) break;
       }
     }
+    // Without its copy the answer stays where it is rather than be lost.
     int handle = -1;
-    saverest_open(rt_, OpenKind::kRemove, request_name, &handle);
+    if (answered) saverest_open(rt_, OpenKind::kRemove, request_name, &handle);
     const std::string name = dos_upper(return_program_);
     const std::string line = "RETURNING TO " + name;
     PRINTAT(rt_, 25, 81 - static_cast<int>(line.size()), rt_.settings.colour(Colour::Prompt), line);
@@ -399,6 +420,7 @@ int Saverest::run() {
       return exit_program();
     } catch (const RestartRequested&) {
       close_everything();
+      if (!return_program_.empty()) error_flag_ = true;
       // An abandoned request is answered "ERROR", with or without a return
       // program, and never served again.
       if (in_request_) {

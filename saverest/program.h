@@ -12,18 +12,13 @@
 #include "saverest/archiver.h"
 #include "saverest/backup.h"
 #include "saverest/catalogue.h"
-#include "saverest/error_window.h"
+#include "saverest/backup_screens.h"
 #include "saverest/request_file.h"
 
 namespace virn::saverest {
 
 inline constexpr std::string_view kRejectedRequestName = "SAVEREST.BAD";
 inline constexpr std::string_view kRejectedRequestLine = "SAVEREST.SYS REJECTED - KEPT AS SAVEREST.BAD";
-
-// What the screens of the backup and of the restore need from the program
-// beyond the error window: the diskette prompts, the erase questions and the
-// status window, drawn on the screen.
-std::unique_ptr<BackupUi> make_backup_screens(Runtime& rt, DriveErrorUi& errors);
 
 class Saverest {
  public:
@@ -56,6 +51,10 @@ class Saverest {
   // The drive question; false for ESC. boxed: the request's box over rows 21-23.
   bool drive_question(bool boxed);
   void show_drive_line(int label_attr, int letter_attr);
+  // The backup of pick-list entry `picked` (the last: every installed
+  // module, stopping at the first not completed); left_out counts the files
+  // not backed up.
+  BackupOutcome back_up(int picked, int* left_out);
   void banner();
   void request_mode();
   void reject_request();
@@ -65,10 +64,14 @@ class Saverest {
   std::string data_name(std::string_view name) const { return data_folder_ + std::string(name); }
   BackupSettings backup_settings() const;
   void not_available_line();
+  // The error window for SAVEREST's own file operations in the data folder;
+  // ESC unwinds as in the backup.
+  void data_error(int runtime);
 
   Runtime& rt_;
-  ErrorWindow errors_;
-  std::unique_ptr<BackupUi> screens_;
+  // The backup's screens and error window, made at every start-up with the
+  // FORMAT directory found then.
+  std::unique_ptr<BackupScreens> screens_;
   // Working values that outlive a restart.
   std::string mode_word_ = "Backup";
   std::string return_program_;

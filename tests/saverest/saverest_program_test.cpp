@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -84,10 +85,13 @@ class SaverestProgram : public ::testing::Test {
             {"HOME", dir.path().string()}};
   }
 
-  ProgramRun run(const std::string& keys, const std::vector<std::string>& args = {}) {
+  ProgramRun run(const std::string& keys, const std::vector<std::string>& args = {},
+                 const std::map<std::string, std::string>& extra = {}) {
     dir.write("keys.txt", keys);
     fs::remove(dir / "screen.txt");
-    return test::run_built_program(test::built_program("saverest"), args, env(), data());
+    std::map<std::string, std::string> e = env();
+    for (const auto& [k, v] : extra) e[k] = v;
+    return test::run_built_program(test::built_program("saverest"), args, e, data());
   }
 
   ProgramRun disk(const std::vector<std::string>& args) {
@@ -317,7 +321,20 @@ TEST_F(SaverestProgram, BackupOnTheCommandLineGoesToBackupOnceThenTheMenu) {
   const ProgramRun r = run("ESC", {"backup"});
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(row_text(12).find("Press 'B' to Backup, 'R' to Restore, or ESC to EXIT"), std::string::npos);
-  EXPECT_EQ(row_text(2).find("VIRN Backup/Restore Utility"), 26u);
+  EXPECT_EQ(column_of(2, "VIRN Backup/Restore Utility"), 26);
+}
+
+TEST_F(SaverestProgram, RefusingToEraseAFixedDiskAsksForAnotherDrive) {
+  install("SAVEREST.EXE");
+  put("PASSEN.DAT", "passenger\r\n");
+  test::write_file(dir / "d" / "KEEP.TXT", "a file of drive D:");
+  const ProgramRun r = run("\"B\" ENTER \"D\" ENTER \"N\"  # the WARNING question\n"
+                           "\"A\"\nDISK A: NEXT ENTER\nENTER ENTER ESC ESC\n",
+                           {}, {{"VIRN_DRIVE_D", (dir / "d").string()}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(on_diskette("1", "PASSEN.DAT"), "passenger\r\n");
+  EXPECT_EQ(test::read_file(dir / "d" / "KEEP.TXT"), "a file of drive D:");
+  EXPECT_FALSE(fs::exists(dir / "d" / "VVIRN" / "PASSEN.DAT"));
 }
 
 // --- the error window --------------------------------------------------------------
@@ -418,6 +435,11 @@ TEST_F(ArchiveRequest, TheRangeGoesToTheDisketteAndTheRequesterGetsItsAnswer) {
   test::write_file(dir / "X", "outside the data folder");
   const ProgramRun r = run("ENTER  # keeps drive A\nDISK A: NEXT ENTER\nENTER\n");
   EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  // Nothing beside the data folder, the shelf and the test's own files.
+  std::vector<std::string> top;
+  for (const auto& e : fs::directory_iterator(dir.path())) top.push_back(e.path().filename().string());
+  std::sort(top.begin(), top.end());
+  EXPECT_EQ(top, (std::vector<std::string>{"X", "data", "keys.txt", "progs", "ran.txt", "screen.txt", "shelf", "state"}));
   EXPECT_EQ(ran(), std::to_string(r.pid) + " " + fs::canonical(data()).string() + "\n");
   EXPECT_EQ(on_diskette("1", "N55A.ARC"), log.substr(100, 500));
   EXPECT_EQ(on_diskette("1", "X.ARC"), "(absent)");
@@ -436,6 +458,35 @@ TEST_F(ArchiveRequest, TheRangeGoesToTheDisketteAndTheRequesterGetsItsAnswer) {
   EXPECT_EQ(test::read_file(dir / "X"), "outside the data folder");
   const std::string bottom = row_text(25);
   EXPECT_EQ(bottom.substr(bottom.size() - 24), "RETURNING TO LOGBOOK.EXE");
+}
+
+TEST_F(ArchiveRequest, ADriveOutsideAToHIsNoneChosen) {
+  put("SAVEREST.SYS", request_header("LOGBOOK.EXE", 1, 'Z') + request_entry("N55.LOG", "N55A.ARC", 0, 10));
+  // Enter with no drive chosen beeps and waits for a letter.
+  const ProgramRun r = run("ENTER \"A\"\nDISK A: NEXT ENTER\nENTER\n");
+  EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  EXPECT_EQ(on_diskette("1", "N55A.ARC"), log.substr(0, 10));
+}
+
+TEST_F(ArchiveRequest, ARangeAbandonedAtTheSecondDisketteStaysUnmarked) {
+  const std::string big = bytes_of(1500000, 5);
+  put("N55BIG.LOG", big);
+  put("SAVEREST.SYS", request_header("LOGBOOK.EXE", 1) + request_entry("N55BIG.LOG", "N55B.ARC", 10, 1499990));
+  const ProgramRun r = run("ENTER\nDISK A: NEXT ENTER\nESC  # at DISK FULL!\n");
+  EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  EXPECT_EQ(test::read_file(data() / "LOGBOOK.SYS")[80 + 24], ' ');
+  const std::string first = on_diskette("1", "N55B.ARC");
+  EXPECT_EQ(first, big.substr(10, first.size()));
+}
+
+TEST_F(ArchiveRequest, ARestoreRequestGoesBackAsItCame) {
+  std::string request = request_header("LOGBOOK.EXE", 1) + request_entry("N55.LOG", "N55A.ARC", 0, 10);
+  request[12] = 'R';
+  put("SAVEREST.SYS", request);
+  const ProgramRun r = run("");
+  EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  EXPECT_EQ(test::read_file(data() / "LOGBOOK.SYS"), request);
+  EXPECT_FALSE(fs::exists(data() / "SAVEREST.SYS"));
 }
 
 TEST_F(ArchiveRequest, EscInTheErrorWindowAnswersError) {
