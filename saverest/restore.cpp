@@ -29,13 +29,6 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-std::string trim(std::string_view text) {
-  const auto b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const auto e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
-
 int runtime_error_of(Dos& dos, int dos_code) {
   if (dos.last_error().dos == dos_code && dos.last_error().runtime != 0) return dos.last_error().runtime;
   return runtime_error_from_dos(dos_code);

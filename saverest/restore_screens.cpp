@@ -36,13 +36,6 @@ int key_of(Runtime& rt, std::string* text = nullptr) {
   }
 }
 
-std::string trim(std::string_view text) {
-  const auto b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const auto e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
-
 // The engine's windows over the backup's status and error windows.
 class RestoreScreens : public RestoreUi {
  public:
