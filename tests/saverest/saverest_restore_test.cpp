@@ -287,6 +287,33 @@ TEST_F(RestoreOfABackup, TheWrongDisketteForTheContinuation) {
   (void)r;
 }
 
+TEST_F(RestoreOfABackup, F1InTheErrorWindowFormatsNothingAndEscUnwinds) {
+  put("CREW.DAT", "old");
+  ASSERT_EQ(disk({"new", "RAW", "raw"}).status, 0);
+  const auto raw_before = tree(diskette("RAW"));
+  run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: RAW ENTER F1\n");
+  EXPECT_NE(screen_text().find("Press ANY KEY when READY or ESC to ABORT"), std::string::npos) << screen_text();
+  // An unformatted diskette at "Insert Disk# 2": the error window, F1, then ESC.
+  const ProgramRun r = run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: RAW ENTER\nF1 ESC\n");
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(tree(diskette("RAW")), raw_before);
+  EXPECT_EQ(test::read_file(data() / "CREW.DAT"), "old");
+  for (const auto& [path, bytes] : tree(data())) EXPECT_EQ(path.find(".virnwork"), std::string::npos) << path;
+  // Restarted: the main menu again.
+  EXPECT_NE(screen_text().find("Press 'B' to Backup, 'R' to Restore, or ESC to EXIT"), std::string::npos)
+      << screen_text();
+}
+
+TEST_F(Restore, APackedFileWithoutTheUnpackerIsNotRestored) {
+  install("SAVEREST.EXE");
+  put("PACKED.DAT", "old");
+  make_diskette("P", {{"VIRNDIR.SYS", directory({entry("PACKED.DAT", 1, ' ', 5000, 1, "", true)})},
+                      {"PACKED.DAT", "packed bytes"}});
+  run("\"R\" \"A\"\nDISK A: P ENTER F1 \"Y\"\nENTER\n");
+  EXPECT_EQ(trimmed(row_text(24)), "Restore INCOMPLETE: 1 File(s) NOT Restored") << screen_text();
+  EXPECT_EQ(test::read_file(data() / "PACKED.DAT"), "old");
+}
+
 TEST_F(Restore, AFileOverThreeDisketteIsJoinedAndDiskTwoAloneAsksForDiskOne) {
   install("SAVEREST.EXE");
   const std::string a = noise(700, 1), b = noise(900, 2), c = noise(300, 3);
