@@ -100,19 +100,24 @@ struct BackupPass::Run {
   // Runs a DOS call until it succeeds, through the error window. tolerated:
   // DOS codes that count as success (a folder that exists, a file that is
   // gone). ESC unwinds with RestartRequested.
+  // data: the call is on the data folder's side (a source, the request
+  // file), where F1 has nothing to format.
+  enum class Side { kDiskette, kData };
   template <typename Call>
-  int guarded(Call call, std::initializer_list<int> tolerated = {}, bool format_allowed = false) {
+  int guarded(Call call, std::initializer_list<int> tolerated = {}, Side side = Side::kDiskette) {
     for (;;) {
       const int rc = call();
       if (rc == 0) return 0;
       for (int t : tolerated)
         if (rc == t) return rc;
-      error_window(runtime_error_of(dos, rc), format_allowed);
+      error_window(runtime_error_of(dos, rc), false, side);
     }
   }
 
-  void error_window(int runtime, bool format_allowed) {
-    const bool may_format = format_allowed || runtime == 57 || runtime == 72;
+  // F1 is offered for an unformatted diskette (57 or 72 on the diskette's
+  // side) and where the caller allows it.
+  void error_window(int runtime, bool format_allowed, Side side = Side::kDiskette) {
+    const bool may_format = side == Side::kDiskette && (format_allowed || runtime == 57 || runtime == 72);
     switch (pass.ui_.drive_error({runtime, pass.settings_.drive, may_format})) {
       case ErrorAnswer::kRetry: return;
       case ErrorAnswer::kFormat:
@@ -186,8 +191,7 @@ struct BackupPass::Run {
         continue;
       }
       // Put back a diskette of this pass and it would be erased.
-      if (form == PromptForm::kDiskFull && holds_pass_record()) continue;
-      const Prepared prepared = prepare();
+      const Prepared prepared = prepare(form == PromptForm::kDiskFull);
       if (prepared == Prepared::kDeclined) continue;
       if (prepared == Prepared::kFixedRefused) {
         result.outcome = BackupOutcome::kDriveRefused;
@@ -199,10 +203,17 @@ struct BackupPass::Run {
     }
   }
 
-  Prepared prepare() {
+  // refuse_set: a diskette holding a record of this pass is not taken (the
+  // test is made once the drive answers, and again just before erasing, as
+  // the diskette may change while an error window or a question waits).
+  Prepared prepare(bool refuse_set) {
     // Looked at before anything is created, so a blank diskette asks nothing.
     read_drive();
+    if (refuse_set && holds_pass_record()) return Prepared::kDeclined;
     const bool fixed = report.media == 0xF8;
+    // The data folder itself as the backup's folder would be emptied and
+    // then copied onto itself: that drive is not taken.
+    if (fixed && is_data_folder(drive_string() + "\\" + std::string(kDisketteFolder))) return Prepared::kFixedRefused;
     // A fixed disk's figures are clamped to 16-bit counts, so equal figures
     // would not mean an empty disk there.
     const bool empty = !fixed && report.free_bytes >= 0 && uint64_t(report.free_bytes) >= report.total_bytes;
@@ -226,6 +237,7 @@ struct BackupPass::Run {
     const std::string folder = root + std::string(kDisketteFolder);
     guarded([&] { return dos.mkdir(folder); }, {5, 80});
     guarded([&] { return dos.chdir(folder); });
+    if (refuse_set && holds_pass_record()) return Prepared::kDeclined;
     // A fixed disk's root (and the data folder on it) is never emptied.
     if (!fixed) erase_files(root);
     erase_files(folder + "\\");
@@ -238,6 +250,13 @@ struct BackupPass::Run {
     });
     disk_names.clear();
     return Prepared::kReady;
+  }
+
+  bool is_data_folder(const std::string& folder) {
+    std::string data = pass.settings_.data_folder;
+    if (data.size() > 3 && data.back() == '\\') data.pop_back();
+    std::string a, b;
+    return dos.truename(folder, &a) == 0 && dos.truename(data, &b) == 0 && upper(a) == upper(b);
   }
 
   void erase_files(const std::string& folder) {
@@ -285,10 +304,10 @@ struct BackupPass::Run {
         skipped(item.log_name, "NOT FOUND");
         return true;
       }
-      error_window(runtime_error_of(dos, rc), false);
+      error_window(runtime_error_of(dos, rc), false, Side::kData);
     }
     uint32_t length32 = 0;
-    guarded([&] { return dos.length(source, &length32); });
+    guarded([&] { return dos.length(source, &length32); }, {}, Side::kData);
     const int64_t length = length32;
     int64_t size = item.count >= 0 ? item.count : length;
     pass.ui_.status_file(report.free_bytes, item.target, report.percent_used, size);
@@ -362,6 +381,15 @@ struct BackupPass::Run {
         dos.get_stamp(dest, &backup_date, &backup_time);
         entry.set_backup_stamp(backup_date, backup_time);
         record = entry_record(entry);
+        if (!record) {
+          // FN past 999: the set has more diskettes than a record can number.
+          dos.close(dest);
+          dest = -1;
+          guarded([&] { return dos.remove(on_diskette(item.target)); }, {2});
+          skipped(item.log_name, "TOO MANY DISKETTES");
+          close_all();
+          return true;
+        }
         const int rc = write_record(*record);
         if (rc == 0) break;
         if (portion == 0) {
@@ -444,10 +472,11 @@ struct BackupPass::Run {
         uint32_t pos = 0;
         if (int rc = dos.seek(from, int32_t(position + done), 0, &pos)) return rc;
         return dos.read(from, buffer.data(), want, &got);
-      });
+      }, {}, Side::kData);
       if (got == 0) {
-        // The source is shorter than it was: a record must not claim bytes it lacks.
-        error_window(57, false);
+        // The source was cut short by another program since it was opened:
+        // a record must not claim bytes the diskette lacks.
+        error_window(62, false, Side::kData);
         continue;
       }
       uint32_t put = 0;
@@ -476,8 +505,7 @@ struct BackupPass::Run {
   void replace_unusable_diskette() {
     for (;;) {
       error_window(61, !holds_pass_record());
-      if (holds_pass_record()) continue;
-      if (prepare() == Prepared::kReady) {
+      if (prepare(true) == Prepared::kReady) {
         read_drive();
         pass.ui_.status_drive(report);
         return;
@@ -498,8 +526,8 @@ struct BackupPass::Run {
 
   bool start(std::string_view progress) {
     if (!next_diskette(PromptForm::kFirst)) return false;
-    pass.ui_.status_open({pass.settings_.mode_word + " Status", pass.settings_.pack_switch,
-                          pass.settings_.mode_word});
+    pass.ui_.status_open({pass.settings_.mode_word + " Status",
+                          pass.settings_.pack_switch && pass.settings_.packer_present, pass.settings_.mode_word});
     pass.ui_.status_drive(report);
     disk = 1;
     pass.ui_.progress_line(progress);
@@ -526,7 +554,7 @@ BackupResult BackupPass::backup_module(const BackupModule& module) {
     for (;;) {
       files = DIRECT(rt_, folder + pattern.pattern, &status);
       if (status == 0) break;
-      run.error_window(runtime_error_of(*rt_.dos, status), false);
+      run.error_window(runtime_error_of(*rt_.dos, status), false, Run::Side::kData);
     }
     for (const FoundFile& file : files) {
       const std::string key = upper(pattern.prefix + file.name);
@@ -574,7 +602,7 @@ BackupResult BackupPass::backup_archive(const BackupModule& module, Request& req
         const int rc = write_done_mark(*rt_.dos, handle, entry.record);
         rt_.dos->close(handle);
         return rc;
-      });
+      }, {}, Run::Side::kData);
       entry.done = true;
     }
   }

@@ -2,8 +2,8 @@
 
 #include "core/numtext.h"
 #include "input/keys.h"
+#include "saverest/error_window.h"
 #include "screen/screen.h"
-#include "virn/platform/settings.h"
 
 namespace virn::saverest {
 
@@ -21,12 +21,11 @@ void row25(Runtime& rt, Colour role, std::string_view text) {
 
 }  // namespace
 
-int centred_column(int length, int width, int first) {
-  return int(round_to_long(double(width - length) / 2.0)) + first;
-}
+BackupScreens::BackupScreens(Runtime& rt, DriveErrorUi& errors) : rt_(rt), errors_(errors) {}
 
-BackupScreens::BackupScreens(Runtime& rt, std::string format_directory)
-    : rt_(rt), format_directory_(std::move(format_directory)) {}
+std::unique_ptr<BackupUi> make_backup_screens(Runtime& rt, DriveErrorUi& errors) {
+  return std::make_unique<BackupScreens>(rt, errors);
+}
 
 int BackupScreens::key() {
   std::string text;
@@ -36,32 +35,10 @@ int BackupScreens::key() {
   }
 }
 
-// --- the error window ---------------------------------------------------------------
+// --- the error window, the program's -----------------------------------------------
 
-ErrorAnswer BackupScreens::drive_error(const DriveError& error) {
-  BEEP(rt_);
-  const uint8_t attr = colour(rt_, Colour::Message);
-  DRAWBOX(rt_, 4, 1, attr, 12, 15, 15, 64, 1, 0, 0, "");
-  const std::string first = error_window_text(error);
-  PRINTAT(rt_, 13, centred_column(int(first.size()), 50, 16), attr, first);
-  PRINTAT(rt_, 14, centred_column(int(kErrorWindowKeys.size()), 50, 16), attr, kErrorWindowKeys);
-  const int code = key();
-  WINREST(rt_);
-  if (code == keycode::kEsc) return ErrorAnswer::kAbort;
-  if (code == keycode::kF1 && error.format_allowed) return ErrorAnswer::kFormat;
-  return ErrorAnswer::kRetry;
-}
-
-void BackupScreens::format_diskette(char drive) {
-  FormatRequest request;
-  request.format_directory = format_directory_;
-  request.drive = drive;
-  if (rt_.platform) {
-    if (auto t = rt_.platform->drive_types.find(drive); t != rt_.platform->drive_types.end())
-      request.drive_type = DisketteGeometry::by_name(t->second);
-  }
-  saverest::format_diskette(rt_, request);
-}
+ErrorAnswer BackupScreens::drive_error(const DriveError& error) { return errors_.drive_error(error); }
+void BackupScreens::format_diskette(char drive) { errors_.format_diskette(drive); }
 
 // --- the status window ---------------------------------------------------------------
 
@@ -126,7 +103,7 @@ PromptKey BackupScreens::diskette_prompt(const DiskettePrompt& prompt) {
             prompt.title);
     BOXSNGL(rt_, 14, 22, 16, 59, bar);
     const std::string& line = prompt.lines.back();
-    PRINTAT(rt_, 15, centred_column(int(line.size())), bar, line);
+    PRINTAT(rt_, 15, centred_column(int(line.size()), 80, 0), bar, line);  // round((80 - L) / 2)
     restore = true;
   } else {
     const uint8_t attr = colour(rt_, Colour::Prompt);

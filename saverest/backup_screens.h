@@ -1,11 +1,11 @@
 // The backup's screens: the diskette prompt in its three forms, the erase
-// questions on row 25, the status window with its scrolling log and the
-// error window, drawn with the library's screen services and answered with
-// keys (the hot keys, Alt-S's DOS command window among them, served while
-// they wait).
+// questions on row 25 and the status window with its scrolling log, drawn
+// with the library's screen services and answered with keys (the hot keys,
+// Alt-S's DOS command window among them, served while they wait; the window
+// is no answer). The error window is the program's (error_window.h).
 #pragma once
 
-#include <string>
+#include <memory>
 
 #include "core/runtime.h"
 #include "saverest/backup_ui.h"
@@ -14,8 +14,8 @@ namespace virn::saverest {
 
 class BackupScreens : public BackupUi {
  public:
-  // format_directory: where FORMAT was found (locate_format), "" for none.
-  BackupScreens(Runtime& rt, std::string format_directory);
+  // errors: the error window and the formatting, which the screens hand on.
+  BackupScreens(Runtime& rt, DriveErrorUi& errors);
 
   ErrorAnswer drive_error(const DriveError& error) override;
   void format_diskette(char drive) override;
@@ -30,13 +30,11 @@ class BackupScreens : public BackupUi {
  private:
   int key();  // the next key's code; Alt-S's window is served and waited past
   Runtime& rt_;
-  std::string format_directory_;
+  DriveErrorUi& errors_;
   int log_row_ = 12;
 };
 
-// The column at which the centring rule puts a text of `length` in a
-// width starting at `first` (the screen: 80 from 1): round((width -
-// length) / 2) + first, rounding half to even.
-int centred_column(int length, int width = 80, int first = 0);
+// The backup's and the restore's screens over the program's error window.
+std::unique_ptr<BackupUi> make_backup_screens(Runtime& rt, DriveErrorUi& errors);
 
 }  // namespace virn::saverest

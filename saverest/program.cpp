@@ -33,19 +33,9 @@ bool tail_has(const Runtime& rt, std::string_view word) {
   return rt.settings.CommandTail.find(word) != std::string::npos;
 }
 
-// GETKEY until a key comes that is not a hot key served inside the wait
-// (Alt-S's DOS command window hands back code 0 once it closes).
-int read_key(Runtime& rt, std::string& key_text) {
-  for (;;) {
-    key_text.clear();
-    const int key = GETKEY(rt, key_text);
-    if (key != 0 || !key_text.empty()) return key;
-  }
-}
-
 }  // namespace
 
-Saverest::Saverest(Runtime& rt) : rt_(rt), screens_(std::make_unique<BackupScreens>(rt, "")) {}
+Saverest::Saverest(Runtime& rt) : rt_(rt), errors_(rt, ""), screens_(make_backup_screens(rt, errors_)) {}
 
 Saverest::~Saverest() = default;
 
@@ -79,7 +69,7 @@ Saverest::Next Saverest::start_up() {
   Dos& dos = *rt_.dos;
   program_startup(rt_, StartValues{1, static_cast<int>(kWindowStack)});
   WININIT(rt_, kWindowStack);
-  screens_ = std::make_unique<BackupScreens>(rt_, locate_format(dos, rt_.platform ? rt_.platform->dos_path : "Z:\\DOS"));
+  errors_.set_format_directory(locate_format(dos, rt_.platform ? rt_.platform->dos_path : "Z:\\DOS"));
   pack_switch_ = tail_has(rt_, "PACK");
   drive_ = 0;
   archiver_ = archiver_presence(dos, data_folder_);
@@ -122,7 +112,7 @@ Saverest::Next Saverest::start_up() {
 }
 
 void Saverest::data_error(int runtime) {
-  if (screens_->drive_error({runtime, 'C', false}) == ErrorAnswer::kAbort) throw RestartRequested{runtime};
+  if (errors_.drive_error({runtime, 'C', false}) == ErrorAnswer::kAbort) throw RestartRequested{runtime};
 }
 
 void Saverest::reject_request() {
@@ -365,7 +355,7 @@ int Saverest::exit_program() {
       for (;;) {
         const int rc = write_answer_copy(dos, request_name, data_name(*answer));
         if (rc == 0) answered = true;
-        if (rc == 0 || screens_->drive_error({runtime_error_from_dos(rc), 'C', false}) == ErrorAnswer::kAbort) break;
+        if (rc == 0 || errors_.drive_error({runtime_error_from_dos(rc), 'C', false}) == ErrorAnswer::kAbort) break;
       }
     }
     // Without its copy the answer stays where it is rather than be lost.

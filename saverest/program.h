@@ -13,6 +13,7 @@
 #include "saverest/backup.h"
 #include "saverest/catalogue.h"
 #include "saverest/backup_screens.h"
+#include "saverest/error_window.h"
 #include "saverest/request_file.h"
 
 namespace virn::saverest {
@@ -68,9 +69,8 @@ class Saverest {
   void data_error(int runtime);
 
   Runtime& rt_;
-  // The backup's screens and error window, made at every start-up with the
-  // FORMAT directory found then.
-  std::unique_ptr<BackupScreens> screens_;
+  ErrorWindow errors_;  // the FORMAT directory is found at every start-up
+  std::unique_ptr<BackupUi> screens_;
   // Working values that outlive a restart.
   std::string mode_word_ = "Backup";
   std::string return_program_;

@@ -5,6 +5,7 @@
 
 #include "core/numtext.h"
 #include "input/keys.h"
+#include "saverest/error_window.h"
 #include "saverest/program.h"
 #include "saverest/restore.h"
 #include "screen/screen.h"
@@ -26,20 +27,15 @@ uint8_t colour(Runtime& rt, Colour role) { return rt.settings.colour(role); }
 
 int key_of(Runtime& rt, std::string* text = nullptr) {
   std::string t;
-  for (;;) {
-    t.clear();
-    const int code = GETKEY(rt, t);
-    if (code != 0 || !t.empty()) {
-      if (text) *text = t;
-      return code;
-    }
-  }
+  const int code = read_key(rt, t);
+  if (text) *text = t;
+  return code;
 }
 
 // The engine's windows over the backup's status and error windows.
 class RestoreScreens : public RestoreUi {
  public:
-  RestoreScreens(Runtime& rt, BackupScreens& backup, std::string mode_word)
+  RestoreScreens(Runtime& rt, BackupUi& backup, std::string mode_word)
       : rt_(rt), backup_(backup), mode_word_(std::move(mode_word)) {}
 
   ErrorAnswer drive_error(const DriveError& error) override {
@@ -105,7 +101,7 @@ class RestoreScreens : public RestoreUi {
 
  private:
   Runtime& rt_;
-  BackupScreens& backup_;
+  BackupUi& backup_;
   std::string mode_word_;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "saverest/backup_screens.h"
+#include "saverest/error_window.h"
 #include "support/harness.h"
 
 namespace virn::saverest {
@@ -15,14 +16,15 @@ class Screens : public ::testing::Test {
   // The text of row r from column c (1-based) for n columns.
   std::string at(int r, int c, std::size_t n) { return h.row(r).substr(std::size_t(c - 1), n); }
   test::Harness h;
-  BackupScreens screens{h.rt, ""};
+  ErrorWindow errors{h.rt, ""};
+  BackupScreens screens{h.rt, errors};
 };
 
 TEST_F(Screens, CentringRoundsHalfToEven) {
   EXPECT_EQ(centred_column(25, 50, 16), 28);  // "Disk is Write Protected!!"
   EXPECT_EQ(centred_column(23, 50, 16), 30);  // 13.5 -> 14
   EXPECT_EQ(centred_column(21, 50, 16), 30);  // 14.5 -> 14
-  EXPECT_EQ(centred_column(10), 35);
+  EXPECT_EQ(centred_column(10, 80, 0), 35);
 }
 
 TEST_F(Screens, StatusWindowLabelsValuesAndScrollingLog) {

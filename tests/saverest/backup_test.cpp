@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "saverest/backup.h"
 #include "saverest/directory_file.h"
 #include "support/file_harness.h"
+#include "support/other_station.h"
 
 namespace virn::saverest {
 namespace {
@@ -224,6 +226,15 @@ TEST_F(Backup_, ThreeDiskettesGiveBCEWithTheirNumbers) {
   EXPECT_EQ(labels, (std::vector<std::string>{"REMOVE DISK AND LABEL as # 1 OF Shared Data",
                                               "REMOVE DISK AND LABEL as # 2 OF Shared Data",
                                               "REMOVE DISK AND LABEL as # 3 OF Shared Data"}));
+  EXPECT_EQ(ui.prompts.front().lines,
+            (std::vector<std::string>{"BACKING UP: Shared Data", "INSERT A DISK IN DRIVE A"}));
+  EXPECT_EQ(ui.prompts.back().lines, (std::vector<std::string>{"....Backup COMPLETE....",
+                                                               "REMOVE DISK AND LABEL as # 3 OF Shared Data", "",
+                                                               "Press any key to continue...."}));
+  EXPECT_EQ(ui.prompts.back().key_line, "Press any key to Continue...");
+  EXPECT_EQ(ui.progress, (std::vector<std::string>{"PLEASE STANDBY BACKING UP Shared Data DATABASE",
+                                                   "Press any key to Continue..."}));
+  EXPECT_EQ(ui.titles, (std::vector<std::string>{"Backup Status"}));
 }
 
 TEST_F(Backup_, ADriveThatOverstatesItsFreeSpaceStillGivesAJoinableSet) {
@@ -330,6 +341,53 @@ TEST_F(Backup_, AFilledOrEarlierDisketteOfThePassIsRefused) {
   EXPECT_EQ(statuses, "BCE");
 }
 
+TEST_F(Backup_, ADisketteOfTheSetPutInWhileTheErrorWindowWaitsIsRefused) {
+  h.write("LONG.DAT", pattern_bytes(250'000, 13));
+  int full = 0;
+  ui.on_prompt = [&](const DiskettePrompt& p) {
+    if (p.form == PromptForm::kFirst) insert(new_diskette());
+    if (p.form == PromptForm::kDiskFull && ++full == 1) h.drives.eject('A');
+    else if (p.form == PromptForm::kDiskFull) insert(new_diskette());
+    return PromptKey::kGoOn;
+  };
+  ui.on_error = [&](const DriveError&) {
+    insert(diskettes[0]);  // "Disk Drive Not Ready": the user puts diskette 1 back
+    return ErrorAnswer::kRetry;
+  };
+  ASSERT_EQ(run(module({{"", "LONG.DAT"}})).outcome, BackupOutcome::kComplete);
+  EXPECT_EQ(ui.errors.size(), 1u);
+  EXPECT_EQ(full, 2);
+  std::string statuses;
+  EXPECT_EQ(joined("LONG.DAT", &statuses), h.read("LONG.DAT"));
+  EXPECT_EQ(statuses, "BE");
+}
+
+TEST_F(Backup_, TheAllEntryRefusesEveryDisketteOfItsPass) {
+  h.write("ONE.DAT", pattern_bytes(200'000, 21));
+  h.write("TWO.SCH", pattern_bytes(200'000, 22));
+  int full = 0;
+  ui.on_prompt = [&](const DiskettePrompt& p) {
+    if (p.form == PromptForm::kFirst) insert(new_diskette());
+    if (p.form == PromptForm::kDiskFull && ++full == 2) {
+      insert(diskettes[0]);  // module 1's first diskette, at module 3's disk full
+    } else if (p.form == PromptForm::kDiskFull) {
+      insert(new_diskette());
+    }
+    return PromptKey::kGoOn;
+  };
+  BackupPass pass(h.rt, ui, settings);
+  ASSERT_EQ(pass.backup_module(module({{"", "*.DAT"}}, 1)).outcome, BackupOutcome::kComplete);
+  const std::string first_directory = on_disk(diskettes[0], "VIRNDIR.SYS");
+  ASSERT_EQ(pass.backup_module(module({{"", "*.SCH"}}, 3)).outcome, BackupOutcome::kComplete);
+  EXPECT_EQ(full, 3);  // the put-back diskette was refused and asked for again
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(on_disk(diskettes[0], "VIRNDIR.SYS"), first_directory);
+  std::string statuses;
+  EXPECT_EQ(joined("ONE.DAT", &statuses), h.read("ONE.DAT"));
+  EXPECT_EQ(joined("TWO.SCH", &statuses), h.read("TWO.SCH"));
+  EXPECT_EQ(statuses, "BEBE");
+}
+
 // --- preparation ------------------------------------------------------------------------
 
 class Preparation : public Backup_ {
@@ -415,6 +473,18 @@ TEST_F(Preparation, AFixedDiskKeepsItsRootAndTheDataFolder) {
   EXPECT_EQ(d_drive.read("KEEP.TXT"), "mine");
   EXPECT_FALSE(fs::exists(d_drive.path() / "VVIRN" / "STALE.DAT"));
   EXPECT_EQ(d_drive.read("VVIRN/A.DAT"), "data");
+
+  // A data folder that is \\VVIRN of the backup drive is never emptied.
+  fs::create_directories(h.dir / "VVIRN");
+  h.write("VVIRN/MINE.DAT", "mine");
+  settings.data_folder = "C:\\VVIRN\\";
+  settings.drive = 'C';
+  ui.questions.clear();
+  EXPECT_EQ(run(module({{"", "*.DAT"}})).outcome, BackupOutcome::kDriveRefused);
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(h.read("VVIRN/MINE.DAT"), "mine");
+  fs::remove_all(h.dir / "VVIRN");
+  settings.data_folder = "C:\\";
 
   // To C:, the data folder's own drive: its files stay as they were.
   h.write("B.DAT", "more");
@@ -605,6 +675,22 @@ TEST_F(Backup_, ADisketteTooFullForARecordIsReplacedAndTheSetNeverFormatted) {
   EXPECT_EQ(statuses.back(), 'E');
   for (std::size_t i = 0; i < diskettes.size(); ++i)
     EXPECT_EQ(listing(diskettes[i]).entries.at(0).disk, int(i) + 1);
+}
+
+TEST_F(Backup_, ASourceHeldElsewhereAsksAgainAndNeverOffersFormatting) {
+  h.write("A.DAT", "data");
+  auto other = std::make_unique<test::OtherStation>(h.dir.path().string(), "A.DAT", 0x02);
+  ASSERT_TRUE(other->started());
+  ui.on_error = [&](const DriveError& e) {
+    EXPECT_FALSE(e.format_allowed);
+    other.reset();  // the other station lets go
+    return ErrorAnswer::kFormat;
+  };
+  ASSERT_EQ(run(module({{"", "A.DAT"}})).outcome, BackupOutcome::kComplete);
+  ASSERT_EQ(ui.errors.size(), 1u);
+  EXPECT_EQ(ui.errors[0].runtime, 70);
+  EXPECT_EQ(ui.formats, 0);
+  EXPECT_EQ(on_disk(diskettes[0], "A.DAT"), "data");
 }
 
 // --- archive requests ---------------------------------------------------------------------------

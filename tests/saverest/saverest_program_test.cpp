@@ -16,6 +16,7 @@
 #include "saverest/catalogue.h"
 #include "saverest/directory_file.h"
 #include "support/harness.h"
+#include "support/other_station.h"
 
 namespace virn::saverest {
 namespace {
@@ -41,6 +42,11 @@ std::string bytes_of(std::size_t n, unsigned seed) {
     x ^= x << 5;
     c = static_cast<char>(x);
   }
+  return s;
+}
+
+std::string pad(std::string s, std::size_t n) {
+  s.resize(n, ' ');
   return s;
 }
 
@@ -133,6 +139,15 @@ class SaverestProgram : public ::testing::Test {
   int column_of(int r, const std::string& text) const {
     const std::size_t at = row_text(r).find(text);
     return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+  }
+  // The attribute at row r, column c (1-based) of the last screen.
+  int attr(int r, int c) const {
+    const std::string dump = test::read_file(dir / "screen.txt");
+    std::size_t at = dump.find("\n--\n");
+    if (at == std::string::npos) return -1;
+    at += 4;
+    for (int i = 1; i < r; ++i) at = dump.find('\n', at) + 1;
+    return std::stoi(dump.substr(at + std::size_t(c - 1) * 2, 2), nullptr, 16);
   }
   std::string screen_text() const {
     std::string all;
@@ -283,6 +298,18 @@ TEST_F(SaverestProgram, MaintenanceBacksUpItsTextFolderWithThePathName) {
 
 // --- menus and modules -----------------------------------------------------------------
 
+TEST_F(SaverestProgram, TheDriveQuestionAndItsColours) {
+  install("SAVEREST.EXE");
+  // The script ends at the drive question; Enter before any letter beeps.
+  const ProgramRun r = run("\"B\" ENTER ENTER");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(row_text(25), pad("   Select Drive A,B,C,D,E,F,G,H or Press Enter to continue, or ESC to ABORT", 80));
+  EXPECT_EQ(column_of(7, "Backup DRIVE: "), 45);
+  EXPECT_EQ(attr(7, 45), 0x8E);
+  EXPECT_EQ(attr(7, 59), 0x0F);
+  EXPECT_EQ(column_of(7, "SELECT DATABASE TO Backup"), 7);
+}
+
 TEST_F(SaverestProgram, WithoutProgramsItSaysSoAndEnds) {
   put("AIRCRAFT.DAT", aircraft_record("N1"));
   const ProgramRun r = run("");
@@ -335,6 +362,37 @@ TEST_F(SaverestProgram, RefusingToEraseAFixedDiskAsksForAnotherDrive) {
   EXPECT_EQ(on_diskette("1", "PASSEN.DAT"), "passenger\r\n");
   EXPECT_EQ(test::read_file(dir / "d" / "KEEP.TXT"), "a file of drive D:");
   EXPECT_FALSE(fs::exists(dir / "d" / "VVIRN" / "PASSEN.DAT"));
+}
+
+TEST_F(SaverestProgram, AStaleWorkFileOfAKilledRunGoesAtStart) {
+  install("SAVEREST.EXE");
+  // The platform's work files are hidden host files of this prefix.
+  test::write_file(data() / ".virnwork.stale1", "left by a killed run");
+  const ProgramRun r = run("ESC");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(data() / ".virnwork.stale1"));
+}
+
+TEST_F(SaverestProgram, PackOnTheCommandLineAndThePackerDecideTheF3Text) {
+  install("SAVEREST.EXE");
+  put("PASSEN.DAT", "passenger\r\n");
+  struct Case {
+    bool packer;
+    std::vector<std::string> args;
+    std::string key_line;
+  } cases[] = {
+      {true, {"PACK"}, "F1=FORMAT DISK   F3=DO NOT PACK DATA   ESC=ABORT  -  Any other key to Backup"},
+      {true, {}, "F1=FORMAT DISK   F3=PACK DATA   ESC=ABORT  -  Any other key to Backup"},
+      {false, {"PACK"}, "F1=FORMAT DISK      ESC=ABORT  -  Any other key to Backup"},
+  };
+  for (const Case& c : cases) {
+    if (c.packer) put("PKARC.COM", "the packer's marker\r\n");
+    else fs::remove(data() / "PKARC.COM");
+    // The script ends at the first diskette prompt.
+    const ProgramRun r = run("\"B\" ENTER \"A\"", c.args);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(row_text(25), pad(c.key_line, 80)) << c.key_line;
+  }
 }
 
 // --- the error window --------------------------------------------------------------
@@ -395,10 +453,6 @@ TEST_F(SaverestProgram, EscInTheErrorWindowRestartsAtTheMainMenu) {
 std::string le32(int32_t v) {
   std::string s(4, '\0');
   for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-  return s;
-}
-std::string pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
   return s;
 }
 std::string request_header(const std::string& program, int count, char drive = 'A', int module = 2) {
@@ -504,6 +558,20 @@ TEST_F(ArchiveRequest, ARestoreRequestRestoresTheNamedFilesAndMarksThem) {
   EXPECT_EQ(answer[240 + 24], 'Y');
   EXPECT_FALSE(fs::exists(data() / "SAVEREST.SYS"));
   EXPECT_EQ(ran(), std::to_string(r.pid) + " " + fs::canonical(data()).string() + "\n");
+}
+
+TEST_F(ArchiveRequest, AnAnswerThatCannotBeCopiedStaysInSaverestSys) {
+  const std::string request = request_header("LOGBOOK.EXE", 1) + request_entry("N55.LOG", "N55A.ARC", 0, 10);
+  put("SAVEREST.SYS", request);
+  put("LOGBOOK.SYS", "the requester's own");
+  // Another station holds the requester's file: the copy cannot replace it.
+  test::OtherStation other(data().string(), "LOGBOOK.SYS", 0x02);
+  ASSERT_TRUE(other.started());
+  const ProgramRun r = run("ENTER\nDISK A: NEXT ENTER\nENTER\nESC  # the error window of the copy\n");
+  EXPECT_EQ(r.status, 7) << r.err << screen_text();
+  EXPECT_EQ(test::read_file(data() / "LOGBOOK.SYS"), "the requester's own");
+  ASSERT_TRUE(fs::exists(data() / "SAVEREST.SYS"));
+  EXPECT_EQ(test::read_file(data() / "SAVEREST.SYS")[80 + 24], 'Y');
 }
 
 TEST_F(ArchiveRequest, EscInTheErrorWindowAnswersError) {
