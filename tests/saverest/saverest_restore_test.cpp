@@ -314,6 +314,33 @@ TEST_F(Restore, APackedFileWithoutTheUnpackerIsNotRestored) {
   EXPECT_EQ(test::read_file(data() / "PACKED.DAT"), "old");
 }
 
+TEST_F(Restore, APackedMaintenanceSetComesBackIntoItsTextFolder) {
+  install("MAINTMNU.EXE");
+  put("PKARC.COM", "marker");
+  put("PKXARC.COM", "marker");
+  const std::string engine = std::string(20000, 'e') + noise(100, 5), note = std::string(30000, 'n');
+  put("ENGINE.MDF", engine);
+  put("MTXTFILE/NOTE1.TXT", note);
+  dir.write("keys.txt", "\"B\" DOWN DOWN DOWN DOWN DOWN DOWN ENTER \"A\"\nDISK A: NEXT ENTER\nENTER ENTER ESC ESC\n");
+  const ProgramRun b = test::run_built_program(test::built_program("saverest"), {"PACK"}, env(), data());
+  ASSERT_EQ(b.status, 0) << b.err;
+  const int64_t packed_note = int64_t(fs::file_size(diskette("1") / "VVIRN" / "NOTE1.TXT"));
+  ASSERT_LT(packed_note, 30000);
+  fs::remove(data() / "ENGINE.MDF");
+  fs::remove_all(data() / "MTXTFILE");
+  // Listed with its packed size.
+  run("\"R\" \"A\"\nDISK A: 1 ENTER\n");
+  EXPECT_NE(screen_text().find("NOTE1.TXT    03-05-24 " + std::string(8 - std::to_string(packed_note).size(), ' ') +
+                               std::to_string(packed_note)),
+            std::string::npos)
+      << screen_text();
+  const ProgramRun r = run("\"R\" \"A\"\nDISK A: 1 ENTER F1 \"Y\"\nENTER ESC ESC\n");
+  ASSERT_EQ(r.status, 0) << r.err << screen_text();
+  EXPECT_TRUE(test::read_file(data() / "ENGINE.MDF") == engine);
+  EXPECT_TRUE(test::read_file(data() / "MTXTFILE" / "NOTE1.TXT") == note);
+  EXPECT_FALSE(fs::exists(data() / "NOTE1.TXT"));
+}
+
 TEST_F(Restore, AFileOverThreeDisketteIsJoinedAndDiskTwoAloneAsksForDiskOne) {
   install("SAVEREST.EXE");
   const std::string a = noise(700, 1), b = noise(900, 2), c = noise(300, 3);
