@@ -268,6 +268,9 @@ Timed run(const std::vector<std::string>& argv, bool quiet = false) {
   posix_spawn_file_actions_init(&actions);
   if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   Timed t;
+  // Every operation starts with nothing dirty in the page cache, so one that
+  // commits its files does not also wait for what the one before it wrote.
+  ::sync();
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
