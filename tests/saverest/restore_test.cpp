@@ -16,6 +16,8 @@
 #include "saverest/backup.h"
 #include "saverest/restore.h"
 #include "support/file_harness.h"
+#include "support/kill_at_mutation.h"
+#include "support/other_station.h"
 
 namespace virn::saverest {
 namespace {
@@ -262,6 +264,71 @@ TEST_F(RestoreEngine_, PackedFilesThatCannotBeUnpackedAreNotRestored) {
   EXPECT_EQ(h.read("OUT/GOOD.DAT"), "old");
   ASSERT_FALSE(ui.notices.empty());
   EXPECT_EQ(ui.notices.back(), "Cannot Restore Packed File...Unpacking Utility Not on Disk!");
+}
+
+TEST_F(RestoreEngine_, AKillAtAnyChangeLeavesTheOldFileOrTheNewOne) {
+  geometry = DisketteGeometry::dd_360k();
+  const std::string big(500'000, 'n'), small(3000, 's');
+  put("SRC/BIG.DAT", big);
+  put("SRC/SMALL.DAT", small);
+  back_up({1, "Shared Data", {{"", "*.DAT"}}});
+  ASSERT_GE(diskettes.size(), 2u);
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    test::FileHarness world;
+    world.drives.mount_diskette('A', diskettes.front());
+    world.write("BIG.DAT", "old big");
+    FakeUi user;
+    std::size_t next = 1;
+    user.on_window = [&](const std::string&) {
+      if (next < diskettes.size()) world.drives.insert('A', diskettes[next++]);
+      return true;
+    };
+    RestoreSettings s = restore;
+    s.data_folder = "C:\\";
+    bool fired = false;
+    {
+      test::KillAtMutation kill(*world.dos, k);
+      try {
+        RestoreEngine engine(world.rt, user, s);
+        FirstDiskette first;
+        engine.read_first(&first);
+        engine.restore_pass(first.module, true, {});
+      } catch (const test::ProgramKilled&) {
+      }
+      fired = kill.fired();
+    }
+    const std::string now = world.read("BIG.DAT");
+    EXPECT_TRUE(now == "old big" || now == big);
+    if (world.exists("SMALL.DAT")) EXPECT_TRUE(world.read("SMALL.DAT") == small);
+    // The next start sweeps what the kill left, once the killed run holds
+    // nothing any more.
+    world.files->close_all();
+    world.dos->close_all();
+    Dos fresh(world.drives, &world.printers, [] { return DateTime{2026, 12, 23, 10, 30, 0, 0}; });
+    fresh.remove_stale_work_files("C:\\");
+    for (const auto& e : fs::directory_iterator(world.dir.path()))
+      EXPECT_EQ(e.path().filename().string().find(".virnwork"), std::string::npos);
+    if (!fired) {
+      EXPECT_TRUE(now == big);
+      break;
+    }
+  }
+}
+
+TEST_F(RestoreEngine_, AFileAnotherStationHoldsIsNotRestored) {
+  put("SRC/HELD.DAT", std::string(4000, 'h'));
+  put("SRC/FREE.DAT", std::string(4000, 'f'));
+  back_up({1, "Shared Data", {{"", "*.DAT"}}});
+  put("OUT/HELD.DAT", "old");
+  test::OtherStation other(h.dir.path().string(), "C:\\OUT\\HELD.DAT", 0x02);
+  ASSERT_TRUE(other.started());
+  const RestoreResult r = restore_all();
+  EXPECT_EQ(r.not_restored, 1);
+  EXPECT_EQ(r.restored, 1);
+  EXPECT_EQ(h.read("OUT/HELD.DAT"), "old");
+  EXPECT_TRUE(h.read("OUT/FREE.DAT") == std::string(4000, 'f'));
+  EXPECT_NE(std::find(ui.log.begin(), ui.log.end(), "NOT RESTORED: HELD.DAT (IN USE)"), ui.log.end());
 }
 
 }  // namespace
