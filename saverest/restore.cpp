@@ -51,8 +51,8 @@ std::string incomplete_line(int count) {
 
 bool is_restorable_name(std::string_view file_name, std::string_view path_name) {
   if (!is_plain_dos_name(file_name) || !is_plain_dos_folder_prefix(path_name)) return false;
-  // The prefix's folders must not be devices either (is_plain_dos_folder_prefix
-  // takes plain names, which excludes them).
+  // The open list and the request file of the data folder itself: one would
+  // clobber the list being restored from, the other replay a request.
   if (path_name.empty()) {
     const std::string name = upper(file_name);
     if (name == kRestoreListName || name == kRequestFileName) return false;
@@ -248,6 +248,13 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     ui_.status_log(not_restored_line(name, why));
     ++result.not_restored;
   };
+  // The full-drive message ends the pass.
+  auto drive_full = [&](const std::string& name) {
+    refuse(name, "DATA DRIVE FULL");
+    ui_.notice(RestoreNotice::kDriveFull, "System Hard-drive is full.  Remove files and try again!");
+    result.end = RestoreEnd::kStopped;
+    return result;
+  };
   int disk = 1;
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
     DirectoryEntry e = listing.entries[i];
@@ -271,10 +278,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     const DriveReport data = query("C:");
     ui_.status_file(data.free_bytes, name, data.percent_used, e.size);
     if (data.status == 0 && data.free_bytes >= 0 && e.size > data.free_bytes) {
-      refuse(shown, "DATA DRIVE FULL");
-      ui_.notice(RestoreNotice::kDriveFull, "System Hard-drive is full.  Remove files and try again!");
-      result.end = RestoreEnd::kStopped;
-      return result;
+      return drive_full(shown);
     }
     if (e.packed && !settings_.unpacker_present) {
       refuse(shown, "NO UNPACKER");
@@ -344,6 +348,8 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
       }
       if (abandoned) break;
     }
+    // After a join the loop goes on with record 5 of the new diskette: its
+    // record 4 was this file's continuation.
     i = next;
     if (abandoned) {
       refuse(shown, "NOT FINISHED");
@@ -351,10 +357,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
       return result;
     }
     if (full) {
-      refuse(shown, "DATA DRIVE FULL");
-      ui_.notice(RestoreNotice::kDriveFull, "System Hard-drive is full.  Remove files and try again!");
-      result.end = RestoreEnd::kStopped;
-      return result;
+      return drive_full(shown);
     }
     uint32_t length = 0;
     pass.guarded([&] { return dos.length(pass.work, &length); });
@@ -364,10 +367,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
       UnpackedFile u = unpack_file(dos, pass.work, target);
       if (!u.result.ok()) {
         if (u.result.error == ArchiveError::kWrite && u.result.dos_code == kDosDiskFull) {
-          refuse(shown, "DATA DRIVE FULL");
-          ui_.notice(RestoreNotice::kDriveFull, "System Hard-drive is full.  Remove files and try again!");
-          result.end = RestoreEnd::kStopped;
-          return result;
+          return drive_full(shown);
         }
         refuse(shown, archive_error_text(u.result.error));
         continue;
@@ -386,10 +386,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     if (final_handle == pass.work) pass.work = -1; else pass.unpacked = -1;
     if (rc != 0) {
       if (rc == kDosDiskFull) {
-        refuse(shown, "DATA DRIVE FULL");
-        ui_.notice(RestoreNotice::kDriveFull, "System Hard-drive is full.  Remove files and try again!");
-        result.end = RestoreEnd::kStopped;
-        return result;
+        return drive_full(shown);
       }
       refuse(shown, rc == 32 || rc == 33 || rc == 5 ? "IN USE" : "WRITE ERROR");
       continue;
@@ -407,10 +404,6 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
         });
         entry.done = true;
       }
-    }
-    if (next == 0 && i == 0) {
-      // After a join the loop goes on with record 5 of the new diskette.
-      continue;
     }
   }
   return result;
