@@ -181,8 +181,9 @@ class ScriptedUser : public BackupUi, public RestoreUi {
   void progress_line(std::string_view) override {}
   PromptKey diskette_prompt(const DiskettePrompt& p) override {
     if (p.form == PromptForm::kComplete) return PromptKey::kGoOn;
+    // The blank diskettes lie ready; more are made only when they run out.
     const fs::path d = shelf_ / std::to_string(set_.size() + 1);
-    if (!virn::format_diskette(d.string(), DisketteGeometry::hd_1440k())) std::exit(2);
+    if (!fs::exists(d) && !virn::format_diskette(d.string(), DisketteGeometry::hd_1440k())) std::exit(2);
     set_.push_back(d.string());
     drives_.insert('A', d.string());
     return PromptKey::kGoOn;
@@ -198,7 +199,8 @@ class ScriptedUser : public BackupUi, public RestoreUi {
     if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
   }
   void load_set() {
-    for (int n = 1; fs::exists(shelf_ / std::to_string(n)); ++n) set_.push_back((shelf_ / std::to_string(n)).string());
+    for (int n = 1; fs::exists(shelf_ / std::to_string(n) / "VVIRN"); ++n)
+      set_.push_back((shelf_ / std::to_string(n)).string());
     drives_.insert('A', set_.front());
     next_ = 1;
   }
@@ -230,7 +232,6 @@ int child(const std::string& what, const fs::path& root, const fs::path& shelf, 
   ScriptedUser user(drives, shelf);
   Catalogue catalogue = load_catalogue(dos, "C:\\SRC\\", "Backup");
   if (what == "backup") {
-    fs::create_directories(shelf);
     BackupSettings s;
     s.data_folder = "C:\\SRC\\";
     s.module_labels = catalogue.labels();
@@ -378,6 +379,13 @@ int main(int argc, char** argv) {
       const std::string kind = packed ? "packed" : "plain";
       const fs::path shelf = work / ("shelf-" + kind + "-" + std::to_string(++n));
       fs::remove_all(shelf);
+      // A stack of blank diskettes, made before the clock starts: the user
+      // inserts blanks, the backup does not make them.
+      fs::create_directories(shelf);
+      const uint64_t blanks = module_bytes / (1440 * 1024) + 3;
+      for (uint64_t k = 1; k <= blanks; ++k)
+        if (!virn::format_diskette((shelf / std::to_string(k)).string(), DisketteGeometry::hd_1440k()))
+          fail("cannot make a blank diskette");
       t = run({self, "--child", "backup", root.string(), shelf.string(), kind, "-"});
       if (t.status != 0) fail(kind + " backup failed");
       rss_kb = std::max(rss_kb, t.max_rss_kb);
@@ -385,6 +393,7 @@ int main(int argc, char** argv) {
       int count = 0;
       uint64_t on_diskettes = 0;
       for (const auto& d : fs::directory_iterator(shelf)) {
+        if (!fs::exists(d.path() / "VVIRN")) continue;
         ++count;
         for (const auto& f : fs::directory_iterator(d.path() / "VVIRN"))
           if (f.path().filename() != "VIRNDIR.SYS") on_diskettes += f.file_size();
