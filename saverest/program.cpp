@@ -306,13 +306,6 @@ void Saverest::main_menu() {
   }
 }
 
-bool Saverest::restore(Request* request) {
-  // The restore is not part of this program yet: the menu's "R" beeps and
-  // a restore request goes back as it came.
-  if (!request) BEEP(rt_);
-  return false;
-}
-
 void Saverest::request_mode() {
   in_request_ = true;
   request_seen_ = true;

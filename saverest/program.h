@@ -34,9 +34,8 @@ class Saverest {
 
   // The restore entry point: the main menu's "R" and the "RESTORE" word
   // (request null), and a restore request (its entries loaded; marks "Y"
-  // into the request file for what it restored). Returns false when no
-  // restore was made: the restore is not built into this program yet, so the
-  // menu beeps and a request goes back unanswered.
+  // into the request file for what it restored). Returns when the user
+  // leaves, or when the request's files are done.
   bool restore(Request* request);
 
   // What the program holds across its restarts.

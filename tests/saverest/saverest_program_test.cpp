@@ -534,14 +534,31 @@ TEST_F(ArchiveRequest, ARangeAbandonedAtTheSecondDisketteStaysUnmarked) {
   EXPECT_EQ(first, big.substr(10, first.size()));
 }
 
-TEST_F(ArchiveRequest, ARestoreRequestGoesBackAsItCame) {
-  std::string request = request_header("LOGBOOK.EXE", 1) + request_entry("N55.LOG", "N55A.ARC", 0, 10);
+TEST_F(ArchiveRequest, ARestoreRequestRestoresTheNamedFilesAndMarksThem) {
+  std::string request = request_header("LOGBOOK.EXE", 3) + request_entry("N55.LOG", "N55A.ARC", 0, 0) +
+                        request_entry("GONE.LOG", "GONE.ARC", 0, 0) + request_entry("OLD.LOG", "OLD.ARC", 0, 0);
   request[12] = 'R';
   put("SAVEREST.SYS", request);
-  const ProgramRun r = run("");
+  ASSERT_EQ(disk({"new", "R1"}).status, 0);
+  const fs::path folder = diskette("R1") / "VVIRN";
+  fs::create_directories(folder);
+  test::write_file(folder / "VIRNDIR.SYS", directory_bytes({entry("N55A.ARC", 1, ' ', 9, 2),
+                                                             entry("OLD.ARC", 1, ' ', 3, 2)}));
+  test::write_file(folder / "N55A.ARC", "restored!");
+  test::write_file(folder / "OLD.ARC", "old");
+  // The drive of the request, the diskette window, and nothing more: no
+  // list and no question.
+  const ProgramRun r = run("ENTER\nDISK A: R1 ENTER\n");
   EXPECT_EQ(r.status, 7) << r.err << screen_text();
-  EXPECT_EQ(test::read_file(data() / "LOGBOOK.SYS"), request);
+  EXPECT_EQ(test::read_file(data() / "N55A.ARC"), "restored!");
+  EXPECT_EQ(test::read_file(data() / "OLD.ARC"), "old");
+  const std::string answer = test::read_file(data() / "LOGBOOK.SYS");
+  ASSERT_EQ(answer.size(), request.size());
+  EXPECT_EQ(answer[80 + 24], 'Y');
+  EXPECT_EQ(answer[160 + 24], ' ');  // not on the diskette
+  EXPECT_EQ(answer[240 + 24], 'Y');
   EXPECT_FALSE(fs::exists(data() / "SAVEREST.SYS"));
+  EXPECT_EQ(ran(), std::to_string(r.pid) + " " + fs::canonical(data()).string() + "\n");
 }
 
 TEST_F(ArchiveRequest, AnAnswerThatCannotBeCopiedStaysInSaverestSys) {

@@ -1,0 +1,449 @@
+// SAVEREST's backup and restore against cp -r and tar on the same data.
+//
+// A generated flight log module (fixed seed) is backed up to new blank 1.44M
+// shelf diskettes and restored into fresh folders, plain and packed, through
+// the engine entry points the program uses, with the headless display and a
+// user that answers every diskette prompt by inserting the next diskette.
+// Each SAVEREST run is a child process that does nothing else (this program
+// started again with --child), so its ru_maxrss is the run's own peak. Every
+// restore is compared byte for byte with the source.
+//
+//   saverest_bench [--size-mb N] [--rounds N] [--no-warm-up] [--work DIR]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "saverest/backup.h"
+#include "saverest/catalogue.h"
+#include "saverest/restore.h"
+#include "support/harness.h"
+#include "virn/platform/dos.h"
+#include "virn/platform/drives.h"
+#include "virn/platform/numbered_files.h"
+#include "virn/platform/recording.h"
+#include "virn/platform/settings.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace virn;
+using namespace virn::saverest;
+
+namespace {
+
+// --- the generator ---------------------------------------------------------------------------
+
+// Fixed-length records of a flight log: texts, MM-DD-YY dates, packed
+// decimals, written with a small buffer.
+class RecordWriter {
+ public:
+  explicit RecordWriter(const fs::path& path) : out_(path, std::ios::binary) {}
+  void record(std::mt19937& rng, int length, int leg) {
+    std::string r(std::size_t(length), ' ');
+    static const char* kAirports[] = {"KTEB", "KBED", "KPBI", "KASE", "KMDW", "KHPN", "KSDL", "KVNY"};
+    static const char* kCrew[] = {"HOLLOWAY J", "MARCHETTI R", "OKAFOR T", "LINDQVIST M", "PRAKASH S"};
+    std::snprintf(r.data(), r.size(), "%02u-%02u-%02u%-4s%-4s%-12s%06d", unsigned(1 + rng() % 12),
+                  unsigned(1 + rng() % 28), unsigned(rng() % 100), kAirports[rng() % 8], kAirports[rng() % 8],
+                  kCrew[rng() % 5], leg);
+    r[std::strlen(r.c_str())] = ' ';
+    // Packed decimals: block time, Hobbs, fuel.
+    for (int k = 40; k + 4 <= length - 2; k += 6) {
+      unsigned v = rng() % 100000;
+      for (int d = 0; d < 3; ++d, v /= 100) r[std::size_t(k + d)] = char(((v % 100) / 10) << 4 | (v % 10));
+      r[std::size_t(k + 3)] = 0x0C;
+    }
+    r[std::size_t(length - 2)] = '\r';
+    r[std::size_t(length - 1)] = '\n';
+    buffer_ += r;
+    if (buffer_.size() >= 4096) flush();
+  }
+  void flush() {
+    out_.write(buffer_.data(), std::streamsize(buffer_.size()));
+    buffer_.clear();
+  }
+  ~RecordWriter() { flush(); }
+
+ private:
+  std::ofstream out_;
+  std::string buffer_;
+};
+
+// The module's files (names relative to the data folder) the restore must give back.
+std::vector<std::string> generate(const fs::path& folder, double megabytes) {
+  fs::create_directories(folder);
+  std::mt19937 rng(19961231);
+  std::vector<std::string> module_files;
+  const char* registrations[] = {"N101VB", "N202VB", "N33KX", "N4417T", "N55RG",
+                                 "N606JT", "N7QZ", "N818CW", "N92HL", "N10WX"};
+  {
+    std::string all;
+    for (const char* reg : registrations) {
+      std::string r(reg);
+      r.resize(200, ' ');
+      all += r;
+    }
+    std::ofstream(folder / "AIRCRAFT.DAT", std::ios::binary) << all;
+  }
+  for (const char* marker : {"VIRNFLOG.EXE", "PKARC.COM", "PKXARC.COM"})
+    std::ofstream(folder / marker, std::ios::binary) << "marker, never run\r\n";
+  // Per aircraft: legs, fuel, maintenance, crew duty and a summary, from
+  // 2 KB to 8 MB at full size; the share of each fixed.
+  const struct {
+    const char* ext;
+    int length;
+    double share;  // of the aircraft's bytes
+  } kinds[] = {{"LOG", 128, 0.50}, {"FUE", 64, 0.20}, {"MNT", 256, 0.20}, {"CRW", 96, 0.0995}, {"SUM", 80, 0.0005}};
+  const double total = megabytes * 1024 * 1024;
+  // Aircraft differ in size: 0.4 to 1.6 of the mean.
+  for (int a = 0; a < 10; ++a) {
+    const double weight = 0.4 + 1.2 * a / 9.0;
+    for (const auto& k : kinds) {
+      const std::string name = std::string(registrations[a]) + "." + k.ext;
+      const double bytes = std::max(2048.0, std::min(8.0 * 1024 * 1024, total / 10 * weight * k.share * 1.0));
+      RecordWriter w(folder / name);
+      for (int n = 0; n * k.length < bytes; ++n) w.record(rng, k.length, n);
+      module_files.push_back(name);
+    }
+  }
+  std::sort(module_files.begin(), module_files.end());
+  return module_files;
+}
+
+uint64_t folder_bytes(const fs::path& folder) {
+  uint64_t n = 0;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) n += e.file_size();
+  return n;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  char bx[65536], by[65536];
+  for (;;) {
+    x.read(bx, sizeof bx);
+    y.read(by, sizeof by);
+    if (x.gcount() != y.gcount()) return false;
+    if (x.gcount() == 0) return true;
+    if (std::memcmp(bx, by, std::size_t(x.gcount())) != 0) return false;
+  }
+}
+
+// The restored folder holds the module's files, each identical, and
+// nothing else but the restore list.
+std::string compare(const fs::path& source, const fs::path& restored, const std::vector<std::string>& files) {
+  for (const std::string& f : files)
+    if (!same_file(source / f, restored / f)) return f + " differs from its source";
+  std::size_t count = 0;
+  for (const auto& e : fs::recursive_directory_iterator(restored)) {
+    if (!e.is_regular_file() || e.path().filename() == "VIRNDIR.TMP") continue;
+    if (!std::binary_search(files.begin(), files.end(), fs::relative(e.path(), restored).string()))
+      return e.path().filename().string() + " was not in the module";
+    ++count;
+  }
+  return count == files.size() ? "" : "files missing";
+}
+
+// --- the child: one SAVEREST run ------------------------------------------------------------------
+
+// The user: a new blank 1.44M diskette for every backup prompt, the set in
+// order for the restore.
+class ScriptedUser : public BackupUi, public RestoreUi {
+ public:
+  ScriptedUser(Drives& drives, fs::path shelf) : drives_(drives), shelf_(std::move(shelf)) {}
+  ErrorAnswer drive_error(const DriveError& e) override {
+    std::fprintf(stderr, "error window: %s\n", error_window_text(e).c_str());
+    return ErrorAnswer::kAbort;
+  }
+  void format_diskette(char) override {}
+  void status_open(const StatusHeading&) override {}
+  void status_drive(const DriveReport&) override {}
+  void status_file(int64_t, std::string_view, int, int64_t) override {}
+  void status_log(std::string_view line) override {
+    if (line.rfind("NOT RESTORED", 0) == 0 || line.rfind("SKIPPED", 0) == 0)
+      std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+  }
+  void progress_line(std::string_view) override {}
+  PromptKey diskette_prompt(const DiskettePrompt& p) override {
+    if (p.form == PromptForm::kComplete) return PromptKey::kGoOn;
+    // The blank diskettes lie ready; more are made only when they run out.
+    const fs::path d = shelf_ / std::to_string(set_.size() + 1);
+    if (!fs::exists(d) && !virn::format_diskette(d.string(), DisketteGeometry::hd_1440k())) std::exit(2);
+    set_.push_back(d.string());
+    drives_.insert('A', d.string());
+    return PromptKey::kGoOn;
+  }
+  bool confirm_erase(const EraseQuestion&) override { return true; }
+  bool diskette_window(const std::string&) override {
+    if (next_ >= set_.size()) return false;
+    drives_.insert('A', set_[next_++]);
+    return true;
+  }
+  void intermediate_window(const std::string&, int) override {}
+  void notice(RestoreNotice, const std::string& text) override {
+    if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
+  }
+  void load_set() {
+    for (int n = 1; fs::exists(shelf_ / std::to_string(n) / "VVIRN"); ++n)
+      set_.push_back((shelf_ / std::to_string(n)).string());
+    drives_.insert('A', set_.front());
+    next_ = 1;
+  }
+
+ private:
+  Drives& drives_;
+  fs::path shelf_;
+  std::vector<std::string> set_;
+  std::size_t next_ = 0;
+};
+
+// --child backup|restore ROOT SHELF packed|plain OUTNAME
+int child(const std::string& what, const fs::path& root, const fs::path& shelf, bool packed, const std::string& out) {
+  test::Harness h;
+  Drives drives;
+  drives.mount_fixed('C', root.string());
+  drives.set_current('C');
+  drives.mount_diskette('A');
+  MemoryPrinters printers;
+  PlatformSettings platform;
+  const Clock* c = &h.clock;
+  Dos dos(drives, &printers, [c] { return c->now(); });
+  NumberedFiles files(dos);
+  h.rt.dos = &dos;
+  h.rt.drives = &drives;
+  h.rt.files = &files;
+  h.rt.printers = &printers;
+  h.rt.platform = &platform;
+  ScriptedUser user(drives, shelf);
+  Catalogue catalogue = load_catalogue(dos, "C:\\SRC\\", "Backup");
+  if (what == "backup") {
+    BackupSettings s;
+    s.data_folder = "C:\\SRC\\";
+    s.module_labels = catalogue.labels();
+    s.packer_present = s.pack_switch = packed;
+    BackupPass pass(h.rt, user, s);
+    const BackupResult r = pass.backup_module(catalogue.modules[1].backup);
+    return r.outcome == BackupOutcome::kComplete && r.not_backed_up == 0 ? 0 : 1;
+  }
+  user.load_set();
+  RestoreSettings s;
+  s.data_folder = "C:\\" + out + "\\";
+  s.module_labels = catalogue.labels();
+  s.unpacker_present = true;
+  RestoreEngine engine(h.rt, user, s);
+  FirstDiskette first;
+  if (engine.read_first(&first) != ReadOutcome::kRead) return 1;
+  const RestoreResult r = engine.restore_pass(first.module, true, {});
+  files.close_all();
+  return r.end == RestoreEnd::kFinished && r.not_restored == 0 ? 0 : 1;
+}
+
+// --- the parent ------------------------------------------------------------------------------
+
+struct Timed {
+  double seconds = 0;
+  long max_rss_kb = 0;
+  int status = -1;
+};
+
+Timed run(const std::vector<std::string>& argv, bool quiet = false) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  Timed t;
+  // Every operation starts with nothing dirty in the page cache, so one that
+  // commits its files does not also wait for what the one before it wrote.
+  ::sync();
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return t;
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.max_rss_kb = usage.ru_maxrss;
+  t.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  posix_spawn_file_actions_destroy(&actions);
+  return t;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "saverest_bench: %s\n", why.c_str());
+  std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 6 && args[0] == "--child")
+    return child(args[1], args[2], args[3], args[4] == "packed", args[5]);
+  double size_mb = 50;
+  int rounds = 3;
+  bool warm_up = true;
+  fs::path work;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--size-mb" && i + 1 < args.size()) size_mb = std::stod(args[++i]);
+    else if (args[i] == "--rounds" && i + 1 < args.size()) rounds = std::max(1, std::stoi(args[++i]));
+    else if (args[i] == "--no-warm-up") warm_up = false;
+    else if (args[i] == "--work" && i + 1 < args.size()) work = args[++i];
+    else fail("usage: saverest_bench [--size-mb N] [--rounds N] [--no-warm-up] [--work DIR]");
+  }
+  const bool own_work = work.empty();
+  if (own_work) {
+    char pattern[] = "/tmp/saverest_bench.XXXXXX";
+    if (!mkdtemp(pattern)) fail("no temporary folder");
+    work = pattern;
+  }
+  const std::string self = fs::canonical("/proc/self/exe").string();
+  const fs::path root = work / "root";
+  const fs::path src = root / "SRC";
+  const std::vector<std::string> module_files = generate(src, size_mb);
+  const double mb = double(folder_bytes(src)) / (1024 * 1024);
+  uint64_t module_bytes = 0;
+  for (const std::string& f : module_files) module_bytes += fs::file_size(src / f);
+  const double module_mb = double(module_bytes) / (1024 * 1024);
+
+  struct Row {
+    std::string name;
+    std::vector<double> times;
+    double reference = 0;
+    std::string reference_name;
+    double goal = 0;
+    long rss_kb = 0;
+    double mb = 0;
+  };
+  std::vector<double> cp_backup, cp_restore, tar_c, tar_x;
+  std::vector<double> plain_backup, plain_restore, packed_backup, packed_restore;
+  long rss_kb = 0;
+  int diskettes_plain = 0, diskettes_packed = 0;
+  uint64_t packed_bytes = 0, tgz_bytes = 0;
+  int n = 0;
+  auto fresh = [&](const std::string& name) {
+    const fs::path p = root / name;
+    fs::remove_all(p);
+    return p;
+  };
+  const int total = rounds + (warm_up ? 1 : 0);
+  for (int round = 0; round < total; ++round) {
+    const bool counted = !warm_up || round > 0;
+    // References.
+    fs::remove_all(root / "CP1");
+    fs::remove_all(root / "CP2");
+    Timed t = run({"cp", "-r", src.string(), (root / "CP1").string()});
+    if (t.status != 0) fail("cp -r failed");
+    if (counted) cp_backup.push_back(t.seconds);
+    t = run({"cp", "-r", (root / "CP1").string(), (root / "CP2").string()});
+    if (t.status != 0) fail("cp -r failed");
+    if (counted) cp_restore.push_back(t.seconds);
+    const fs::path tgz = work / "src.tar.gz";
+    fs::remove(tgz);
+    t = run({"tar", "czf", tgz.string(), "-C", root.string(), "SRC"});
+    if (t.status != 0) fail("tar czf failed");
+    if (counted) tar_c.push_back(t.seconds);
+    tgz_bytes = fs::file_size(tgz);
+    const fs::path untar = fresh("UNTAR");
+    fs::create_directories(untar);
+    t = run({"tar", "xzf", tgz.string(), "-C", untar.string()});
+    if (t.status != 0) fail("tar xzf failed");
+    if (counted) tar_x.push_back(t.seconds);
+
+    // SAVEREST, plain then packed.
+    for (const bool packed : {false, true}) {
+      const std::string kind = packed ? "packed" : "plain";
+      const fs::path shelf = work / ("shelf-" + kind + "-" + std::to_string(++n));
+      fs::remove_all(shelf);
+      // A stack of blank diskettes, made before the clock starts: the user
+      // inserts blanks, the backup does not make them.
+      fs::create_directories(shelf);
+      const uint64_t blanks = module_bytes / (1440 * 1024) + 3;
+      for (uint64_t k = 1; k <= blanks; ++k)
+        if (!virn::format_diskette((shelf / std::to_string(k)).string(), DisketteGeometry::hd_1440k()))
+          fail("cannot make a blank diskette");
+      t = run({self, "--child", "backup", root.string(), shelf.string(), kind, "-"});
+      if (t.status != 0) fail(kind + " backup failed");
+      rss_kb = std::max(rss_kb, t.max_rss_kb);
+      if (counted) (packed ? packed_backup : plain_backup).push_back(t.seconds);
+      int count = 0;
+      uint64_t on_diskettes = 0;
+      for (const auto& d : fs::directory_iterator(shelf)) {
+        if (!fs::exists(d.path() / "VVIRN")) continue;
+        ++count;
+        for (const auto& f : fs::directory_iterator(d.path() / "VVIRN"))
+          if (f.path().filename() != "VIRNDIR.SYS") on_diskettes += f.file_size();
+      }
+      (packed ? diskettes_packed : diskettes_plain) = count;
+      if (packed) packed_bytes = on_diskettes;
+      const std::string out = "OUT" + std::to_string(n);
+      fs::create_directories(fresh(out));
+      t = run({self, "--child", "restore", root.string(), shelf.string(), kind, out});
+      if (t.status != 0) fail(kind + " restore failed");
+      rss_kb = std::max(rss_kb, t.max_rss_kb);
+      if (counted) (packed ? packed_restore : plain_restore).push_back(t.seconds);
+      const std::string diff = compare(src, root / out, module_files);
+      if (!diff.empty()) fail(kind + " restore: " + diff);
+      fs::remove_all(root / out);
+      fs::remove_all(shelf);
+    }
+  }
+
+  const double cp_b = median(cp_backup), cp_r = median(cp_restore), tc = median(tar_c), tx = median(tar_x);
+  struct Line {
+    const char* name;
+    double seconds;
+    double reference;
+    const char* reference_name;
+    double goal;
+  } lines[] = {
+      {"backup, unpacked", median(plain_backup), cp_b, "cp -r", 1.1},
+      {"restore all, unpacked", median(plain_restore), cp_r, "cp -r", 1.1},
+      {"backup, packed", median(packed_backup), tc, "tar czf", 0.6},
+      {"restore all, packed", median(packed_restore), tx, "tar xzf", 1.0},
+  };
+  std::printf("SAVEREST backup and restore: %.1f MB in the data folder, %.1f MB in the flight log module "
+              "(%zu files); median of %d%s\n\n",
+              mb, module_mb, module_files.size(), rounds, warm_up ? " after a warm-up" : "");
+  std::printf("%-24s %9s %8s %-9s %9s %7s %6s\n", "operation", "seconds", "MB/s", "reference", "ref. s", "ratio",
+              "goal");
+  for (const Line& l : lines) {
+    const double ratio = l.reference > 0 ? l.seconds / l.reference : 0;
+    std::printf("%-24s %9.3f %8.1f %-9s %9.3f %6.2fx <=%.1fx%s\n", l.name, l.seconds,
+                l.seconds > 0 ? module_mb / l.seconds : 0, l.reference_name, l.reference, ratio, l.goal,
+                ratio > l.goal ? "  OVER GOAL" : "");
+  }
+  std::printf("\n%-24s %d unpacked, %d packed (1.44M)\n", "diskettes used", diskettes_plain, diskettes_packed);
+  std::printf("%-24s %llu bytes packed on diskettes, %llu bytes in the .tar.gz (%.2fx)\n", "packed size",
+              (unsigned long long)packed_bytes, (unsigned long long)tgz_bytes,
+              tgz_bytes ? double(packed_bytes) / double(tgz_bytes) : 0);
+  const double rss_mb = double(rss_kb) / 1024;
+  std::printf("%-24s %.1f MB (goal <= 8 MB)%s\n", "peak RSS of SAVEREST", rss_mb, rss_mb > 8 ? "  OVER GOAL" : "");
+  std::printf("every restore identical to its source\n");
+  if (own_work) fs::remove_all(work);
+  return 0;
+}

@@ -1,0 +1,420 @@
+#include "saverest/restore.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "core/numtext.h"
+#include "saverest/archiver.h"
+#include "saverest/backup.h"
+#include "saverest/file_bytes.h"
+#include "tables/record_sort.h"
+#include "virn/platform/dos.h"
+#include "virn/platform/dos_names.h"
+#include "virn/platform/errors.h"
+#include "virn/platform/numbered_files.h"
+
+namespace virn::saverest {
+
+namespace {
+
+constexpr int kDosDiskFull = 39;
+constexpr int kCopyBlock = 256 * 1024;
+// The list's numbered file while it is sorted.
+constexpr int kSortFile = 2;
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = dos_upper(c);
+  return out;
+}
+
+int runtime_error_of(Dos& dos, int dos_code) {
+  if (dos.last_error().dos == dos_code && dos.last_error().runtime != 0) return dos.last_error().runtime;
+  return runtime_error_from_dos(dos_code);
+}
+
+}  // namespace
+
+std::string insert_disk_text(int disk, std::string_view label) {
+  return "Insert Disk#" + str_int(disk) + " of " + std::string(label);
+}
+std::string not_this_disk_text(std::string_view label) {
+  return "DISK IS NOT " + std::string(label) + "...PLEASE INSERT ANOTHER DISK";
+}
+std::string not_restored_line(std::string_view name, std::string_view reason) {
+  return "NOT RESTORED: " + std::string(name) + " (" + std::string(reason) + ")";
+}
+std::string incomplete_line(int count) {
+  return "Restore INCOMPLETE: " + std::to_string(count) + " File(s) NOT Restored";
+}
+
+bool is_restorable_name(std::string_view file_name, std::string_view path_name) {
+  if (!is_plain_dos_name(file_name) || !is_plain_dos_folder_prefix(path_name)) return false;
+  // The open list and the request file of the data folder itself: one would
+  // clobber the list being restored from, the other replay a request.
+  if (path_name.empty()) {
+    const std::string name = upper(file_name);
+    if (name == kRestoreListName || name == kRequestFileName) return false;
+  }
+  return true;
+}
+
+RestoreEngine::RestoreEngine(Runtime& rt, RestoreUi& ui, RestoreSettings& settings)
+    : rt_(rt), ui_(ui), settings_(settings) {}
+
+// One pass's state: the diskette in the drive, the open files, the counters.
+struct RestoreEngine::Pass {
+  Pass(RestoreEngine& e) : engine(e), dos(*e.rt_.dos) {}
+  ~Pass() { close_all(); }
+
+  RestoreEngine& engine;
+  Dos& dos;
+  int source = -1;  // the diskette file
+  int work = -1;    // the joined file
+  int unpacked = -1;
+  std::vector<char> buffer = std::vector<char>(kCopyBlock);
+
+  void close_all() {
+    if (source >= 0) dos.close(source);
+    if (work >= 0) dos.discard_work_file(work);
+    if (unpacked >= 0) dos.discard_work_file(unpacked);
+    source = work = unpacked = -1;
+  }
+
+  // The error window: F1 never formats here (after a full data drive it
+  // would format the diskette holding the backup); ESC unwinds.
+  void error_window(int runtime) {
+    if (engine.ui_.drive_error({runtime, engine.settings_.drive, false}) == ErrorAnswer::kAbort) {
+      close_all();
+      throw RestartRequested{runtime};
+    }
+  }
+  template <typename Call>
+  int guarded(Call call, std::initializer_list<int> tolerated = {}) {
+    for (;;) {
+      const int rc = call();
+      if (rc == 0) return 0;
+      for (int t : tolerated)
+        if (rc == t) return rc;
+      error_window(runtime_error_of(dos, rc));
+    }
+  }
+};
+
+namespace {
+
+std::string drive_string(char drive) { return std::string(1, drive) + ":"; }
+
+}  // namespace
+
+// --- step 3 ---------------------------------------------------------------------------------
+
+ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
+  Pass pass(*this);
+  Dos& dos = *rt_.dos;
+  const std::string drive = drive_string(settings_.drive);
+  const std::string folder = drive + "\\" + std::string(kDisketteFolder);
+  DirectoryListing listing;
+  for (;;) {
+    int rc = dos.chdir(folder);
+    if (rc == 0) rc = read_directory(dos, drive + std::string(kDirectoryFileName), &listing);
+    if (rc == 0) break;
+    if (rc == 2 || rc == 3) return ReadOutcome::kNoFiles;
+    pass.error_window(runtime_error_of(dos, rc));
+  }
+  *out = FirstDiskette{};
+  out->old_format = listing.old_format;
+  out->entries = int(listing.entries.size());
+  out->module = listing.entries.empty() ? -1 : listing.entries.front().module;
+  if (listing.old_format) return ReadOutcome::kRead;
+
+  // Sizes of what the diskette holds.
+  std::map<std::string, int64_t> sizes;
+  {
+    FindState state;
+    for (int rc = dos.find_first(drive + "*.*", 0, &state); rc == 0; rc = dos.find_next(&state))
+      sizes[upper(state.found.name)] = int64_t(state.found.size);
+  }
+  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+    const DirectoryEntry& e = listing.entries[i];
+    std::string record = listing.entry_records[i];
+    const std::string name = trim(e.file_name);
+    if (e.portion == 'C' && e.disk > 1 && listing.records < 5) {
+      ui_.intermediate_window(name, e.disk - 1);
+      return ReadOutcome::kIntermediate;
+    }
+    if (!is_restorable_name(name, trim(e.path_name))) continue;
+    const auto found = sizes.find(upper(name));
+    if (found == sizes.end()) continue;
+    if (found->second == e.size) {
+      if (e.portion == 'E') continue;
+    } else {
+      if (!(e.portion == 'B' || (e.portion == ' ' && e.packed))) continue;
+      if (!set_recorded_size(record, found->second)) continue;
+    }
+    set_selection_mark(record, false);
+    out->list.push_back(record);
+  }
+
+  // VIRNDIR.TMP afresh: written whole beside the old one and put in its
+  // place, then sorted by name in the file.
+  const std::string list_name = settings_.data_folder + std::string(kRestoreListName);
+  pass.guarded([&] {
+    int handle = -1;
+    if (int rc = dos.create_work_file(list_name, &handle)) return rc;
+    std::string bytes;
+    for (const std::string& r : out->list) bytes += r;
+    if (int rc = write_at(dos, handle, 0, bytes)) {
+      dos.discard_work_file(handle);
+      return rc;
+    }
+    return dos.finish_work_file(handle, list_name);
+  });
+  if (out->list.size() > 1 && rt_.files) {
+    rt_.files->open_record(kSortFile, list_name, int(kRecordLength), false);
+    int result = 0;
+    SORT(rt_, kSortFile, list_name, long(out->list.size()), int(kRecordLength), 1, 12, result);
+    rt_.files->close(kSortFile);
+    std::string bytes;
+    pass.guarded([&] { return read_whole_file(dos, list_name, &bytes); });
+    out->list.clear();
+    for (std::size_t at = 0; at + kRecordLength <= bytes.size(); at += kRecordLength)
+      out->list.push_back(bytes.substr(at, kRecordLength));
+  }
+  return ReadOutcome::kRead;
+}
+
+// --- step 6 -----------------------------------------------------------------------------------
+
+bool RestoreEngine::right_diskette(int module, int disk) {
+  Pass pass(*this);
+  Dos& dos = *rt_.dos;
+  const std::string drive = drive_string(settings_.drive);
+  const std::string label = module >= 1 && std::size_t(module) <= settings_.module_labels.size()
+                                ? trim(settings_.module_labels[std::size_t(module) - 1]) : std::string();
+  for (;;) {
+    DirectoryListing listing;
+    int rc = dos.chdir(drive + "\\" + std::string(kDisketteFolder));
+    if (rc == 0) rc = read_directory(dos, drive + std::string(kDirectoryFileName), &listing);
+    if (rc != 0 && rc != 2 && rc != 3) {
+      pass.error_window(runtime_error_of(dos, rc));
+      continue;
+    }
+    const int db = rc == 0 && !listing.entries.empty() ? listing.entries.front().module : -1;
+    if (db != module) {
+      if (!ui_.diskette_window(not_this_disk_text(label))) return false;
+      continue;
+    }
+    bool other = false;
+    for (const DirectoryEntry& e : listing.entries)
+      if (e.disk != 0 && e.disk != disk) other = true;
+    if (!other) return true;
+    if (!ui_.diskette_window(insert_disk_text(disk, label))) return false;
+  }
+}
+
+// --- steps 7 and 8 ------------------------------------------------------------------------------
+
+RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vector<std::string>& names,
+                                          Request* request, std::string_view request_file) {
+  Pass pass(*this);
+  Dos& dos = *rt_.dos;
+  RestoreResult result;
+  const std::string drive = drive_string(settings_.drive);
+  const std::string label = module >= 1 && std::size_t(module) <= settings_.module_labels.size()
+                                ? trim(settings_.module_labels[std::size_t(module) - 1]) : std::string();
+  std::set<std::string> wanted;
+  for (const std::string& n : names) wanted.insert(upper(trim(n)));
+
+  if (!right_diskette(module, 1)) {
+    result.end = RestoreEnd::kAbandoned;
+    return result;
+  }
+  ui_.status_open({"Restore Status", false, settings_.mode_word});
+  ui_.status_log("Opening VIRN System Directory");
+  DirectoryListing listing;
+  pass.guarded([&] { return read_directory(dos, drive + std::string(kDirectoryFileName), &listing); });
+  if (listing.records <= kHeadingRecords) {
+    ui_.status_log("No VIRN " + settings_.mode_word + " Files Found");
+    ui_.notice(RestoreNotice::kNoEntries, "");
+    return result;
+  }
+  auto query = [&](std::string_view d) {
+    return settings_.drive_query ? settings_.drive_query(rt_, d) : drive_information(rt_, d);
+  };
+  auto refuse = [&](const std::string& name, std::string_view why) {
+    pass.close_all();
+    ui_.status_log(not_restored_line(name, why));
+    ++result.not_restored;
+  };
+  // The full-drive message ends the pass.
+  auto drive_full = [&](const std::string& name) {
+    refuse(name, "DATA DRIVE FULL");
+    ui_.notice(RestoreNotice::kDriveFull, "System Hard-drive is full.  Remove files and try again!");
+    result.end = RestoreEnd::kStopped;
+    return result;
+  };
+  int disk = 1;
+  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+    DirectoryEntry e = listing.entries[i];
+    const std::string name = trim(e.file_name);
+    const std::string path = trim(e.path_name);
+    if (!all && !wanted.count(upper(name))) continue;
+    if (!is_restorable_name(name, path)) {
+      // Nothing is read from or written to such a path.
+      std::string shown;
+      for (char c : trim(e.path_name) + name) shown += (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) ? '?' : c;
+      refuse(shown, "UNSAFE NAME");
+      continue;
+    }
+    const std::string on_disk = drive + name;
+    {
+      uint8_t attr = 0;
+      if (dos.get_attributes(on_disk, &attr) != 0) continue;  // not on the diskette: skipped
+    }
+    const std::string shown = path + name;
+    ui_.status_log("Restoring " + name);
+    const DriveReport data = query("C:");
+    ui_.status_file(data.free_bytes, name, data.percent_used, e.size);
+    if (data.status == 0 && data.free_bytes >= 0 && e.size > data.free_bytes) {
+      return drive_full(shown);
+    }
+    if (e.packed && !settings_.unpacker_present) {
+      refuse(shown, "NO UNPACKER");
+      ui_.notice(RestoreNotice::kNoUnpacker, "Cannot Restore Packed File...Unpacking Utility Not on Disk!");
+      result.end = RestoreEnd::kStopped;
+      return result;
+    }
+    // The target's folder (PATHNAME's levels) exists before the work file
+    // goes beside the target.
+    {
+      std::string level = settings_.data_folder;
+      for (std::size_t at = 0; at < path.size();) {
+        const std::size_t slash = path.find('\\', at);
+        level += path.substr(at, slash - at + 1);
+        const std::string dir = level.substr(0, level.size() - 1);
+        pass.guarded([&] { return dos.mkdir(dir); }, {5, 80});
+        at = slash + 1;
+      }
+    }
+    const std::string target = settings_.data_folder + path + name;
+    pass.guarded([&] { return dos.create_work_file(target, &pass.work); });
+    // The portions, one diskette after another.
+    bool full = false;
+    bool abandoned = false;
+    std::size_t next = i;
+    for (;;) {
+      pass.guarded([&] { return dos.open(drive + trim(e.file_name), open_mode::kRead | open_mode::kDenyNone,
+                                         &pass.source); });
+      for (;;) {
+        uint32_t got = 0;
+        pass.guarded([&] { return dos.read(pass.source, pass.buffer.data(), uint32_t(pass.buffer.size()), &got); });
+        if (got == 0) break;
+        uint32_t put = 0;
+        int rc = 0;
+        pass.guarded([&] {
+          rc = dos.write(pass.work, pass.buffer.data(), got, &put);
+          return rc == kDosDiskFull ? 0 : rc;
+        });
+        if (rc == kDosDiskFull || put < got) {
+          full = true;
+          break;
+        }
+      }
+      dos.close(pass.source);
+      pass.source = -1;
+      if (full || (e.portion != 'B' && e.portion != 'C')) break;
+      // The next diskette must carry this file's next portion as its record 4.
+      ++disk;
+      const DirectoryEntry first = e;
+      for (;;) {
+        if (!ui_.diskette_window(insert_disk_text(disk, label)) || !right_diskette(module, disk)) {
+          abandoned = true;
+          break;
+        }
+        DirectoryListing nextl;
+        if (read_directory(dos, drive + std::string(kDirectoryFileName), &nextl) != 0 || nextl.entries.empty())
+          continue;
+        const DirectoryEntry& c = nextl.entries.front();
+        if (c.file_name == first.file_name && c.source_date == first.source_date &&
+            c.source_time == first.source_time && c.size == first.size && (c.portion == 'C' || c.portion == 'E') &&
+            c.disk == disk) {
+          listing = std::move(nextl);
+          e = listing.entries.front();
+          next = 0;
+          break;
+        }
+      }
+      if (abandoned) break;
+    }
+    // After a join the loop goes on with record 5 of the new diskette: its
+    // record 4 was this file's continuation.
+    i = next;
+    if (abandoned) {
+      refuse(shown, "NOT FINISHED");
+      result.end = RestoreEnd::kAbandoned;
+      return result;
+    }
+    if (full) {
+      return drive_full(shown);
+    }
+    uint32_t length = 0;
+    pass.guarded([&] { return dos.length(pass.work, &length); });
+    int final_handle = pass.work;
+    if (e.packed) {
+      ui_.status_log("UNPACKING " + shown);
+      UnpackedFile u = unpack_file(dos, pass.work, target);
+      if (!u.result.ok()) {
+        if (u.result.error == ArchiveError::kWrite && u.result.dos_code == kDosDiskFull) {
+          return drive_full(shown);
+        }
+        refuse(shown, archive_error_text(u.result.error));
+        continue;
+      }
+      pass.unpacked = u.handle;
+      dos.discard_work_file(pass.work);
+      pass.work = -1;
+      final_handle = pass.unpacked;
+      length = uint32_t(u.result.out_bytes);
+    }
+    if (int64_t(length) != e.size) {
+      refuse(shown, "SIZE MISMATCH");
+      continue;
+    }
+    const int rc = dos.finish_work_file(final_handle, target);
+    if (final_handle == pass.work) pass.work = -1; else pass.unpacked = -1;
+    if (rc != 0) {
+      if (rc == kDosDiskFull) {
+        return drive_full(shown);
+      }
+      refuse(shown, rc == 32 || rc == 33 || rc == 5 ? "IN USE" : "WRITE ERROR");
+      continue;
+    }
+    ++result.restored;
+    if (request) {
+      for (RequestEntry& entry : request->entries) {
+        if (entry.done || !entry.valid || upper(entry.disk_name) != upper(name)) continue;
+        pass.guarded([&] {
+          int handle = -1;
+          if (int r = dos.open(request_file, open_mode::kReadWrite, &handle)) return r;
+          const int r = write_done_mark(dos, handle, entry.record);
+          dos.close(handle);
+          return r;
+        });
+        entry.done = true;
+      }
+    }
+  }
+  return result;
+}
+
+void RestoreEngine::closing(const RestoreResult& result, bool request) {
+  if (result.not_restored > 0) {
+    ui_.notice(RestoreNotice::kIncomplete, incomplete_line(result.not_restored));
+  } else if (!request && result.end == RestoreEnd::kFinished) {
+    ui_.notice(RestoreNotice::kRestored, "Files Have Been Restored");
+  }
+}
+
+}  // namespace virn::saverest

@@ -1,0 +1,385 @@
+// The restore's screens and its flow in the program: the source drive
+// question, the diskette box, the selection screen over VIRNDIR.TMP in the
+// code-table list window, the question, and the engine's windows.
+#include <algorithm>
+
+#include "core/numtext.h"
+#include "input/keys.h"
+#include "saverest/error_window.h"
+#include "saverest/program.h"
+#include "saverest/restore.h"
+#include "screen/screen.h"
+#include "tables/table_window.h"
+#include "virn/platform/dos.h"
+#include "virn/platform/dos_names.h"
+#include "virn/platform/numbered_files.h"
+
+namespace virn::saverest {
+
+namespace {
+
+constexpr std::string_view kSourceQuestion = "Select Drive To Restore From (A,B,C,E,F,G,H) or Press ESC to ABORT";
+constexpr std::string_view kWindowKeys = "Press ANY KEY when READY or ESC to ABORT";
+constexpr int kListFile = 1;
+constexpr int kListSlot = 1;
+
+uint8_t colour(Runtime& rt, Colour role) { return rt.settings.colour(role); }
+
+int key_of(Runtime& rt, std::string* text = nullptr) {
+  std::string t;
+  const int code = read_key(rt, t);
+  if (text) *text = t;
+  return code;
+}
+
+// The engine's windows over the backup's status and error windows.
+class RestoreScreens : public RestoreUi {
+ public:
+  RestoreScreens(Runtime& rt, BackupUi& backup, std::string mode_word)
+      : rt_(rt), backup_(backup), mode_word_(std::move(mode_word)) {}
+
+  ErrorAnswer drive_error(const DriveError& error) override {
+    DriveError e = error;
+    e.format_allowed = false;  // F1 acts as any other key
+    return backup_.drive_error(e);
+  }
+  void format_diskette(char) override {}
+  void status_open(const StatusHeading& h) override { backup_.status_open(h); }
+  void status_drive(const DriveReport& r) override { backup_.status_drive(r); }
+  void status_file(int64_t free_bytes, std::string_view name, int percent, int64_t size) override {
+    backup_.status_file(free_bytes, name, percent, size);
+  }
+  void status_log(std::string_view line) override { backup_.status_log(line); }
+  void progress_line(std::string_view text) override { backup_.progress_line(text); }
+
+  bool diskette_window(const std::string& line) override {
+    BEEP(rt_);
+    const uint8_t attr = colour(rt_, Colour::Message);
+    DRAWBOX(rt_, 4, 1, attr, 11, 15, 14, 64, 1, 0, 0, "");
+    PRINTAT(rt_, 12, centred_column(int(line.size()), 48, 16), attr, line);
+    PRINTAT(rt_, 13, centred_column(int(kWindowKeys.size()), 48, 16), attr, kWindowKeys);
+    const int code = key_of(rt_);
+    WINREST(rt_);
+    return code != keycode::kEsc;
+  }
+
+  void intermediate_window(const std::string& name, int previous) override {
+    const uint8_t attr = colour(rt_, Colour::Message);
+    DRAWBOX(rt_, 4, 1, attr, 11, 5, 14, 75, 1, 0, 0, "");
+    const std::string one = "       Disk contains intermediate portion of file.." + name;
+    const std::string two = "  Insert previous Backup Disk # " + str_int(previous) + " and press any key to Continue";
+    PRINTAT(rt_, 12, std::max(6, 75 - int(one.size())), attr, one.substr(0, 69));
+    PRINTAT(rt_, 13, std::max(6, 75 - int(two.size())), attr, two.substr(0, 69));
+    key_of(rt_);
+    WINREST(rt_);
+  }
+
+  void notice(RestoreNotice kind, const std::string& text) override {
+    switch (kind) {
+      case RestoreNotice::kNoEntries: break;
+      case RestoreNotice::kDriveFull:
+        BEEP(rt_);
+        PRINTAT(rt_, 24, 1, colour(rt_, Colour::Message), std::string(12, ' ') + text + std::string(13, ' '));
+        break;
+      case RestoreNotice::kNoUnpacker:
+        PRINTAT(rt_, 24, 1, colour(rt_, Colour::Message), pad_right(text, 80));
+        break;
+      case RestoreNotice::kRestored:
+        BEEP(rt_);
+        PRINTAT(rt_, 24, 1, colour(rt_, Colour::Prompt), pad_right(text, 80));
+        break;
+      case RestoreNotice::kIncomplete:
+        BEEP(rt_);
+        PRINTAT(rt_, 24, 1, colour(rt_, Colour::Message), pad_right(text, 80));
+        break;
+      case RestoreNotice::kNoFiles:
+        PRINTAT(rt_, 24, 1, colour(rt_, Colour::Prompt), pad_right(text, 80));
+        break;
+    }
+    key_of(rt_);
+  }
+
+ private:
+  Runtime& rt_;
+  BackupUi& backup_;
+  std::string mode_word_;
+};
+
+}  // namespace
+
+// --- the selection screen ------------------------------------------------------------------
+
+namespace {
+
+enum class Picked { kAll, kSelected, kLeave };
+
+struct Selection {
+  std::vector<std::string> names;
+  int64_t bytes = 0;
+};
+
+void draw_selection_frame(Runtime& rt, const std::string& drive_string, const std::vector<std::string>& list,
+                          const std::string& label) {
+  const uint8_t prompt = colour(rt, Colour::Prompt);
+  const uint8_t window = colour(rt, Colour::Window);
+  BOXSNGL(rt, 5, 1, 23, 45, prompt);
+  BOXSNGL(rt, 17, 2, 19, 44, prompt);
+  BOXSNGL(rt, 5, 46, 17, 80, prompt);
+  PRINTAT(rt, 25, 1, window,
+          pad_right(" [F1]-Restore All  [F2]-Begin Restore  [F3]-Change Target Drive/Path  [F10]-exit", 80));
+  PRINTAT(rt, 5, 8, prompt, "\xB4 FILES  Available to Restore \xC3");
+  PRINTAT(rt, 5, 54, prompt, "\xB4 FILES Selected \xC3");
+  PRINTAT(rt, 6, 2, window, "   FILENAME    Created   Size   Bk.up Date ");
+  PRINTAT(rt, 18, 2, prompt, "\xC3\xB4 Use \x18 \x19 and [ENTER] to select/de-select \xC3\xB4");
+  const uint8_t text = colour(rt, Colour::Text);
+  const uint8_t bright = colour(rt, Colour::Bright);
+  PRINTAT(rt, 20, 2, text, " Source Path:");
+  PRINTAT(rt, 20, 16, bright, drive_string + "\\VVIRN");
+  PRINTAT(rt, 21, 2, text, " Disk#:");
+  const std::string fn = list.empty() ? std::string() : trim(field_bytes(list.front(), directory_layout::kDisk));
+  PRINTAT(rt, 21, 9, bright, fn);
+  PRINTAT(rt, 21, 13, text, " Files:");
+  PRINTAT(rt, 21, 20, bright, str_int(long(list.size())));
+  PRINTAT(rt, 21, 26, text, " Bytes:");
+  PRINTAT(rt, 22, 2, text, " Type.:");
+  PRINTAT(rt, 22, 10, bright, "- " + label + " -");
+  PRINTAT(rt, 6, 48, text, "Restore to:");
+  PRINTAT(rt, 6, 60, bright, "Default Drive");
+}
+
+void draw_selected(Runtime& rt, const Selection& sel) {
+  const uint8_t text = colour(rt, Colour::Text);
+  const uint8_t bright = colour(rt, Colour::Bright);
+  for (int k = 0; k < 16; ++k) {
+    const std::string name = std::size_t(k) < sel.names.size() ? sel.names[std::size_t(k)] : std::string();
+    PRINTAT(rt, 7 + k % 8, k < 8 ? 48 : 63, bright, pad_right(name, 12));
+  }
+  PRINTAT(rt, 15, 48, text, "Total Files:");
+  PRINTAT(rt, 15, 61, bright, pad_right(str_int(long(sel.names.size())), 10));
+  PRINTAT(rt, 16, 48, text, "Total Bytes:");
+  PRINTAT(rt, 16, 61, bright, pad_right(str_int(long(sel.bytes)), 12));
+  PRINTAT(rt, 21, 33, bright, pad_right(str_int(long(sel.bytes)), 11));
+}
+
+}  // namespace
+
+bool Saverest::restore(Request* request) {
+  RestoreScreens ui(rt_, *screens_, mode_word_);
+  RestoreSettings settings;
+  settings.data_folder = data_folder_;
+  settings.mode_word = mode_word_;
+  settings.unpacker_present = archiver_.unpacker;
+  settings.module_labels = catalogue_.labels();
+  int rows = 12;
+  if (request) {
+    // The request's module is a valid entry: two rows past it, empty
+    // labels past the catalogue.
+    rows = request->header.module.value_or(0) + 2;
+    settings.module_labels.resize(std::size_t(std::max(rows, 0)));
+    const char d = dos_upper(request->header.drive);
+    if (d >= 'A' && d <= 'H') drive_ = d;
+  }
+  const std::string request_file = data_name(kRequestFileName);
+  const std::string list_name = data_name(kRestoreListName);
+  const uint8_t window = colour(rt_, Colour::Window);
+  const uint8_t heading = colour(rt_, Colour::Heading);
+  for (;;) {
+    // Step 1: the source drive.
+    if (!request) {
+      rt_.display.clear();
+      banner();
+    }
+    {
+      const int width = int(kSourceQuestion.size()) + 3;
+      const int left = centred_column(width);
+      BOXSNGL(rt_, 13, left, 15, left + width - 1, window);
+      PRINTAT(rt_, 14, left + 2, heading, kSourceQuestion);
+      rt_.display.set_cursor(14, left + width - 2);
+      bool chosen = false;
+      for (;;) {
+        std::string text;
+        const int key = key_of(rt_, &text);
+        if (key == keycode::kEsc) break;
+        if (key == keycode::kEnter) {
+          if (drive_ == 0) {
+            BEEP(rt_);
+            continue;
+          }
+          chosen = true;
+          break;
+        }
+        const char c = text.size() == 1 ? dos_upper(text[0]) : 0;
+        if (c >= 'A' && c <= 'H') {
+          drive_ = c;
+          chosen = true;
+          break;
+        }
+        BEEP(rt_);
+      }
+      if (!chosen) return true;
+    }
+    settings.drive = drive_;
+    const std::string drive_string = std::string(1, drive_) + ":";
+    // Step 2: the diskette.
+    if (!request) {
+      rt_.display.clear();
+      banner();
+      const std::string text = "Place Disk in Drive " + std::string(1, drive_) +
+                               " and Press Any Key to Continue or ESC to ABORT";
+      const int width = int(text.size()) + 4;
+      const int left = centred_column(width);
+      BOXSNGL(rt_, 11, left, 13, left + width - 1, colour(rt_, Colour::Prompt));
+      PRINTAT(rt_, 12, left + 2, colour(rt_, Colour::Alert), text);
+    } else {
+      const std::string title = " " + trim(request->header.first_text) + " RESTORE ";
+      DRAWBOX(rt_, 3, 1, colour(rt_, Colour::Menu), 12, 21, 17, 60, 1,
+              centred_column(int(title.size()), 40, 21), colour(rt_, Colour::Menu), title);
+      BOXSNGL(rt_, 14, 22, 16, 59, colour(rt_, Colour::MenuBar));
+      const std::string text = "INSERT A DISK IN DRIVE " + std::string(1, drive_);
+      PRINTAT(rt_, 15, centred_column(int(text.size())), colour(rt_, Colour::Prompt), text);
+    }
+    if (key_of(rt_) == keycode::kEsc) return true;
+
+    // Step 3.
+    RestoreEngine engine(rt_, ui, settings);
+    FirstDiskette first;
+    ReadOutcome read = ReadOutcome::kIntermediate;
+    while ((read = engine.read_first(&first)) == ReadOutcome::kIntermediate) {
+    }
+    const std::string no_files = "NO VIRN " + mode_word_ + " FILES FOUND";
+    if (read == ReadOutcome::kNoFiles) {
+      ui.notice(RestoreNotice::kNoFiles, no_files);
+      continue;
+    }
+    bool all = first.old_format;
+    std::vector<std::string> names;
+    int count = first.entries;
+    const std::string label = first.module >= 1 && std::size_t(first.module) <= settings.module_labels.size()
+                                  ? trim(settings.module_labels[std::size_t(first.module) - 1]) : std::string();
+    if (request) {
+      for (const RequestEntry& e : request->entries)
+        if (e.valid && !e.done) names.push_back(e.disk_name);
+    } else if (!first.old_format) {
+      // Step 4.
+      rt_.display.clear();
+      banner();
+      draw_selection_frame(rt_, drive_string, first.list, label);
+      Selection sel;
+      draw_selected(rt_, sel);
+      TableSlot& slot = rt_.tables.slots[kListSlot];
+      slot = TableSlot{};
+      slot.open = true;
+      slot.file_number = kListFile;
+      slot.data_name = std::string(kRestoreListName);
+      slot.record_length = int(kRecordLength);
+      // Name, Created, Size, Bk.up Date and the mark, then the rest of the record.
+      const int offsets[] = {0, 13, 47, 28, 21, 0};
+      const int widths[] = {12, 8, 8, 8, 1, 43};
+      slot.field_count = 6;
+      slot.field_widths.assign(std::begin(widths), std::end(widths));
+      slot.list_row = 8;
+      slot.list_column = 3;
+      slot.list_rows = 9;
+      slot.list_fields = 5;
+      slot.edit_field_count = 6;
+      slot.key_field = 1;
+      slot.sort_field = 1;
+      slot.key_caption = "FILE NAME";
+      rt_.files->open_record(kListFile, list_name, int(kRecordLength), false);
+      for (int k = 0; k < 6; ++k) slot.fields.push_back(rt_.files->field(kListFile, offsets[k], widths[k]));
+      slot.fields.push_back(rt_.files->field(kListFile, 0, 1));
+      const long n = long(first.list.size());
+      Picked picked = Picked::kLeave;
+      int record = 1;
+      for (;;) {
+        int action = 0;
+        std::string result;
+        WINDOW(rt_, kListSlot, action, result, record);
+        if (action == 0) {
+          if (record < 1 || record > n) continue;
+          rt_.files->get(kListFile, record);
+          std::string& buf = rt_.files->buffer(kListFile);
+          const std::string name = trim(buf.substr(0, 12));
+          const int64_t size = read_count(buf.substr(47, 8)).value_or(0);
+          if (buf[21] == '>') {
+            buf[21] = ' ';
+            sel.bytes -= size;
+            sel.names.erase(std::find(sel.names.begin(), sel.names.end(), name));
+          } else {
+            buf[21] = '>';
+            sel.bytes += size;
+            sel.names.push_back(name);
+          }
+          rt_.files->put(kListFile, record);
+          draw_selected(rt_, sel);
+          record = int(record % n + 1);
+        } else if (action == 1) {
+          for (long r = 1; r <= n; ++r) {
+            rt_.files->get(kListFile, r);
+            rt_.files->buffer(kListFile)[21] = '>';
+            rt_.files->put(kListFile, r);
+          }
+          picked = Picked::kAll;
+          break;
+        } else if (action == 2) {
+          if (sel.names.empty()) {
+            BEEP(rt_);
+            const uint8_t attr = colour(rt_, Colour::Message);
+            DRAWBOX(rt_, 4, 1, attr, 16, 10, 18, 70, 1, 0, 0, "");
+            PRINTAT(rt_, 17, 11, attr, " No items have been Selected...Press any Key...");
+            key_of(rt_);
+            WINREST(rt_);
+            continue;
+          }
+          picked = Picked::kSelected;
+          break;
+        } else if (action == 3) {
+          BEEP(rt_);
+          LINESAVE(rt_, 25);
+          const std::string text = " Option not Available at this time...Press any key... ";
+          PRINTAT(rt_, 25, 81 - int(text.size()), colour(rt_, Colour::Text), text);
+          key_of(rt_);
+          LINEREST(rt_);
+        } else if (action == 10) {
+          break;
+        }
+      }
+      rt_.files->close(kListFile);
+      slot = TableSlot{};
+      if (picked == Picked::kLeave) {
+        rt_.dos->remove(list_name);
+        return true;
+      }
+      all = picked == Picked::kAll;
+      count = all ? int(n) : int(sel.names.size());
+      names = sel.names;
+    }
+    // Step 5.
+    const bool module_ok = first.module >= 1 && first.module <= (request ? std::max(rows, 12) : 12);
+    if (!module_ok) {
+      ui.notice(RestoreNotice::kNoFiles, no_files);
+      continue;
+    }
+    if (!request) {
+      const std::string question = "  " + str_int(count) + " Files will be restored... Do you want to continue?";
+      PRINTAT(rt_, 25, 1, window, pad_right("", 80));
+      PRINTAT(rt_, 25, 81 - int(question.size()), window, question);
+      bool yes = false;
+      for (;;) {
+        std::string text;
+        const int key = key_of(rt_, &text);
+        const char c = text.size() == 1 ? dos_upper(text[0]) : 0;
+        if (c == 'Y') yes = true;
+        if (c == 'Y' || c == 'N' || key == keycode::kEsc) break;
+        BEEP(rt_);
+      }
+      if (!yes) continue;
+    }
+    // Steps 6 to 8.
+    const RestoreResult result = engine.restore_pass(first.module, all, names, request, request_file);
+    engine.closing(result, request != nullptr);
+    if (request) return true;
+  }
+}
+
+}  // namespace virn::saverest
