@@ -15,6 +15,7 @@
 #include "saverest/archiver.h"
 #include "saverest/directory_file.h"
 #include "support/harness.h"
+#include "support/program_run.h"
 
 namespace virn::saverest {
 namespace {
@@ -68,10 +69,10 @@ class Restore : public ::testing::Test {
   ProgramRun run(const std::string& keys) {
     dir.write("keys.txt", keys);
     fs::remove(dir / "screen.txt");
-    return test::run_built_program(test::built_program("saverest"), {}, env(), data());
+    return test::run_piped(test::program_path("saverest"), env(), {}, data());
   }
   ProgramRun disk(const std::vector<std::string>& args) {
-    return test::run_built_program(test::built_program("virn-disk"), args, env(), dir.path());
+    return test::run_piped(test::program_path("virn-disk"), env(), args, dir.path());
   }
   fs::path diskette(const std::string& name) {
     ProgramRun r = disk({"where", name});
@@ -322,7 +323,7 @@ TEST_F(Restore, APackedMaintenanceSetComesBackIntoItsTextFolder) {
   put("ENGINE.MDF", engine);
   put("MTXTFILE/NOTE1.TXT", note);
   dir.write("keys.txt", "\"B\" DOWN DOWN DOWN DOWN DOWN DOWN ENTER \"A\"\nDISK A: NEXT ENTER\nENTER ENTER ESC ESC\n");
-  const ProgramRun b = test::run_built_program(test::built_program("saverest"), {"PACK"}, env(), data());
+  const ProgramRun b = test::run_piped(test::program_path("saverest"), env(), {"PACK"}, data());
   ASSERT_EQ(b.status, 0) << b.err;
   const int64_t packed_note = int64_t(fs::file_size(diskette("1") / "VVIRN" / "NOTE1.TXT"));
   ASSERT_LT(packed_note, 30000);
