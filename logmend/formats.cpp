@@ -168,6 +168,7 @@ AircraftFiles aircraft_files(std::string_view registration) {
   f.new_companion = r + std::string(kNewCompanionExt);
   f.new_rejects = r + std::string(kNewRejectsExt);
   f.pending_note = r + std::string(kPendingNoteExt);
+  f.new_accumulation = r + std::string(kNewAccumulationExt);
   return f;
 }
 

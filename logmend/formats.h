@@ -298,10 +298,12 @@ struct AircraftFiles {
   std::string new_companion;
   std::string new_rejects;
   std::string pending_note;
+  // The accumulation rebuild's new file, beside the old one.
+  std::string new_accumulation;
   // Every name above, for the check that no two aircraft share a file.
-  std::array<const std::string*, 10> all() const {
-    return {&logsheet, &accumulation, &companion, &department, &purpose,
-            &rejects,  &new_logsheet, &new_companion, &new_rejects, &pending_note};
+  std::array<const std::string*, 11> all() const {
+    return {&logsheet,      &accumulation, &companion,   &department,   &purpose,         &rejects,
+            &new_logsheet, &new_companion, &new_rejects, &pending_note, &new_accumulation};
   }
 };
 // LOGMEND's own extensions of the rewrite's files.
@@ -309,6 +311,7 @@ inline constexpr std::string_view kNewLogsheetExt = ".LMN";
 inline constexpr std::string_view kNewCompanionExt = ".LMC";
 inline constexpr std::string_view kNewRejectsExt = ".LMR";
 inline constexpr std::string_view kPendingNoteExt = ".LMP";
+inline constexpr std::string_view kNewAccumulationExt = ".LMA";
 // The names for the trimmed registration R: R + ".dat", R + "a.dat" (".ada"
 // for eight characters), R + "x.dat" (".xda"), R + "d.dat" (".dda"),
 // R + ".PUR", R + ".REJ", and R + the rewrite's extensions.

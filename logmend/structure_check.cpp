@@ -271,6 +271,8 @@ class PairWriter : public CheckEvents {
     return nullptr;
   }
   bool ok() const { return failed() == nullptr; }
+  // The old rejects file is there but could not be read: it is not replaced.
+  bool rejects_unreadable() const { return rejects_unreadable_; }
 
   std::vector<NewFile*> new_files() {
     std::vector<NewFile*> all = {&log_.file, &companion_.file};
@@ -302,7 +304,6 @@ class PairWriter : public CheckEvents {
     if (dos.get_attributes(files_.rejects, &attr) != 0) return true;
     int handle = -1;
     if (dos.open(files_.rejects, open_mode::kRead | open_mode::kDenyWrite, &handle) != 0) {
-      rejects_.put("");  // an old rejects file that cannot be read is not replaced
       return fail_rejects();
     }
     std::string chunk(kWriteChunk, '\0');
@@ -327,8 +328,6 @@ class PairWriter : public CheckEvents {
   long count_;
   long next_ = 1;
   long removals_ = 0;
-
- public:
   bool rejects_unreadable_ = false;
 };
 
@@ -393,7 +392,7 @@ bool exists(Dos& dos, std::string_view name) {
 bool held_elsewhere(Dos& dos, std::string_view name) {
   int handle = -1;
   if (dos.open(name, open_mode::kRead | open_mode::kCompatibility, &handle) != 0)
-    return dos.last_error().runtime == 70;
+    return dos.last_error().dos == 32 || dos.last_error().dos == 33;  // sharing or lock violation
   dos.close(handle);
   return false;
 }
@@ -477,13 +476,15 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
     outcome.failed = true;
   };
   auto not_written = [&](const NewFile* f) {
-    not_corrected(writer.rejects_unreadable_ ? "CANNOT READ " + dos_upper(files.rejects)
+    not_corrected(writer.rejects_unreadable() ? "CANNOT READ " + dos_upper(files.rejects)
                   : "CANNOT WRITE " + dos_upper(f != nullptr ? f->name() : files.pending_note));
   };
   if (!writer.start()) return not_written(writer.failed());
   check_walk(log, range, writer);
-  if (writer.rejects_unreadable_) return not_written(nullptr);
+  if (writer.rejects_unreadable()) return not_written(nullptr);
   writer.finish();
+  // A write that failed ended the walk early: nothing half-done is put in place.
+  if (const NewFile* f = writer.failed()) return not_written(f);
   std::vector<PendingFile> pending;
   for (NewFile* f : writer.new_files()) {
     if (!f->commit()) return not_written(f);

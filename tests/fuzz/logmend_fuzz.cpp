@@ -10,7 +10,10 @@
 //   bytes 1-10  lengths (little-endian 16 bits) of the logsheet file, the
 //               companion file, the accumulation file, FISCAL and COMPANY
 //   then        those files, then (period 3) two six-byte keys
-// Besides the sanitizers' checks: every run ends; no file but the
+// Besides the sanitizers' checks: every run ends; a pointer walk that
+// writes every leg back unchanged leaves the logsheet file as it was (a
+// partial last record padded with NULs); no
+// file but the
 // aircraft's own is written or left (no temporary file, no note); a check
 // that corrects keeps both files' lengths and appends one 343-byte entry to
 // the rejects file for each removal it printed; the range scans stay inside
@@ -45,6 +48,16 @@ virn::fuzz::FuzzFolder& folder() {
   return f;
 }
 
+// Writes every leg back as it was.
+struct SameAgain : LegAction {
+  void leg(LegContext& c) override {
+    c.leg_changed = true;
+    c.header_changed = c.leg_number == 1;
+    ++legs;
+  }
+  long legs = 0;
+};
+
 struct Lines : Report {
   void line(std::string_view text) override {
     if (text.starts_with("ERROR DETECTED AT RECORD: ")) ++removals;
@@ -55,10 +68,10 @@ struct Lines : Report {
 
 std::string host_file(const std::string& name) {
   const std::filesystem::path p = folder().path + "/" + name;
-  if (!std::filesystem::exists(p)) return "-";
+  if (!std::filesystem::exists(p)) return {};
   std::string bytes(std::filesystem::file_size(p), '\0');
   FILE* f = std::fopen(p.c_str(), "rb");
-  if (f == nullptr) return "-";
+  if (f == nullptr) return {};
   const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
   bytes.resize(got);
@@ -90,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start.assign(reinterpret_cast<const char*>(data + at), 6);
     end.assign(reinterpret_cast<const char*>(data + at + 6), 6);
   }
-  const std::string old_log = host_file("N1.DAT");
-  const std::string old_companion = host_file("N1X.DAT");
+  std::string old_log = host_file("N1.DAT");
+  std::string old_companion = host_file("N1X.DAT");
   const std::string old_rejects = host_file("N1.REJ");
 
   Display display;
@@ -113,7 +126,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (range.start > count || range.end > count || (range.start < 1 && range.start != -1) ||
         (range.end < 1 && range.end != -1))
       __builtin_trap();
+    // The pointer walk over the same files: legs written back unchanged
+    // leave the logsheet file as it was.
+    files.open_record(2, "N1X.DAT", companion::kLength, false);
+    SameAgain same;
+    pointer_walk(rt, 1, 2, start, end, same);
+    if (same.legs > count) __builtin_trap();
     files.close(1);
+    files.close(2);
+    // (A partial last record written back is padded with NULs, as PUT does.)
+    const std::string walked = host_file("N1.DAT");
+    if (walked.compare(0, old_log.size(), old_log) != 0 ||
+        walked.find_first_not_of('\0', old_log.size()) != std::string::npos)
+      __builtin_trap();
+    old_log = walked;
+    old_companion = host_file("N1X.DAT");  // the walk may have grown it
 
     // The packed fields of every accumulation record decode to finite numbers.
     const std::string accumulation = host_file("N1A.DAT");
@@ -140,10 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (outcome.errors_corrected) {
       if (host_file("N1.DAT").size() != old_log.size()) __builtin_trap();
-      if (host_file("N1X.DAT").size() != old_companion.size() && old_companion != "-") __builtin_trap();
+      if (host_file("N1X.DAT").size() != old_companion.size()) __builtin_trap();
       if (batch && lines.removals > 0) {
-        const size_t before = old_rejects == "-" ? 0 : old_rejects.size();
-        if (host_file("N1.REJ").size() != before + size_t(lines.removals) * kRejectLength) __builtin_trap();
+        if (host_file("N1.REJ").size() != old_rejects.size() + size_t(lines.removals) * kRejectLength)
+          __builtin_trap();
       }
     }
     complete_pending(f.dos, lines, outcome);

@@ -291,6 +291,48 @@ TEST_F(CheckTest, AReadOnlyLogsheetIsLeftAndReported) {
   EXPECT_EQ(folder_names(h.dir.path()), (std::set<std::string>{kLog, kCompanion}));
 }
 
+TEST_F(CheckTest, BytesAfterTheLastWholeRecordStay) {
+  put({H("900105", 1), L(), L(), H("900110", 1), L(), End()});
+  fixture_.logsheet += "partial";
+  fixture_.companion += "half";
+  h.write(kLog, fixture_.logsheet);
+  h.write(kCompanion, fixture_.companion);
+  check();
+  ASSERT_TRUE(outcome.errors_corrected);
+  EXPECT_TRUE(h.read(kLog).ends_with(old_log(6) + "partial"));
+  EXPECT_TRUE(h.read(kCompanion).ends_with(old_companion(6) + "half"));
+  fixture_.logsheet.resize(fixture_.logsheet.size() - 7);
+  fixture_.companion.resize(fixture_.companion.size() - 4);
+  h.write(kLog, h.read(kLog).substr(0, fixture_.logsheet.size()));
+  h.write(kCompanion, h.read(kCompanion).substr(0, fixture_.companion.size()));
+  expect_records({1, 2, 4, 5});
+}
+
+TEST_F(CheckTest, AnUnreadableRejectsFileStopsTheCorrection) {
+  put({H("900105", 1), L(), L(), H("900110", 1), L(), End()});
+  h.write(kRejects, "earlier");
+  virn::test::OtherStation other(h.dir.path().string(), kRejects, 0x02);
+  ASSERT_TRUE(other.started());
+  check();
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_EQ(report.failures, (std::vector<std::string>{"AIRCRAFT N1 NOT CORRECTED: CANNOT READ N1.REJ"}));
+  EXPECT_EQ(h.read(kLog), fixture_.logsheet);
+  EXPECT_EQ(h.read(kRejects), "earlier");
+  EXPECT_EQ(folder_names(h.dir.path()), (std::set<std::string>{kLog, kCompanion, kRejects}));
+}
+
+TEST_F(CheckTest, ARejectsFileThatCannotBeWrittenStopsTheCorrection) {
+  put({H("900105", 1), L(), L(), H("900110", 1), L(), End()});
+  std::filesystem::create_directory(h.dir / "N1.LMR");  // where its new file would go
+  check();
+  EXPECT_TRUE(outcome.failed);
+  EXPECT_FALSE(outcome.errors_corrected);
+  EXPECT_EQ(report.failures, (std::vector<std::string>{"AIRCRAFT N1 NOT CORRECTED: CANNOT WRITE N1.LMR"}));
+  EXPECT_EQ(h.read(kLog), fixture_.logsheet);
+  EXPECT_EQ(h.read(kCompanion), fixture_.companion);
+  EXPECT_EQ(folder_names(h.dir.path()), (std::set<std::string>{kLog, kCompanion, "N1.LMR"}));
+}
+
 TEST_F(CheckTest, ACompanionShorterThanTheLogsheetMovesInStep) {
   put({H("900105", 1), L(), L(), H("900110", 1), L(), End()});
   fixture_.companion.resize(4 * companion::kLength);
