@@ -39,7 +39,8 @@ Operation operation_of(const RunFlags& flags) {
 }
 
 bool operation_available(const RunFlags& flags) {
-  return operation_of(flags) != Operation::kChargesAndPointers;
+  return !(flags.clear_purpose_pointers || flags.block_time || flags.clear_department_pointers ||
+           flags.rebuild_purpose_pointers);
 }
 
 }  // namespace virn::logmend

@@ -33,7 +33,7 @@ enum class Operation {
 Operation operation_of(const RunFlags& flags);
 
 // Whether the operations the flags select are built in this version: the
-// passenger charges, the leg checks and the pointer operations are not yet.
+// block-time report and the pointer operations are not yet.
 bool operation_available(const RunFlags& flags);
 
 }  // namespace virn::logmend

@@ -122,8 +122,7 @@ int centred_column(std::string_view text) {
 
 std::string check_batch_run(Runtime& rt, const RunFlags& flags, BatchAnswers& answers) {
   if (!operation_available(flags)) {
-    return "logmend: the passenger charges, leg checks and pointer operations are not available yet;"
-           " a batch run takes CHECK, ACCUM or DACCUM";
+    return "logmend: the block-time report and the pointer operations are not available yet";
   }
   const Operation op = operation_of(flags);
   if (op == Operation::kDeleteAccumulations || op == Operation::kRebuildAccumulations) {
@@ -397,6 +396,7 @@ bool Logmend::process_aircraft(const RunFlags& flags, const Period& period, cons
   run.charge_rate = field_text(record, aircraft::kChargeRate);
   run.seats = static_cast<int>(val(field_text(record, aircraft::kSeats)));
   run.distance_unit = company_.distance_unit;
+  run.passenger_flags = company_.passenger_flags;
   run.start_key = period.start_key;
   run.end_key = period.end_key;
   bool menu = false;
