@@ -21,6 +21,11 @@ bool filled(const std::string& id) { return !trim(id).empty(); }
 
 }  // namespace
 
+// A passenger's amount: below 1.00 the text "0.00".
+static std::string row_amount(const SharedSettings& settings, float amount) {
+  return amount < 1.0f ? kZeroAmount : money8(settings, amount);
+}
+
 // --- the charge tables -----------------------------------------------------------------
 
 ChargeTables::ChargeTables(const std::vector<std::string>& rate_records,
@@ -312,20 +317,22 @@ LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const
       for (int j = 1; j <= seats; ++j) {
         PassengerRow& row = rows[j - 1];
         if (filled(row.id) && row.code == 'N') {
-          row.amount = money8(settings, value_of(row.amount) + r);
+          row.amount = row_amount(settings, value_of(row.amount) + r);
           break;
         }
       }
     }
   }
   // Step 15.
-  if (method == 'R' && filled(rows[0].id) && rows[0].code == 'N') rows[0].amount = money8(settings, A);
+  if (method == 'R' && filled(rows[0].id) && rows[0].code == 'N') rows[0].amount = row_amount(settings, A);
   // Step 16.
   if (method == 'A' || method == 'R') {
     out.payer_total = money10(settings, A);
     if (method == 'A' && authorizer_row >= 0) {
       const std::string cut = out.payer_total.substr(2);
-      rows[authorizer_row].amount = trim(out.payer_total).size() <= 8 ? cut : out.payer_total;
+      rows[authorizer_row].amount = trim(out.payer_total).empty()       ? kZeroAmount
+                                    : trim(out.payer_total).size() <= 8 ? cut
+                                                                        : out.payer_total;
     }
   }
   out.all_total = money10(settings, T);
