@@ -11,7 +11,10 @@
 #include "core/numtext.h"
 #include "input/field_editor.h"
 #include "input/keys.h"
-#include "logmend/shim_formats.h"
+#include "logmend/date_keys.h"
+#include "logmend/formats.h"
+#include "logmend/logsheet_walk.h"
+#include "logmend/packed.h"
 #include "screen/files.h"
 #include "screen/screen.h"
 #include "startup/opener.h"
@@ -25,7 +28,9 @@ namespace virn::logmend {
 
 namespace {
 
-constexpr char kEndMark = 26;
+constexpr char kEndMark = kEndOfData;
+constexpr int kAccumulationLength = accumulation::kLength;
+constexpr int kLogsheetLength = logsheet::kLength;
 
 // The distance band limits in nautical miles; limit k is kBandLimits[k - 1].
 constexpr std::array<int, 16> kBandLimits = {0,    100,  200,  300,  400,  500,  700,  900,
@@ -41,15 +46,15 @@ bool all_digits(std::string_view s) {
 
 // Durations and counts of a leg: "not entered" (two blanks) and negative
 // values count as nothing.
-long counted(int value) { return value < 0 || value == kBlankInteger ? 0 : value; }
-
-double hours_of(int value) { return value < 0 || value == kBlankInteger ? 0.0 : duration_hours(value); }
+long count_of(std::string_view record, Field f) { return counted(field_int(record, f)); }
+double hours_of(std::string_view record, Field f) { return counted_hours(field_int(record, f)); }
 
 // The decimal value of a packed single's digits, as exactly as a double
 // holds it (12.34 stays 12.34); four blanks count as nothing.
-double packed_amount(std::string_view bytes) {
+double packed_amount(std::string_view record, Field f) {
+  const std::string bytes = field_text(record, f);
   if (bytes == "    ") return 0.0;
-  return decode_single_decimal(bytes);
+  return FCVS_exact(bytes);
 }
 
 int16_t clamped(long value) {
@@ -108,14 +113,18 @@ void write_bytes(Runtime& rt, int number, std::string_view bytes) {
 // old file stays open (and held exclusively) until the new one replaces it.
 class Rewrite {
  public:
-  Rewrite(Runtime& rt, OpenFiles& files, const AccumulationTarget& target, int old_number)
-      : rt_(rt), old_number_(old_number), name_(accumulation_work_name(target.registration)) {
+  Rewrite(Runtime& rt, OpenFiles& files, const AircraftFiles& aircraft, int old_number)
+      : rt_(rt), old_number_(old_number), name_(aircraft.new_accumulation) {
     old_bytes_ = file_bytes(rt, old_number);
     rt.dos->remove(name_);
     number_ = files.take();
     try {
       rt.files->open_record(number_, name_, kAccumulationLength, false);
-      write_bytes(rt, number_, old_bytes_);
+      // A torn last record is made whole with NUL bytes (as it reads), so
+      // that the sort can take every record the record count sees.
+      std::string copy = old_bytes_;
+      copy.resize((copy.size() + kAccumulationLength - 1) / kAccumulationLength * kAccumulationLength, '\0');
+      write_bytes(rt, number_, copy);
     } catch (const RuntimeError&) {
       abandon();
       throw;
@@ -156,8 +165,8 @@ class Rewrite {
   std::string old_bytes_;
 };
 
-std::string failure_text(const AccumulationTarget& target, const RuntimeError& e) {
-  return "ACCUMULATIONS OF AIRCRAFT " + trim(target.registration) +
+std::string failure_text(const AircraftFiles& aircraft, const RuntimeError& e) {
+  return "ACCUMULATIONS OF AIRCRAFT " + aircraft.registration +
          " NOT WRITTEN (ERROR " + std::to_string(e.number()) + "): THE OLD FILE IS KEPT";
 }
 
@@ -170,7 +179,7 @@ void write_period_record(Runtime& rt, int number, std::string_view key, const Ac
   long position = count + 1;
   for (long k = 1; k <= count; ++k) {
     files.get(number, k);
-    if (files.buffer(number).compare(0, 4, key) == 0) {
+    if (field_text(files.buffer(number), accumulation::kPeriodKey) == key) {
       position = k;
       break;
     }
@@ -186,12 +195,11 @@ void write_period_record(Runtime& rt, int number, std::string_view key, const Ac
 
 std::vector<FiscalPeriod> parse_fiscal_periods(std::string_view bytes) {
   std::vector<FiscalPeriod> periods;
-  for (std::size_t at = 0; at + kFiscalLength <= bytes.size(); at += kFiscalLength) {
-    const std::string_view record = bytes.substr(at, kFiscalLength);
-    if (static_cast<unsigned char>(record[0]) <= 26) break;
-    periods.push_back({std::string(record.substr(kFiscalKey.offset, kFiscalKey.width)),
-                       date_key_of(record.substr(kFiscalFirstDate.offset, kFiscalFirstDate.width)),
-                       date_key_of(record.substr(kFiscalLastDate.offset, kFiscalLastDate.width))});
+  for (std::size_t at = 0; at + fiscal::kLength <= bytes.size(); at += fiscal::kLength) {
+    const std::string_view record = bytes.substr(at, fiscal::kLength);
+    if (ends_table(record)) break;
+    periods.push_back({field_text(record, fiscal::kPeriodKey), read_key(field_text(record, fiscal::kFirstDate)),
+                       read_key(field_text(record, fiscal::kLastDate))});
   }
   return periods;
 }
@@ -200,7 +208,7 @@ std::vector<FiscalPeriod> read_fiscal_periods(Runtime& rt, bool* ok) {
   if (ok != nullptr) *ok = true;
   Dos& dos = *rt.dos;
   int handle = 0;
-  if (dos.open(kFiscalFile, open_mode::kRead | open_mode::kDenyNone, &handle) != 0) {
+  if (dos.open(kFiscalName, open_mode::kRead | open_mode::kDenyNone, &handle) != 0) {
     if (ok != nullptr) *ok = dos.last_error().dos == 2;
     return {};
   }
@@ -222,9 +230,9 @@ std::vector<FiscalPeriod> read_fiscal_periods(Runtime& rt, bool* ok) {
 }
 
 std::string period_key(const std::vector<FiscalPeriod>& periods, std::string_view date_key) {
-  const std::string key = date_key_of(date_key);
+  const std::string key = read_key(date_key);
   for (const FiscalPeriod& p : periods) {
-    if (compare_date_keys(p.first, key) <= 0 && compare_date_keys(key, p.last) <= 0) return p.key;
+    if (compare_keys(p.first, key) <= 0 && compare_keys(key, p.last) <= 0) return p.key;
   }
   return key.substr(0, 4);
 }
@@ -256,40 +264,37 @@ bool accumulation_month_accepted(Runtime& rt, std::string_view month) {
 
 void accumulate_logsheet(Accumulators& totals, std::string_view header, std::vector<std::string>& legs,
                          bool with_costs, std::vector<std::size_t>* corrected) {
+  using namespace logsheet;
   if (with_costs) {
-    for (std::size_t i = 0; i < kExpenseAccounts.size(); ++i) {
-      totals.direct_costs[kExpenseAccounts[i]] +=
-          packed_amount(header.substr(kHeaderExpenses.offset + 4 * i, 4));
-    }
+    for (int i = 0; i < kExpenseAmounts; ++i)
+      totals.direct_costs[kExpenseAccounts[i]] += packed_amount(header, kExpenses.at(i + 1));
   }
-  totals.c[1] += header_leg_count(header);
+  totals.c[1] += leg_count(header);
   totals.c[8] += 1;
 
-  const char hobbs = header[kHeaderHobbs.offset];
+  const char hobbs = field_text(header, kHobbsIndicator)[0];
   const bool by_hobbs = hobbs == 'H' || hobbs == 'Y';
   std::set<std::string> ids;
   for (std::size_t u = 0; u < legs.size(); ++u) {
     std::string& leg = legs[u];
-    const int raw_passengers = get_integer(leg, kLegPassengers.offset);
-    if (raw_passengers > 19 && raw_passengers != kBlankInteger) continue;
+    const int raw_passengers = field_int(leg, kPassengerCount);
+    if (raw_passengers > 19 && raw_passengers != kTwoBlanks) continue;
     const int n = raw_passengers < 0 || raw_passengers > 19 ? 0 : raw_passengers;
-    for (int slot = 0; slot < std::min(n, kPassengerSlots); ++slot) {
-      const std::string id = leg.substr(kLegPassengerIds.offset + 5 * slot, 5);
-      if (trim(id).empty()) continue;
-      ids.insert(id);
+    // A count of 19 reads the 18 ID slots: the authorizer ID follows them.
+    for (int slot = 1; slot <= std::min(n, kPassengerIds.count); ++slot) {
+      const std::string id = field_text(leg, kPassengerIds.at(slot));
+      if (!trim(id).empty()) ids.insert(id);
     }
-    int t = get_integer(leg, kLegFlightType.offset);
+    int t = field_int(leg, kFlightType);
     if (t < 1 || t > 7) {
       t = 1;
-      put_integer(leg, kLegFlightType.offset, 1);
+      put_int(leg, kFlightType, 1);
       if (corrected != nullptr) corrected->push_back(u);
     }
-    int raw_distance = get_integer(leg, kLegDistance.offset);
-    const long d = raw_distance < 0 || raw_distance == kBlankInteger || raw_distance > 5000 ? 0 : raw_distance;
-    const double flight_hours = by_hobbs ? packed_amount(leg.substr(kLegHobbs.offset, 4))
-                                         : hours_of(get_integer(leg, kLegFlightTime.offset));
-    const long first_count = counted(get_integer(leg, kLegFirstCount.offset));
-    const long second_count = counted(get_integer(leg, kLegSecondCount.offset));
+    const int raw_distance = field_int(leg, kDistance);
+    const long d = raw_distance < 0 || raw_distance == kTwoBlanks || raw_distance > 5000 ? 0 : raw_distance;
+    const double flight_hours = by_hobbs ? packed_amount(leg, kHobbsTime) : hours_of(leg, kFlightTime);
+    const long second_count = count_of(leg, kSecondLegCount);
 
     totals.r[1] += d;
     totals.c[2] += n;
@@ -302,15 +307,15 @@ void accumulate_logsheet(Accumulators& totals, std::string_view header, std::vec
       totals.r[4] += double(n) * d;
     }
     totals.r[2] += double(n) * d;
-    totals.r[5] += hours_of(get_integer(leg, kLegBlockTime.offset));
+    totals.r[5] += hours_of(leg, kBlockTime);
     totals.r[6] += flight_hours;
-    totals.r[7] += hours_of(get_integer(leg, kLegSecondTimed.offset));
-    if (leg[kLegFirstFlag.offset] == 'Y') totals.c[5] += 1;
-    if (leg[kLegSecondFlag.offset] == 'Y') totals.c[6] += 1;
-    totals.r[8] += hours_of(get_integer(leg, kLegThirdTimed.offset));
-    const std::string rules = leg.substr(kLegFlightRules.offset, kLegFlightRules.width);
+    totals.r[7] += hours_of(leg, kSecondTimed);
+    if (field_text(leg, kFirstLegFlag) == "Y") totals.c[5] += 1;
+    if (field_text(leg, kSecondLegFlag) == "Y") totals.c[6] += 1;
+    totals.r[8] += hours_of(leg, kThirdTimed);
+    const std::string rules = field_text(leg, kFlightRules);
     if (rules != "   " && rules != "VFR") totals.c[7] += 1;
-    totals.r[9] += first_count;
+    totals.r[9] += count_of(leg, kFirstLegCount);
     totals.r[10] += second_count;
     totals.legs_by_type[t] += 1;
     totals.hours_by_type[t] += flight_hours;
@@ -325,52 +330,51 @@ void accumulate_logsheet(Accumulators& totals, std::string_view header, std::vec
 }
 
 void write_period(std::string& record, std::string_view key, const Accumulators& totals, bool with_costs) {
-  record.resize(kAccumulationLength, '\0');
-  record.replace(0, 4, std::string(key.substr(0, 4)));
-  auto integers = [&](int offset, const auto& values, int first, int count) {
-    for (int i = 0; i < count; ++i) put_integer(record, offset + 2 * i, clamped(values[first + i]));
+  using namespace accumulation;
+  record.resize(kLength, '\0');
+  put_text(record, kPeriodKey, key);
+  auto integers = [&](FieldRow row, const auto& values) {
+    for (int k = 1; k <= row.count; ++k) put_int(record, row.at(k), clamped(values[k]));
   };
-  auto singles = [&](int offset, const auto& values, int first, int count) {
-    for (int i = 0; i < count; ++i) record.replace(offset + 4 * i, 4, encode_single(values[first + i]));
+  auto singles = [&](FieldRow row, const auto& values) {
+    for (int k = 1; k <= row.count; ++k) put_single(record, row.at(k), static_cast<float>(values[k]));
   };
-  integers(kAccumCounters.offset, totals.c, 1, 9);
-  integers(kAccumLegsByType.offset, totals.legs_by_type, 1, 7);
-  integers(kAccumLegsByBand.offset, totals.legs_by_band, 1, 15);
-  integers(kAccumPassengersByBand.offset, totals.passengers_by_band, 1, 15);
-  singles(kAccumTotals.offset, totals.r, 1, 10);
-  singles(kAccumHoursByType.offset, totals.hours_by_type, 1, 7);
-  singles(kAccumDistanceByType.offset, totals.distance_by_type, 1, 7);
-  singles(kAccumSecondCountByBand.offset, totals.second_count_by_band, 1, 15);
-  singles(kAccumHoursByBand.offset, totals.hours_by_band, 1, 15);
+  integers(kCounters, totals.c);
+  integers(kLegsByType, totals.legs_by_type);
+  integers(kLegsByBand, totals.legs_by_band);
+  integers(kPassengersByBand, totals.passengers_by_band);
+  singles(kTotals, totals.r);
+  singles(kHoursByType, totals.hours_by_type);
+  singles(kDistanceByType, totals.distance_by_type);
+  singles(kSecondLegCountByBand, totals.second_count_by_band);
+  singles(kHoursByBand, totals.hours_by_band);
+  // Accounts 6 and 8-11 are fed by nothing here: they keep their values.
   if (with_costs) {
-    for (int account : kExpenseAccounts) {
-      record.replace(kAccumDirectCosts.offset + 8 * (account - 1), 8,
-                     encode_double(totals.direct_costs[account]));
-    }
+    for (int account : kExpenseAccounts) put_double(record, kDirectCosts.at(account), totals.direct_costs[account]);
   }
-  record.replace(kAccumMark.offset, 2, "XX");
+  put_text(record, kMark, kMarkText);
 }
 
 // --- the operations ---------------------------------------------------------------
 
-std::string accumulation_work_name(std::string_view registration) {
-  return trim(registration) + ".LMA";
-}
-
-RunOutcome rebuild_accumulations(Runtime& rt, const AccumulationTarget& target, std::string_view month,
-                                 bool with_costs, bool batch, Report& report) {
+RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std::string_view start_key,
+                                 std::string_view end_key, std::string_view month, bool with_costs, bool batch,
+                                 Report& report) {
   RunOutcome outcome;
-  const std::string registration = trim(target.registration);
+  const std::string& registration = aircraft.registration;
   if (registration.empty()) return outcome;
   if (!batch) rt.display.clear();
   report.line("Building Accumulations Data...Processing Aircraft Number: " + registration);
 
   OpenFiles open(rt);
-  NumberedFiles& files = *rt.files;
-  const int logsheets = open.open_record(target.logsheet_file, kLogsheetLength, opener_option::kSharedOnNetwork);
-  report.line("Searching for Records from " + target.start_key + " to " + target.end_key);
-  const RecordRange range = record_range(rt, logsheets, target.start_key, target.end_key);
-  if (range.start < 1 || range.end < 1) return outcome;
+  report.line("Searching for Records from " + std::string(start_key) + " to " + std::string(end_key));
+  // A missing logsheet file holds no logsheet: nothing is created.
+  uint8_t attributes = 0;
+  if (rt.dos->get_attributes(aircraft.logsheet, &attributes) != 0) return outcome;
+  const int logsheets = open.open_record(aircraft.logsheet, kLogsheetLength, opener_option::kSharedOnNetwork);
+  NumberedRecords log(rt, logsheets, kLogsheetLength);
+  const RecordRange range = record_range(log, start_key, end_key);
+  if (range.empty()) return outcome;
 
   bool fiscal_ok = true;
   const std::vector<FiscalPeriod> fiscal = read_fiscal_periods(rt, &fiscal_ok);
@@ -379,73 +383,63 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AccumulationTarget& target, 
     outcome.failed = true;
     return outcome;
   }
-  const int accumulations = open.open_record(target.accumulation_file, kAccumulationLength, opener_option::kPlain);
+  const int accumulations = open.open_record(aircraft.accumulation, kAccumulationLength, opener_option::kPlain);
 
   // The walk: every logsheet of the range is looked at (its invalid flight
   // types are corrected) and those of the month are added up, wherever they
   // stand in the range.
   Accumulators totals;
-  const long count = LASTREC(rt, kLogsheetLength, logsheets);
+  const long count = log.count();
   for (long r = range.start; r <= range.end && r <= count; ++r) {
     if (!batch) report.line("Processing Record: " + std::to_string(r));
-    files.get(logsheets, r);
-    const std::string header = files.buffer(logsheets);
+    const std::string header = log.read(r);
     if (header[0] == kEndMark) break;
     if (!is_header(header)) continue;
+    // A logsheet ends with the data, at an end mark, or where the next
+    // logsheet starts: a leg count too large never reads another header.
     std::vector<std::string> legs;
-    const int leg_count = header_leg_count(header);
-    for (int u = 1; u <= leg_count; ++u) {
-      // A logsheet ends with the data, at an end mark, or where the next
-      // logsheet starts: a leg count too large never reads another header.
-      if (r + u > count) break;
-      files.get(logsheets, r + u);
-      const std::string& leg = files.buffer(logsheets);
-      if (leg[0] == kEndMark || is_header(leg)) break;
-      legs.push_back(leg);
-    }
+    const int present = legs_present(log, r, count);
+    for (int u = 1; u <= present; ++u) legs.push_back(log.read(r + u));
     Accumulators other;
-    const bool counted_here = period_key(fiscal, header.substr(0, 6)) == month;
+    const bool of_the_month = period_key(fiscal, field_text(header, logsheet::kDateKey)) == month;
     std::vector<std::size_t> corrected;
-    accumulate_logsheet(counted_here ? totals : other, header, legs, with_costs, &corrected);
-    for (std::size_t u : corrected) {
-      files.buffer(logsheets) = legs[u];
-      files.put(logsheets, r + 1 + static_cast<long>(u));
-    }
+    accumulate_logsheet(of_the_month ? totals : other, header, legs, with_costs, &corrected);
+    for (std::size_t u : corrected) log.write(r + 1 + static_cast<long>(u), legs[u]);
   }
   const bool month_found = totals.c[8] > 0;
 
   std::optional<Rewrite> rewrite;
   try {
-    rewrite.emplace(rt, open, target, accumulations);
+    rewrite.emplace(rt, open, aircraft, accumulations);
     if (month_found) write_period_record(rt, rewrite->number(), month, totals, with_costs);
     int result = 0;
     SORT(rt, rewrite->number(), rewrite->name(), LASTREC(rt, kAccumulationLength, rewrite->number()),
          kAccumulationLength, 1, 4, result);
     if (result < 0) {
       rewrite->abandon();
-      report.failure("SORT STOPPED: THE ACCUMULATIONS OF AIRCRAFT " + registration + " ARE NOT CHANGED");
+      report.failure("ACCUMULATIONS OF AIRCRAFT " + registration + " NOT CHANGED: THE SORT DID NOT END");
       outcome.failed = true;
       return outcome;
     }
     rewrite->finish();
   } catch (const RuntimeError& e) {
     if (rewrite) rewrite->abandon();
-    report.failure(failure_text(target, e));
+    report.failure(failure_text(aircraft, e));
     outcome.failed = true;
   }
   return outcome;
 }
 
-RunOutcome delete_accumulations(Runtime& rt, const AccumulationTarget& target, std::string_view month,
+RunOutcome delete_accumulations(Runtime& rt, const AircraftFiles& aircraft, std::string_view month,
                                 Report& report) {
   RunOutcome outcome;
-  if (trim(target.registration).empty()) return outcome;
+  if (aircraft.registration.empty()) return outcome;
   OpenFiles open(rt);
   NumberedFiles& files = *rt.files;
-  const int accumulations = open.open_record(target.accumulation_file, kAccumulationLength, opener_option::kPlain);
+  const int accumulations = open.open_record(aircraft.accumulation, kAccumulationLength, opener_option::kPlain);
   std::optional<Rewrite> rewrite;
   try {
-    rewrite.emplace(rt, open, target, accumulations);
+    rewrite.emplace(rt, open, aircraft, accumulations);
     const int n = rewrite->number();
     // The record that moves up into position k is examined in its turn too,
     // so no record of the month stays behind a removed one.
@@ -453,7 +447,7 @@ RunOutcome delete_accumulations(Runtime& rt, const AccumulationTarget& target, s
     while (k <= LASTREC(rt, kAccumulationLength, n)) {
       files.get(n, k);
       if (files.buffer(n)[0] == kEndMark) break;
-      if (files.buffer(n).compare(0, 4, month) == 0) {
+      if (field_text(files.buffer(n), accumulation::kPeriodKey) == month) {
         long records = 0, buffer_size = 0;
         bool fast = false;
         MOVEREC(rt, n, rewrite->name(), kAccumulationLength, k + 1, -1, records, buffer_size, fast);
@@ -464,7 +458,7 @@ RunOutcome delete_accumulations(Runtime& rt, const AccumulationTarget& target, s
     rewrite->finish();
   } catch (const RuntimeError& e) {
     if (rewrite) rewrite->abandon();
-    report.failure(failure_text(target, e));
+    report.failure(failure_text(aircraft, e));
     outcome.failed = true;
   }
   return outcome;
@@ -517,39 +511,23 @@ MonthChoice ask_month(Runtime& rt, const std::string& prompt, bool rebuild) {
 MonthChoice ask_rebuild_month(Runtime& rt) { return ask_month(rt, kRebuildPrompt, true); }
 MonthChoice ask_delete_month(Runtime& rt) { return ask_month(rt, kDeletePrompt, false); }
 
-RunOutcome rebuild_accumulations_asking(Runtime& rt, const AccumulationTarget& target, Report& report,
-                                        bool& menu) {
+RunOutcome rebuild_accumulations_asking(Runtime& rt, const AircraftFiles& aircraft, std::string_view start_key,
+                                        std::string_view end_key, Report& report, bool& menu) {
   menu = false;
-  if (trim(target.registration).empty()) return {};
+  if (aircraft.registration.empty()) return {};
   const MonthChoice choice = ask_rebuild_month(rt);
   if (choice.answer == MonthAnswer::kMenu) menu = true;
   if (choice.answer != MonthAnswer::kMonth) return {};
-  return rebuild_accumulations(rt, target, choice.month, choice.with_costs, false, report);
+  return rebuild_accumulations(rt, aircraft, start_key, end_key, choice.month, choice.with_costs, false, report);
 }
 
-RunOutcome delete_accumulations_asking(Runtime& rt, const AccumulationTarget& target, Report& report,
-                                       bool& menu) {
+RunOutcome delete_accumulations_asking(Runtime& rt, const AircraftFiles& aircraft, Report& report, bool& menu) {
   menu = false;
-  if (trim(target.registration).empty()) return {};
+  if (aircraft.registration.empty()) return {};
   const MonthChoice choice = ask_delete_month(rt);
   if (choice.answer == MonthAnswer::kMenu) menu = true;
   if (choice.answer != MonthAnswer::kMonth) return {};
-  return delete_accumulations(rt, target, choice.month, report);
-}
-
-void remove_accumulation_leftovers(Runtime& rt) {
-  Dos& dos = *rt.dos;
-  FindState state;
-  std::vector<std::string> names;
-  for (int rc = dos.find_first("*.LMA", 0, &state); rc == 0; rc = dos.find_next(&state))
-    names.push_back(state.found.name);
-  for (const std::string& name : names) {
-    // A file another station holds is its rebuild in progress: leave it.
-    int handle = 0;
-    if (dos.open(name, open_mode::kReadWrite | open_mode::kDenyAll, &handle) != 0) continue;
-    dos.close(handle);
-    dos.remove(name);
-  }
+  return delete_accumulations(rt, aircraft, choice.month, report);
 }
 
 }  // namespace virn::logmend

@@ -7,8 +7,8 @@
 // beside it under a name of LOGMEND's own (R + ".LMA"), committed to the disk,
 // and put in place of the old one, which this program holds exclusively the
 // whole time. A kill or a full disk leaves the old file or the new one; a
-// leftover temporary file is removed at the next start
-// (remove_accumulation_leftovers).
+// leftover new file is removed at the next start (complete_pending,
+// structure_check.h).
 #pragma once
 
 #include <array>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "logmend/formats.h"
 #include "logmend/run_state.h"
 
 namespace virn::logmend {
@@ -82,26 +83,17 @@ void write_period(std::string& record, std::string_view key, const Accumulators&
 
 // --- the operations ---------------------------------------------------------------
 
-// The aircraft and period an operation runs on.
-struct AccumulationTarget {
-  std::string registration;       // as stored (8 bytes); trimmed for the file names
-  std::string logsheet_file;      // R + ".dat"
-  std::string accumulation_file;  // R + "a.dat" or R + ".ada"
-  std::string start_key;          // six digits
-  std::string end_key;
-};
-
-// The temporary name of an aircraft's new accumulation file: R + ".LMA".
-std::string accumulation_work_name(std::string_view registration);
-
-// Rebuilds period month of one aircraft from the logsheets between the
-// target's start and end keys; batch runs print no line per record.
-RunOutcome rebuild_accumulations(Runtime& rt, const AccumulationTarget& target,
-                                 std::string_view month, bool with_costs, bool batch, Report& report);
+// Rebuilds period month of one aircraft from the logsheets between the start
+// and end keys; with_costs recalculates the direct costs fed by the
+// logsheet expenses. Batch runs print no line per record. outcome.failed:
+// the new file could not be written or put in place (the old one is kept).
+RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std::string_view start_key,
+                                 std::string_view end_key, std::string_view month, bool with_costs,
+                                 bool batch, Report& report);
 
 // Removes every record of period month from the aircraft's accumulation file.
-RunOutcome delete_accumulations(Runtime& rt, const AccumulationTarget& target,
-                                std::string_view month, Report& report);
+RunOutcome delete_accumulations(Runtime& rt, const AircraftFiles& aircraft, std::string_view month,
+                                Report& report);
 
 // --- the prompts ------------------------------------------------------------------
 
@@ -122,13 +114,8 @@ MonthChoice ask_delete_month(Runtime& rt);
 
 // The interactive forms: the prompts, then the operation. menu is set when
 // F10 asked for the menu (nothing was done then).
-RunOutcome rebuild_accumulations_asking(Runtime& rt, const AccumulationTarget& target, Report& report,
-                                        bool& menu);
-RunOutcome delete_accumulations_asking(Runtime& rt, const AccumulationTarget& target, Report& report,
-                                       bool& menu);
-
-// Removes the temporary accumulation files ("*.LMA") a stopped run left
-// behind in the current folder, except those another station holds.
-void remove_accumulation_leftovers(Runtime& rt);
+RunOutcome rebuild_accumulations_asking(Runtime& rt, const AircraftFiles& aircraft, std::string_view start_key,
+                                        std::string_view end_key, Report& report, bool& menu);
+RunOutcome delete_accumulations_asking(Runtime& rt, const AircraftFiles& aircraft, Report& report, bool& menu);
 
 }  // namespace virn::logmend

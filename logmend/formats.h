@@ -298,7 +298,7 @@ struct AircraftFiles {
   std::string new_companion;
   std::string new_rejects;
   std::string pending_note;
-  // The accumulation rebuild's new file, beside the old one.
+  // The new accumulation file of a rebuild or a deletion, beside the old one.
   std::string new_accumulation;
   // Every name above, for the check that no two aircraft share a file.
   std::array<const std::string*, 11> all() const {

@@ -20,8 +20,8 @@ CompanyValues read_installation(Runtime& rt) {
 }
 
 void complete_pending_work(Runtime& rt, Report& report, RunOutcome& outcome) {
+  // Also the new accumulation files a stopped rebuild or deletion left.
   complete_pending(*rt.dos, report, outcome);
-  remove_accumulation_leftovers(rt);
 }
 
 bool month_accepted(Runtime& rt, const std::string& month) {
@@ -45,23 +45,20 @@ RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
                         const AircraftRun& aircraft, const std::string& month, bool with_costs,
                         Report& report, bool& menu) {
   RunOutcome outcome;
-  AccumulationTarget target;
-  target.registration = aircraft.registration;
-  target.logsheet_file = aircraft.files.logsheet;
-  target.accumulation_file = aircraft.files.accumulation;
-  target.start_key = aircraft.start_key;
-  target.end_key = aircraft.end_key;
+  const AircraftFiles& files = aircraft.files;
   switch (operation) {
     case Operation::kStructureCheck:
       structure_check(rt, aircraft.files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
       break;
     case Operation::kDeleteAccumulations:
-      outcome = flags.batch ? delete_accumulations(rt, target, month, report)
-                            : delete_accumulations_asking(rt, target, report, menu);
+      outcome = flags.batch ? delete_accumulations(rt, files, month, report)
+                            : delete_accumulations_asking(rt, files, report, menu);
       break;
     case Operation::kRebuildAccumulations:
-      outcome = flags.batch ? rebuild_accumulations(rt, target, month, with_costs, true, report)
-                            : rebuild_accumulations_asking(rt, target, report, menu);
+      outcome = flags.batch ? rebuild_accumulations(rt, files, aircraft.start_key, aircraft.end_key, month,
+                                                    with_costs, true, report)
+                            : rebuild_accumulations_asking(rt, files, aircraft.start_key, aircraft.end_key,
+                                                           report, menu);
       break;
     case Operation::kChargesAndPointers:
       // Refused before the run starts (the menu and the batch checks); kept

@@ -3,13 +3,11 @@
 #include "logmend/program.h"
 
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <limits>
 
 #include "core/numtext.h"
 #include "dates/date_forms.h"
-#include "dates/day_numbers.h"
 #include "input/field_editor.h"
 #include "input/keys.h"
 #include "input/menu.h"
@@ -26,7 +24,6 @@
 #include "tables/code_tables.h"
 #include "tables/table_window.h"
 #include "virn/platform/exit.h"
-#include "virn/platform/keyboard.h"
 #include "virn/platform/numbered_files.h"
 #include "virn/platform/settings.h"
 

@@ -568,7 +568,7 @@ void complete_pending(Dos& dos, Report& report, RunOutcome& outcome) {
     }
     if (done) dos.remove(note);
   }
-  for (std::string_view ext : {kNewLogsheetExt, kNewCompanionExt, kNewRejectsExt}) {
+  for (std::string_view ext : {kNewLogsheetExt, kNewCompanionExt, kNewRejectsExt, kNewAccumulationExt}) {
     for (const std::string& name : names_matching(dos, "*" + std::string(ext))) {
       if (handled.count(stem_of(name)) == 0) remove_if_free(dos, name);
     }

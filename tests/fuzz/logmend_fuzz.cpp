@@ -1,12 +1,14 @@
-// Feeds LOGMEND's record ranges and structure check arbitrary flight log
-// files: the logsheet and companion files of one aircraft, its accumulation
-// file, FISCAL and COMPANY.
+// Feeds LOGMEND's record ranges, structure check and accumulations arbitrary
+// flight log files: the logsheet and companion files of one aircraft, its
+// accumulation file, FISCAL and COMPANY.
 //
 // Input layout:
 //   byte 0      bit 0: a batch run (the lines are printed); bit 1: the
 //               aircraft has a rejects file already; bits 2-3: the period
 //               (the batch period, one in the 1990s, one in the 2000s, or
-//               the keys at the input's end)
+//               the keys at the input's end); bits 4-5: the accumulation
+//               month ("9001", "0501", FISCAL's first key, the first
+//               accumulation record's key); bit 6: direct costs recalculated
 //   bytes 1-10  lengths (little-endian 16 bits) of the logsheet file, the
 //               companion file, the accumulation file, FISCAL and COMPANY
 //   then        those files, then (period 3) two six-byte keys
@@ -17,7 +19,8 @@
 // aircraft's own is written or left (no temporary file, no note); a check
 // that corrects keeps both files' lengths and appends one 343-byte entry to
 // the rejects file for each removal it printed; the range scans stay inside
-// the records.
+// the records; a rebuild leaves the accumulation records sorted by key, a
+// deletion leaves no record of its month.
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -29,6 +32,7 @@
 
 #include "fuzz_folder.h"
 #include "core/runtime.h"
+#include "logmend/accumulations.h"
 #include "logmend/formats.h"
 #include "logmend/logsheet_walk.h"
 #include "logmend/packed.h"
@@ -163,7 +167,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Lines lines;
     RunOutcome outcome;
     structure_check(rt, aircraft_files("N1"), start, end, flags, lines, outcome);
-    // The accumulation rebuild and deletion join here, over the same files.
+
+    // The accumulation rebuild and deletion over the same files.
+    const int month_choice = (data[0] >> 4) & 3;
+    std::string month = month_choice == 0 ? "9001" : "0501";
+    const std::string fiscal_file = host_file("FISCAL");
+    const std::string accumulations_before = host_file("N1A.DAT");
+    if (month_choice == 2 && fiscal_file.size() >= 4) month = fiscal_file.substr(0, 4);
+    if (month_choice == 3 && accumulations_before.size() >= 4) month = accumulations_before.substr(0, 4);
+    const AircraftFiles n1 = aircraft_files("N1");
+    // The records before the end of the data, as the record count sees them.
+    auto records = [] {
+      const std::string bytes = host_file("N1A.DAT");
+      std::vector<std::string> list;
+      for (size_t r = 0; r + accumulation::kLength <= bytes.size() && !is_end_marker(bytes.substr(r, 1));
+           r += accumulation::kLength)
+        list.push_back(bytes.substr(r, accumulation::kLength));
+      return list;
+    };
+    RunOutcome rebuilt = rebuild_accumulations(rt, n1, start, end, month, (data[0] & 64) != 0, batch, lines);
+    if (!rebuilt.failed && host_file("N1A.DAT") != accumulations_before) {
+      const std::vector<std::string> after = records();
+      for (size_t i = 1; i < after.size(); ++i)
+        if (after[i].compare(0, 4, after[i - 1], 0, 4) < 0) __builtin_trap();
+    }
+    if (!delete_accumulations(rt, n1, month, lines).failed && month.size() == 4) {
+      for (const std::string& r : records())
+        if (r.compare(0, 4, month) == 0) __builtin_trap();
+    }
 
     if (outcome.errors_corrected) {
       if (host_file("N1.DAT").size() != old_log.size()) __builtin_trap();

@@ -3,6 +3,9 @@
 // entry.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "core/numtext.h"
@@ -10,6 +13,7 @@
 #include "flow_fixture.h"
 #include "logmend/batch_keys.h"
 #include "logmend/program.h"
+#include "support/other_station.h"
 #include "virn/platform/exit.h"
 
 namespace virn::test {
@@ -380,6 +384,78 @@ TEST(BatchKeys, SeeNoKeyAndEndTheRunWithFourWhenOneIsAwaited) {
     EXPECT_EQ(e.status(), logmend::status::kFailed);
   }
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "logmend: a batch run was asked for a key: RE-TRY (Y/N)?\n");
+}
+
+
+TEST_F(Flow, TheLegTypeFlagsComeFromTheConfiguration) {
+  struct Case {
+    const char* charged;
+    const char* passengers;
+    const char* flags;  // the two flags of types 1..7
+  };
+  const Case cases[] = {
+      {"1010101", "0000001", "YNNNYNNNYNNNYY"},
+      {"1X10000", "10100001", "YYYNYYNNNNNNNN"},  // a bad string: the defaults 1110000, 1010000
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charged);
+    FileHarness folder;
+    std::string record2 = std::string(80, ' ');
+    record2.replace(19, 7, c.charged);
+    record2.replace(26, 7, std::string(c.passengers).substr(0, 7));
+    folder.write("COMPANY", std::string(80, ' ') + record2);
+    folder.type("F10");
+    EXPECT_EQ(run(folder), logmend::status::kDone);
+    const std::string legs = folder.read("LEGTYPES.DAT");
+    ASSERT_EQ(legs.size(), 140u);
+    std::string flags;
+    for (int k = 0; k < 7; ++k) flags += legs.substr(static_cast<size_t>(k) * 20 + 16, 2);
+    EXPECT_EQ(flags, c.flags);
+  }
+}
+
+TEST_F(Flow, AnAircraftWhoseFilesAreAnotherAircraftsIsSkippedEvenWhenChosenAlone) {
+  // N123's accumulation file N123a.dat is N123A's logsheet file.
+  h.write("AIRCRAFT.DAT", aircraft_file({{"N123", "FIRST"}, {"N123A", "SECOND"}}));
+  h.write("N123A.dat", make_fixture({H("050105", 1), L()}).logsheet);
+  h.type("F4 ENTER \"01/01/05\" ENTER \"12/31/05\" ENTER ENTER F10 F10");
+  EXPECT_EQ(run(), logmend::status::kFailed);
+  EXPECT_NE(first_showing(25, 1, "AIRCRAFT N123 SKIPPED: ITS FILES CLASH WITH N123A"), 0u);
+  EXPECT_EQ(h.read("N123A.dat"), make_fixture({H("050105", 1), L()}).logsheet);
+}
+
+TEST_F(Flow, AWorkListAnotherStationHoldsIsLeftToIt) {
+  char own[16];
+  std::snprintf(own, sizeof own, "LM%06X.RPT", static_cast<unsigned>(::getpid()) & 0xFFFFFFu);
+  h.write(own, "THE OTHER STATION'S LIST");
+  OtherStation other(h.dir.path().string(), own, 0x12);
+  ASSERT_TRUE(other.started());
+  h.write("AIRCRAFT.DAT", aircraft_file({kAlpha, kBravo, kCharlie}));
+  h.type("F4 F10 F10");
+  EXPECT_EQ(run(), logmend::status::kDone);
+  ASSERT_EQ(lists.at(1).size(), 2u);
+  for (const auto& [name, bytes] : lists.at(1)) {
+    if (name == own) {
+      EXPECT_EQ(bytes, "THE OTHER STATION'S LIST");
+    } else {
+      EXPECT_EQ(bytes, aircraft_file({kAlpha, kBravo, kCharlie})) << name;
+    }
+  }
+  EXPECT_EQ(h.read(own), "THE OTHER STATION'S LIST");
+  EXPECT_EQ(work_lists(h).size(), 1u) << "only the other station's list stays";
+}
+
+
+TEST_F(Flow, TheNextAircraftChoiceStartsFromTheWholeTableAgain) {
+  h.write("AIRCRAFT.DAT", aircraft_file({kAlpha, kBravo, kCharlie}));
+  // ENTER keeps one aircraft; F3 in the period entry goes back to the choice.
+  h.type("F4 DOWN ENTER F3 F10 F10");
+  EXPECT_EQ(run(), logmend::status::kDone);
+  ASSERT_EQ(screens.size(), 6u);
+  ASSERT_EQ(lists.at(4).size(), 1u);
+  EXPECT_EQ(lists.at(4).begin()->second, aircraft_file({kAlpha, kBravo, kCharlie}));
+  EXPECT_EQ(at(5, 7, 6, 24), "N101AB   KING AIR 350   ");
+  EXPECT_EQ(at(5, 9, 6, 24), "N303EF   NAVAJO         ");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "logmend/accumulations.h"
-#include "logmend/shim_formats.h"
+#include "logmend/formats.h"
 #include "support/file_harness.h"
 
 namespace virn {
@@ -93,8 +93,8 @@ TEST(DemoFlightLog, StoredAccumulationsAreWhatARebuildGives) {
     void line(std::string_view) override {}
     void failure(std::string_view text) override { ADD_FAILURE() << text; }
   } report;
-  logmend::AccumulationTarget t{"N940BH  ", "N940BH.DAT", "N940BHA.DAT", "250701", "261223"};
-  logmend::rebuild_accumulations(h.rt, t, "2603", true, true, report);
+  logmend::rebuild_accumulations(h.rt, logmend::aircraft_files("N940BH"), "250701", "261223", "2603", true,
+                                 true, report);
   EXPECT_EQ(h.read("N940BHA.DAT"), stored);
 }
 

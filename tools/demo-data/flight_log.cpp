@@ -13,14 +13,19 @@
 
 #include "core/numtext.h"
 #include "logmend/accumulations.h"
-#include "logmend/shim_formats.h"
+#include "logmend/formats.h"
+#include "logmend/packed.h"
 
 namespace virn::demo {
 
 namespace {
 
-using logmend::encode_single;
-using logmend::put_integer;
+namespace logsheet = logmend::logsheet;
+namespace companion = logmend::companion;
+namespace purpose = logmend::purpose;
+using logmend::put_int;
+using logmend::put_single;
+using logmend::put_text;
 
 constexpr const char* kHomeBase = "KCMH";
 constexpr double kPi = 3.14159265358979323846;
@@ -75,12 +80,6 @@ const Airport& airport(const std::string& code) {
   return airports().front();
 }
 
-std::string integer(int v) {
-  std::string s(2, '\0');
-  put_integer(s, 0, v);
-  return s;
-}
-
 // Hours as the records keep durations: hours x 100 + minutes.
 int duration(double hours) {
   const int minutes = static_cast<int>(std::lround(hours * 60));
@@ -108,9 +107,8 @@ struct Names {
 
 // Host names as DOS creates them (upper case).
 Names names_of(const std::string& registration) {
-  const std::string r = upper(trim(registration));
-  if (r.size() == 8) return {r + ".DAT", r + ".XDA", r + ".DDA", r + ".PUR", r + ".ADA"};
-  return {r + ".DAT", r + "X.DAT", r + "D.DAT", r + ".PUR", r + "A.DAT"};
+  const logmend::AircraftFiles f = logmend::aircraft_files(registration);
+  return {upper(f.logsheet), upper(f.companion), upper(f.department), upper(f.purpose), upper(f.accumulation)};
 }
 
 struct Leg {
@@ -132,15 +130,15 @@ std::string department_code(const Row& passenger) {
 std::string leg_companion(const std::vector<int>& departments) {
   std::string c(168, ' ');
   for (int j = 0; j < 18; ++j) {
-    c.replace(60 + 2 * j, 2, integer(j < static_cast<int>(departments.size()) ? departments[j] : 0));
-    c.replace(96 + 4 * j, 4, std::string(4, '\0'));
+    put_int(c, companion::kDepartmentPointers.at(j + 1), j < static_cast<int>(departments.size()) ? departments[j] : 0);
+    put_single(c, companion::kPassengerCharges.at(j + 1), 0);
   }
   return c;
 }
 
 std::string header_companion() {
   std::string c(168, ' ');
-  for (int i = 0; i < 20; ++i) c.replace(87 + 4 * i, 4, std::string(4, '\0'));
+  for (int i = 1; i <= companion::kLegCharges.count; ++i) put_single(c, companion::kLegCharges.at(i), 0);
   return c;
 }
 
@@ -198,32 +196,31 @@ class LogMaker {
       const double flight = d / double(aircraft_.cruise_knots) + 0.2;
       const double block = flight + dice_.between(8, 20) / 60.0;
       std::string r(175, ' ');
-      r.replace(0, 4, pad_right(stops[i], 4));
-      r.replace(4, 4, pad_right(stops[i + 1], 4));
-      r.replace(8, 2, integer(d));
-      r.replace(28, 2, integer(duration(block)));
-      r.replace(30, 2, integer(duration(flight)));
+      put_text(r, logsheet::kDeparture, stops[i]);
+      put_text(r, logsheet::kArrival, stops[i + 1]);
+      put_int(r, logsheet::kDistance, d);
+      put_int(r, logsheet::kBlockTime, duration(block));
+      put_int(r, logsheet::kFlightTime, duration(flight));
       const bool night = clock + block * 60 > 17 * 60;
-      r.replace(32, 2, integer(night ? duration(std::min(flight, 1.0)) : 0));
-      r[34] = night ? 'Y' : 'N';
-      r[35] = dice_.chance(20) ? 'Y' : 'N';
+      put_int(r, logsheet::kSecondTimed, night ? duration(std::min(flight, 1.0)) : 0);
+      put_text(r, logsheet::kFirstLegFlag, night ? "Y" : "N");
+      put_text(r, logsheet::kSecondLegFlag, dice_.chance(20) ? "Y" : "N");
       const bool ifr = d > 150 || dice_.chance(50);
-      r.replace(36, 2, integer(ifr ? duration(flight * 0.2) : 0));
-      r.replace(38, 3, ifr ? "IFR" : "VFR");
-      r.replace(41, 2, integer(1));                        // landings
-      r.replace(51, 2, integer(ifr ? dice_.between(0, 2) : 0));  // approaches
-      r.replace(65, 4, aircraft_.hobbs ? encode_single(std::round((flight + 0.1) * 10) / 10)
-                                       : std::string(4, '\0'));
+      put_int(r, logsheet::kThirdTimed, ifr ? duration(flight * 0.2) : 0);
+      put_text(r, logsheet::kFlightRules, ifr ? "IFR" : "VFR");
+      put_int(r, logsheet::kFirstLegCount, 1);  // landings
+      put_int(r, logsheet::kSecondLegCount, ifr ? dice_.between(0, 2) : 0);  // approaches
+      put_single(r, logsheet::kHobbsTime, aircraft_.hobbs ? float(std::round((flight + 0.1) * 10) / 10) : 0.0f);
       const bool flown_with_party = with_passengers && !(legs > 1 && i == 1 && dice_.chance(15));
       const int passengers = flown_with_party ? static_cast<int>(party.size()) : 0;
-      r.replace(69, 2, integer(passengers));
-      r.replace(71, 2, integer(flown_with_party || !with_passengers ? flight_type : 2));
+      put_int(r, logsheet::kPassengerCount, passengers);
+      put_int(r, logsheet::kFlightType, flown_with_party || !with_passengers ? flight_type : 2);
       std::vector<int> dept;
       for (int j = 0; j < passengers; ++j) {
-        r.replace(73 + 5 * j, 5, demo_passengers()[party[j]][0]);
+        put_text(r, logsheet::kPassengerIds.at(j + 1), demo_passengers()[party[j]][0]);
         dept.push_back(0);
       }
-      r.replace(169, 2, integer(0));
+      put_int(r, logsheet::kPurposePointer, 0);
       sheet.legs.push_back({r, leg_companion(dept)});
       purpose_for(sheet, number, static_cast<int>(i) + 1, party, passengers);
       clock += static_cast<int>(block * 60) + dice_.between(45, 120);
@@ -235,28 +232,29 @@ class LogMaker {
     if (dice_.chance(30)) crew_expense = 42.75;
 
     std::string h(175, ' ');
-    h.replace(0, 6, date_key(date));
-    h.replace(6, 8, two(date.month) + "/" + two(date.day) + "/" + two(date.year % 100));
-    h.replace(14, 5, pad_left(std::to_string(number), 5));
-    h.replace(19, 2, integer(legs));
+    put_text(h, logsheet::kDateKey, date_key(date));
+    put_text(h, logsheet::kDate, two(date.month) + "/" + two(date.day) + "/" + two(date.year % 100));
+    put_text(h, logsheet::kNumber, pad_left(std::to_string(number), 5));
+    put_int(h, logsheet::kLegCount, legs);
     const int duty_end = clock + 30;
     const std::vector<Row>& crew = demo_crew();
     const int captain = dice_.between(0, 2);
     const int officer = 3 + dice_.between(0, 1);
-    int slot = 0;
+    int slot = 0;  // crew slots from 1
     for (int member : {captain, officer}) {
       std::string s(10, ' ');
-      s.replace(0, 3, pad_right(crew[member][0], 3));
-      s.replace(3, 2, integer(time_of_day(duty_start)));
-      s.replace(5, 2, integer(time_of_day(duty_end)));
-      s.replace(7, 2, integer(duration((duty_end - duty_start) / 60.0)));
-      h.replace(21 + 10 * slot++, 10, s);
+      put_text(s, {0, 3}, crew[member][0]);  // the crew ID
+      put_int(s, logsheet::kDutyStart, time_of_day(duty_start));
+      put_int(s, logsheet::kDutyEnd, time_of_day(duty_end));
+      put_int(s, logsheet::kDutyTime, duration((duty_end - duty_start) / 60.0));
+      put_text(h, logsheet::kCrewSlots.at(++slot), s);
     }
-    h[101] = aircraft_.hobbs ? 'H' : ' ';
+    put_text(h, logsheet::kHobbsIndicator, aircraft_.hobbs ? "H" : " ");
     const double expenses[7] = {fuel, landing, parking, 0, catering, crew_expense,
                                 dice_.chance(10) ? 12.34 : 0};
-    for (int i = 0; i < 15; ++i) h.replace(102 + 4 * i, 4, encode_single(i < 7 ? expenses[i] : 0));
-    h[174] = '\xff';
+    for (int i = 1; i <= logsheet::kExpenses.count; ++i)
+      put_single(h, logsheet::kExpenses.at(i), i <= logsheet::kExpenseAmounts ? float(expenses[i - 1]) : 0.0f);
+    put_text(h, logsheet::kCompletionMark, std::string(1, logsheet::kCompleted));
     sheet.header = h;
     sheet.companion = header_companion();
     return sheet;
@@ -269,25 +267,25 @@ class LogMaker {
   void purpose_for(Logsheet& sheet, int number, int leg, const std::vector<int>& party, int passengers) {
     if (passengers == 0) return;
     std::string p(544, ' ');
-    p.replace(8, 6, date_key(sheet.date));
-    p.replace(14, 5, pad_left(std::to_string(number), 5));
-    p.replace(19, 2, two(leg));
-    p[21] = 'B';
-    p[22] = ' ';
+    put_text(p, purpose::kDateKey, date_key(sheet.date));
+    put_text(p, purpose::kLogsheetNumber, pad_left(std::to_string(number), 5));
+    put_text(p, purpose::kLegNumber, two(leg));
+    put_text(p, purpose::kChargeBasis, "B");
+    put_text(p, purpose::kChargeMethod, " ");
     for (int j = 0; j < 18; ++j) {
       std::string block(28, ' ');
-      block[0] = 'B';
-      block[1] = 'N';
+      put_text(block, purpose::kBlockMark, "B");
+      put_text(block, purpose::kChargeCode, "N");
       if (j < passengers) {
         const Row& who = demo_passengers()[party[j]];
-        block.replace(4, 5, who[0]);
-        block.replace(9, 14, department_code(who));
+        put_text(block, purpose::kChargedTo, who[0]);
+        put_text(block, purpose::kDepartmentCode, department_code(who));
       }
-      p.replace(39 + 28 * j, 28, block);
+      put_text(p, purpose::kPassengerBlocks.at(j + 1), block);
     }
     purposes_ += p;
     const int record = static_cast<int>(purposes_.size() / 544);
-    sheet.legs.back().record.replace(169, 2, integer(record));
+    put_int(sheet.legs.back().record, logsheet::kPurposePointer, record);
   }
 
   LogAircraft aircraft_;
@@ -300,7 +298,8 @@ class LogMaker {
 // The fault records: a leg record with its companion record.
 Leg orphan_leg(const Logsheet& after) {
   Leg l = after.legs.back();
-  l.record.replace(0, 8, "KCMHKCLE");
+  put_text(l.record, logsheet::kDeparture, "KCMH");
+  put_text(l.record, logsheet::kArrival, "KCLE");
   return l;
 }
 
@@ -350,7 +349,7 @@ std::vector<DemoFile> flight_log_files(const LogAircraft& aircraft, uint32_t see
       std::find(month_of.begin(), month_of.end(), size.months - 1) - month_of.begin();
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     Logsheet& s = sheets[i];
-    if (faults.invalid_flight_type && i == last_month_start) s.legs.front().record.replace(71, 2, integer(0));
+    if (faults.invalid_flight_type && i == last_month_start) put_int(s.legs.front().record, logsheet::kFlightType, 0);
     logsheet_file += s.header;
     companion_file += s.companion;
     for (const Leg& l : s.legs) {
@@ -364,8 +363,8 @@ std::vector<DemoFile> flight_log_files(const LogAircraft& aircraft, uint32_t see
     }
     if (faults.empty_header && i + 1 == sheets.size() - 1) {
       std::string empty = s.header;
-      empty.replace(19, 2, integer(0));
-      empty.replace(14, 5, pad_left(std::to_string(++number), 5));
+      put_int(empty, logsheet::kLegCount, 0);
+      put_text(empty, logsheet::kNumber, pad_left(std::to_string(++number), 5));
       logsheet_file += empty;
       companion_file += header_companion();
     }
@@ -382,43 +381,49 @@ std::vector<DemoFile> flight_log_files(const LogAircraft& aircraft, uint32_t see
 }
 
 std::vector<DemoFile> flight_log_suite_files(CivilDate end, int months) {
+  namespace lm = logmend;
   std::vector<DemoFile> files;
-  // The leg types with the flags of the demo COMPANY record 2.
-  const std::array<const char*, 7> types = {"PAX FLIGHT  PAXP", "PAX FERRY   FERF", "PERSONAL    PERE",
-                                            "MAINT FERRY MNTM", "CARGO       CARC", "TRAINING    TRGT",
-                                            "OTHER       OTHO"};
-  const std::string charged = "1110000", passenger = "1010000";
+  // The leg types: the built-in rows, whose flags are the demo COMPANY's.
   std::string legtypes;
-  for (int k = 0; k < 7; ++k)
-    legtypes += std::string(types[k]) + (charged[k] == '1' ? "Y" : "N") + (passenger[k] == '1' ? "Y" : "N") + "  ";
+  for (int k = 1; k <= lm::leg_type::kTypes; ++k) legtypes += lm::built_in_leg_type(k);
   files.push_back({"LEGTYPES.DAT", legtypes});
 
-  const std::array<const char*, 12> direct = {"FUEL/OIL", "LANDING FEES", "PARKING FEES", "SERVICE",
-                                              "CATERING", "TIPS", "CREW EXPENSE", "TRANSPORTATION",
-                                              "AIRCRAFT MAINTENANCE", "EQUIPMENT MAINTENANCE",
-                                              "ENGINE RESERVE", "MISCELLANEOUS"};
-  const std::array<const char*, 10> fixed = {"DEPRECIATION", "HANGAR", "RENTAL FEES", "INSURANCE",
-                                             "PROPERTY TAXES", "SALARIES/BENEFITS", "SUBSCRIPTIONS",
-                                             "UTILITIES", "TRAINING", "MISCELLANEOUS"};
-  std::string dir, fix;
-  for (const char* a : direct) dir += pad_right(a, 25);
-  for (const char* a : fixed) fix += pad_right(a, 25);
-  files.push_back({"DIR.ACX", dir});
-  files.push_back({"FIX.ACX", fix});
+  auto accounts = [](const auto& names) {
+    std::string bytes;
+    for (std::string_view name : names) {
+      std::string r(lm::cost_account::kLength, ' ');
+      put_text(r, lm::cost_account::kName, name);
+      bytes += r;
+    }
+    return bytes;
+  };
+  files.push_back({"DIR.ACX", accounts(lm::kDirectAccountNames)});
+  files.push_back({"FIX.ACX", accounts(lm::kFixedAccountNames)});
 
   // Standard charges by route, and a charge rate table by quantity.
   std::string standard;
-  const std::vector<std::array<std::string, 4>> routes = {
-      {"KCMH", "KTEB", "NEW YORK SHUTTLE", "2850"},
-      {"KCMH", "KPWK", "CHICAGO SHUTTLE", "1900"},
-      {"KCMH", "KCLE", "CLEVELAND HOP", "750"}};
-  for (const auto& r : routes)
-    standard += pad_right(r[0], 4) + pad_right(r[1], 4) + pad_right(r[2], 20) + pad_left(r[3], 6) + "      ";
+  const std::vector<std::array<std::string, 4>> routes = {{"KCMH", "KTEB", "NEW YORK SHUTTLE", "2850"},
+                                                          {"KCMH", "KPWK", "CHICAGO SHUTTLE", "1900"},
+                                                          {"KCMH", "KCLE", "CLEVELAND HOP", "750"}};
+  for (const auto& route : routes) {
+    std::string r(lm::standard_charge::kLength, ' ');
+    put_text(r, lm::standard_charge::kFrom, route[0]);
+    put_text(r, lm::standard_charge::kTo, route[1]);
+    put_text(r, lm::standard_charge::kDescription, route[2]);
+    put_text(r, lm::standard_charge::kAmount, pad_left(route[3], lm::standard_charge::kAmount.width));
+    standard += r;
+  }
   files.push_back({"STDCHARG.DAT", standard});
   std::string rates;
-  const std::vector<std::array<std::string, 3>> steps = {
-      {"0", "300", "6.50"}, {"301", "1000", "5.75"}, {"1001", "9999", "4.90"}};
-  for (const auto& s : steps) rates += pad_left(s[0], 4) + pad_left(s[1], 4) + pad_left(s[2], 8);
+  const std::vector<std::array<std::string, 3>> steps = {{"0", "300", "6.50"}, {"301", "1000", "5.75"},
+                                                         {"1001", "9999", "4.90"}};
+  for (const auto& step : steps) {
+    std::string r(lm::charge_rate::kLength, ' ');
+    put_text(r, lm::charge_rate::kLow, pad_left(step[0], lm::charge_rate::kLow.width));
+    put_text(r, lm::charge_rate::kHigh, pad_left(step[1], lm::charge_rate::kHigh.width));
+    put_text(r, lm::charge_rate::kRate, pad_left(step[2], lm::charge_rate::kRate.width));
+    rates += r;
+  }
   files.push_back({"CHGRATES.DAT", rates});
 
   // SIFL rates: invented example figures, one record a half-year; the
@@ -428,29 +433,36 @@ std::vector<DemoFile> flight_log_suite_files(CivilDate end, int months) {
   for (int half = 0; half * 6 < months + 6; ++half) {
     const CivilDate from = month_before(first, -6 * half);
     const double base = 0.2500 + 0.0040 * half;
-    char r1[16], r2[16], r3[16], t[16];
-    std::snprintf(r1, sizeof r1, "%.4f", base);
-    std::snprintf(r2, sizeof r2, "%.4f", base * 0.76);
-    std::snprintf(r3, sizeof r3, "%.4f", base * 0.73);
-    std::snprintf(t, sizeof t, "%.2f", 45.0 + 0.6 * half);
-    sifl += std::string(8, ' ') + pad_left(r1, 8) + pad_left(r2, 8) + pad_left(r3, 8) + pad_left(t, 8) +
-            std::string(14, ' ') + date_key({from.year, from.month, 1});
+    auto text = [](double v, int decimals) {
+      char t[24];
+      std::snprintf(t, sizeof t, "%.*f", decimals, v);
+      return pad_left(t, 8);
+    };
+    std::string r(lm::sifl::kLength, ' ');
+    put_text(r, lm::sifl::kFirst500, text(base, 4));
+    put_text(r, lm::sifl::kNext1000, text(base * 0.76, 4));
+    put_text(r, lm::sifl::kBeyond1500, text(base * 0.73, 4));
+    put_text(r, lm::sifl::kTerminal, text(45.0 + 0.6 * half, 2));
+    put_text(r, lm::sifl::kEffectiveDate, date_key({from.year, from.month, 1}));
+    sifl += r;
   }
   files.push_back({"SIFL.DAT", sifl});
 
   // The fiscal periods: calendar months keyed YYMM, the months of the log
   // and the rest of the end date's year.
-  std::string fiscal;
+  std::string periods;
   const CivilDate start = month_before(end, months - 1);
   for (int m = 0;; ++m) {
     const CivilDate p = month_before(start, -m);
     if (p.year > end.year) break;
-    std::string rec = date_key(p).substr(0, 4) + pad_right("PERIOD" + two(p.month), 8) + std::string(8, ' ') +
-                      date_key({p.year, p.month, 1}) + date_key({p.year, p.month, days_in_month(p.year, p.month)}) +
-                      "  ";
-    fiscal += rec;
+    std::string r(lm::fiscal::kLength, ' ');
+    put_text(r, lm::fiscal::kPeriodKey, date_key(p).substr(0, 4));
+    put_text(r, {4, 8}, "PERIOD" + two(p.month));  // the period's name
+    put_text(r, lm::fiscal::kFirstDate, date_key({p.year, p.month, 1}));
+    put_text(r, lm::fiscal::kLastDate, date_key({p.year, p.month, days_in_month(p.year, p.month)}));
+    periods += r;
   }
-  files.push_back({"FISCAL", fiscal});
+  files.push_back({"FISCAL", periods});
   return files;
 }
 
