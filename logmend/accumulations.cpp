@@ -484,11 +484,6 @@ MonthChoice ask_month(Runtime& rt, const std::string& prompt, bool rebuild) {
       LINEREST(rt);
       return choice;
     }
-    if (code == -27) {
-      choice.answer = MonthAnswer::kSkipAircraft;
-      LINEREST(rt);
-      return choice;
-    }
     if (accumulation_month_accepted(fiscal, text)) {
       choice.month = text;
       break;

@@ -106,9 +106,9 @@ struct MonthChoice {
 };
 
 // The row-25 prompts of one aircraft: the month (refused entries beep and are
-// asked again with an empty field; F10 returns kMenu) and, for a rebuild, the
-// direct-cost question (Escape returns kSkipAircraft). Row 25 is saved before
-// and restored after.
+// asked again with an empty field; F10 returns kMenu; Escape empties the field
+// as the field editor does) and, for a rebuild, the direct-cost question
+// (Escape returns kSkipAircraft). Row 25 is saved before and restored after.
 MonthChoice ask_rebuild_month(Runtime& rt);
 MonthChoice ask_delete_month(Runtime& rt);
 

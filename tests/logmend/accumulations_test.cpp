@@ -10,6 +10,7 @@
 #include <map>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -393,7 +394,14 @@ TEST_F(AccumulationTest, RefusedMonthsBeepAndAreAskedAgain) {
   h.type("\"9013\" ENTER \"8312\" ENTER \"9001\" ENTER \"Y\"");
   bool menu = true;
   const std::string row25_before = h.row(25);
+  std::vector<std::string> seen;
+  h.keys.on_wait = [&](int) { seen.push_back(h.row(25)); };
   rebuild_accumulations_asking(h.rt, kN1, "900101", "900228", report, menu);
+  // Asked again with an empty field after each refusal (waits 6 and 11).
+  ASSERT_GE(seen.size(), 11u);
+  EXPECT_EQ(seen[4].substr(59, 4), "9013");
+  EXPECT_EQ(seen[5].substr(59, 4), "    ");
+  EXPECT_EQ(seen[10].substr(59, 4), "    ");
   EXPECT_FALSE(menu);
   EXPECT_EQ(h.speaker.tones.size(), 2u);
   EXPECT_EQ(integer_at(h.read("N1A.DAT"), 4), 6);
@@ -413,6 +421,15 @@ TEST_F(AccumulationTest, ThePromptsAsTheUserSeesThem) {
   EXPECT_FALSE(menu);
   EXPECT_FALSE(h.exists("N1A.DAT"));
   EXPECT_EQ(h.read("N1.DAT"), january_logsheets());
+}
+
+TEST_F(AccumulationTest, EscapeInTheMonthFieldEmptiesIt) {
+  // The field editor's Escape: the month typed so far goes, the prompt stays.
+  h.type("\"8805\" ESC \"9001\" ENTER \"N\"");
+  bool menu = true;
+  rebuild_accumulations_asking(h.rt, kN1, "900101", "900228", report, menu);
+  EXPECT_FALSE(menu);
+  EXPECT_EQ(h.read("N1A.DAT").substr(0, 4), "9001");
 }
 
 TEST_F(AccumulationTest, F10GoesToTheMenu) {
@@ -438,30 +455,41 @@ TEST_F(AccumulationTest, F10GoesToTheMenu) {
 // --- faults while writing ---------------------------------------------------------
 
 TEST(AccumulationFaults, AKillAtEveryChangeLeavesTheOldFileOrTheNew) {
-  const std::string old = pattern_record("9003", 'c') + pattern_record("9001", 'b');
-  std::string expected;
-  {
-    FileHarness h;
-    h.write("N1.DAT", january_logsheets());
-    h.write("N1A.DAT", old);
-    CollectingReport report;
-    rebuild_accumulations(h.rt, kN1, "900101", "900228", "9001", true, true, report);
-    expected = h.read("N1A.DAT");
-    ASSERT_NE(expected, old);
-  }
-  int leftovers = 0, kills = 0;
-  for (int k = 1;; ++k) {
-    SCOPED_TRACE(k);
-    bool fired = false;
-    {
-      FileHarness h;
+  const std::string old = pattern_record("9003", 'c') + pattern_record("9001", 'b') + pattern_record("9001", 'd');
+  using Operation = std::function<void(FileHarness&, CollectingReport&)>;
+  const std::pair<const char*, Operation> operations[] = {
+      {"rebuild",
+       [](FileHarness& h, CollectingReport& r) {
+         rebuild_accumulations(h.rt, kN1, "900101", "900228", "9001", true, true, r);
+       }},
+      {"deletion", [](FileHarness& h, CollectingReport& r) { delete_accumulations(h.rt, kN1, "9001", r); }},
+  };
+  for (const auto& [what, operation] : operations) {
+    SCOPED_TRACE(what);
+    auto fixture = [&](FileHarness& h) {
       h.write("N1.DAT", january_logsheets());
       h.write("N1A.DAT", old);
+    };
+    std::string expected;
+    {
+      FileHarness h;
+      fixture(h);
+      CollectingReport report;
+      operation(h, report);
+      expected = h.read("N1A.DAT");
+      ASSERT_NE(expected, old);
+    }
+    int leftovers = 0, kills = 0;
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(k);
+      bool fired = false;
+      FileHarness h;
+      fixture(h);
       CollectingReport report;
       {
         test::KillAtMutation kill(*h.dos, k);
         try {
-          rebuild_accumulations(h.rt, kN1, "900101", "900228", "9001", true, true, report);
+          operation(h, report);
         } catch (const test::ProgramKilled&) {
         }
         fired = kill.fired();
@@ -472,16 +500,17 @@ TEST(AccumulationFaults, AKillAtEveryChangeLeavesTheOldFileOrTheNew) {
       if (fired) ++kills;
       // The next start clears what the stopped run left.
       FileHarness next;
-      std::filesystem::copy(h.dir.path(), next.dir.path(), std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy(h.dir.path(), next.dir.path(),
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
       RunOutcome cleared;
       complete_pending(*next.dos, report, cleared);
       EXPECT_FALSE(next.exists("N1.LMA"));
       EXPECT_EQ(next.read("N1A.DAT"), now);
+      if (!fired) break;
     }
-    if (!fired) break;
+    EXPECT_GT(kills, 3);
+    EXPECT_GT(leftovers, 0);
   }
-  EXPECT_GT(kills, 3);
-  EXPECT_GT(leftovers, 0);
 }
 
 TEST(AccumulationFaults, AFullDiskLeavesTheOldFile) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -72,6 +73,24 @@ TEST(DemoFlightLog, EveryAircraftHasItsFilesOfWholeRecordsInStep) {
   EXPECT_EQ(files.at("DIR.ACX").size(), 12u * 25);
   EXPECT_EQ(files.at("SIFL.DAT").size() % 60, 0u);
   EXPECT_EQ(files.at("FISCAL").substr(0, 34), "2507PERIOD07        250701250731  ");
+}
+
+TEST(DemoFlightLog, TheEndDateIsVirnTodayElseToday) {
+  setenv("VIRN_TODAY", "2003-02-28", 1);
+  const CivilDate fixed = demo::demo_end_date();
+  EXPECT_EQ(fixed.year * 10000 + fixed.month * 100 + fixed.day, 20030228);
+  // The log ends there: its last logsheet is of February 2003.
+  const auto files = by_name(demo::demo_files());
+  const std::string& log = files.at("N940BH.DAT");
+  std::string last;
+  for (std::size_t at = 0; at < log.size(); at += 175)
+    if (header(log.substr(at, 175))) last = log.substr(at, 6);
+  EXPECT_EQ(last.substr(0, 4), "0302");
+  EXPECT_LE(last, "030228");
+  setenv("VIRN_TODAY", "not a date", 1);
+  const CivilDate today = demo::demo_end_date();
+  EXPECT_GE(today.year, 2024);
+  unsetenv("VIRN_TODAY");
 }
 
 TEST(DemoFlightLog, TheSameSeedGivesTheSameBytesAndAnotherSeedOthers) {

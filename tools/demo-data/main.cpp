@@ -11,8 +11,11 @@ constexpr const char* kUsage =
     "Writes a fresh demo data folder into DIR (made when missing; refused when\n"
     "not empty): the six code tables AIRPORTS, PASSEN, CREW, CLIENTS, AIRCRAFT and\n"
     "MAKMOD with their key indexes, the installation file COMPANY, the printer\n"
-    "codes of LPT1 (PRTCODES) and MAKMOD.HLP from beside this program.\n"
-    "Every name in the data is invented.\n";
+    "codes of LPT1 (PRTCODES), MAKMOD.HLP from beside this program, and for every\n"
+    "aircraft eighteen months of flight logs up to VIRN_TODAY (else today) with the\n"
+    "suite's flight-log files (legtypes.dat, dir.acx, fix.acx, stdcharg.dat,\n"
+    "chgrates.dat, FISCAL, and SIFL.DAT with example rates to be replaced by the\n"
+    "published ones). Every name in the data is invented.\n";
 
 }  // namespace
 
