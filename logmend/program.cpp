@@ -15,6 +15,7 @@
 #include "logmend/date_keys.h"
 #include "logmend/formats.h"
 #include "logmend/operations.h"
+#include "logmend/pointer_operations.h"
 #include "logmend/registrations.h"
 #include "logmend/reports.h"
 #include "logmend/startup_files.h"
@@ -122,8 +123,8 @@ int centred_column(std::string_view text) {
 
 std::string check_batch_run(Runtime& rt, const RunFlags& flags, BatchAnswers& answers) {
   if (!operation_available(flags)) {
-    return "logmend: the passenger charges, leg checks and pointer operations are not available yet;"
-           " a batch run takes CHECK, ACCUM or DACCUM";
+    return "logmend: the passenger charges and the leg checks of their walk are not available yet;"
+           " a batch run takes CHECK (also with BLOCKID), ACCUM or DACCUM";
   }
   const Operation op = operation_of(flags);
   if (op == Operation::kDeleteAccumulations || op == Operation::kRebuildAccumulations) {
@@ -299,7 +300,9 @@ void Logmend::run_operation(RunFlags flags) {
   }
 
   if (flags.batch) {
+    if (!block_report_ready(flags, report)) return;
     process_work_list(flags, period, report);
+    end_block_report(rt_);
     // Step 8.
     if (operation_of(flags) == Operation::kStructureCheck) {
       report.line("LOGSHEET CHECKING COMPLETE");
@@ -325,11 +328,29 @@ void Logmend::run_operation(RunFlags flags) {
         return;
       }
     }
-    if (!process_work_list(flags, period, report)) {
+    if (!block_report_ready(flags, report)) {
+      rt_.files->close_all();
+      rt_.display.clear();
+      return;
+    }
+    const bool go_on = process_work_list(flags, period, report);
+    end_block_report(rt_);
+    if (!go_on) {
       rt_.display.clear();
       return;
     }
   }
+}
+
+bool Logmend::block_report_ready(const RunFlags& flags, Report& report) {
+  if (!flags.block_time) return true;
+  switch (start_block_report(rt_, flags.batch, report)) {
+    case ReportStart::kReady: return true;
+    case ReportStart::kNotReady: return false;
+    case ReportStart::kFailed: break;
+  }
+  outcome_.failed = true;
+  return false;
 }
 
 bool Logmend::process_work_list(const RunFlags& flags, const Period& period, Report& report) {

@@ -94,6 +94,9 @@ class Logmend {
   bool process_work_list(const RunFlags& flags, const Period& period, Report& report);
   bool process_aircraft(const RunFlags& flags, const Period& period, const std::string& record,
                         const RegistrationVerdict& verdict, Report& report);
+  // Step 5: the printed block-time report when the run asks for it; false
+  // when the printer is not ready or cannot be opened (a failure).
+  bool block_report_ready(const RunFlags& flags, Report& report);
   // Beeps and shows the message on row 25 until a key is pressed.
   void not_available();
 

@@ -61,8 +61,8 @@ TEST_F(Batch, RefusedRunsEndWithTwoBeforeAnyFileIsWritten) {
       {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "9013"}}},
       {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "9001"}, {"VIRN_ACCUM_COSTS", "MAYBE"}}},
       {{"ALL"}, {}},                   // the charge walk
-      {{"ALL", "CHECK", "BLOCKID"}, {}},  // the block-time walk
       {{"ALL", "HOBB"}, {}},
+      {{"ALL", "BLOCKID"}, {}},        // the block-time walk, then the charge walk
       {{"ALL", "CHECK"}, {{"VIRN_DISPLAY", "sideways"}}},  // a bad setting of the platform
   };
   for (const Case& c : cases) {

@@ -115,7 +115,7 @@ TEST_F(Flow, UnusedItemsBeepAndShowThePageAgain) {
 }
 
 TEST_F(Flow, ItemsOfLaterOperationsBeepAndChangeNoFile) {
-  const char* cases[] = {"F1", "F5", "F6", "F7", "F8", "F9 F1", "F9 F2", "F9 F3", "F9 F4"};
+  const char* cases[] = {"F1", "F5", "F6", "F7", "F8", "F9 F1", "F9 F2", "F9 F4"};
   for (const char* keys : cases) {
     SCOPED_TRACE(keys);
     FileHarness folder;
