@@ -3,6 +3,7 @@
 #include "core/numtext.h"
 #include "logmend/accumulations.h"
 #include "logmend/charge_walk.h"
+#include "logmend/pointer_operations.h"
 #include "logmend/structure_check.h"
 #include "startup/opener.h"
 #include "virn/platform/numbered_files.h"
@@ -81,19 +82,24 @@ RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
                             : rebuild_accumulations_asking(rt, files, aircraft.start_key, aircraft.end_key,
                                                            report, menu);
       break;
-    case Operation::kChargesAndPointers:
-      if (!operation_available(flags)) {
-        // Refused before the run starts (the menu and the batch checks);
-        // kept here so that a run never passes in silence.
-        report.failure(std::string("AIRCRAFT ") + aircraft.files.registration + ": " +
-                       "THIS UTILITY IS NOT AVAILABLE YET");
-        outcome.failed = true;
+    case Operation::kChargesAndPointers: {
+      // One pointer-mode walk: clearing the purpose pointers goes before
+      // the department pointers, and the block-time report only runs when
+      // neither is cleared.
+      PointerChoice choice;
+      choice.clear_purpose = flags.clear_purpose_pointers;
+      choice.clear_departments = flags.clear_department_pointers && !choice.clear_purpose;
+      choice.block_time = flags.block_time && !choice.clear_purpose && !choice.clear_departments;
+      pointer_operation(rt, files, aircraft.start_key, aircraft.end_key, choice, report, outcome);
+      if (flags.rebuild_purpose_pointers) {
+        rebuild_purpose_pointers(rt, files, report, outcome);
       } else if (flags.structure_check) {
-        structure_check(rt, aircraft.files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
+        structure_check(rt, files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
       } else {
         charge_walk(rt, charge_aircraft(aircraft), flags, report, outcome);
       }
       break;
+    }
   }
   return outcome;
 }

@@ -60,7 +60,6 @@ TEST_F(Batch, RefusedRunsEndWithTwoBeforeAnyFileIsWritten) {
       {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "8312"}}},
       {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "9013"}}},
       {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "9001"}, {"VIRN_ACCUM_COSTS", "MAYBE"}}},
-      {{"ALL", "CHECK", "BLOCKID"}, {}},  // the block-time walk
       {{"ALL", "CHECK"}, {{"VIRN_DISPLAY", "sideways"}}},  // a bad setting of the platform
   };
   for (const Case& c : cases) {
