@@ -404,7 +404,17 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std
     const bool of_the_month = period_key(fiscal, field_text(header, logsheet::kDateKey)) == month;
     std::vector<std::size_t> corrected;
     accumulate_logsheet(of_the_month ? totals : other, header, legs, with_costs, &corrected);
-    for (std::size_t u : corrected) log.write(r + 1 + static_cast<long>(u), legs[u]);
+    for (std::size_t u : corrected) {
+      try {
+        log.write(r + 1 + static_cast<long>(u), legs[u]);
+      } catch (const RuntimeError& e) {
+        // The leg still counts as corrected; the file keeps its old type.
+        if (!outcome.failed)
+          report.failure("AIRCRAFT " + registration + ": FLIGHT TYPES NOT CORRECTED IN " + upper(aircraft.logsheet) +
+                         " (ERROR " + std::to_string(e.number()) + ")");
+        outcome.failed = true;
+      }
+    }
   }
   const bool month_found = totals.c[8] > 0;
 

@@ -85,8 +85,10 @@ void write_period(std::string& record, std::string_view key, const Accumulators&
 
 // Rebuilds period month of one aircraft from the logsheets between the start
 // and end keys; with_costs recalculates the direct costs fed by the
-// logsheet expenses. Batch runs print no line per record. outcome.failed:
-// the new file could not be written or put in place (the old one is kept).
+// logsheet expenses. Every logsheet of the range has its invalid flight
+// types set to 1 in place. Batch runs print no line per record.
+// outcome.failed: the new file could not be written or put in place (the old
+// one is kept), or a flight type correction could not be written.
 RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std::string_view start_key,
                                  std::string_view end_key, std::string_view month, bool with_costs,
                                  bool batch, Report& report);

@@ -43,6 +43,4 @@ bool runs_charge_walk(const RunFlags& flags) {
          !flags.structure_check;
 }
 
-bool operation_available(const RunFlags& flags) { return !runs_charge_walk(flags); }
-
 }  // namespace virn::logmend

@@ -37,8 +37,4 @@ Operation operation_of(const RunFlags& flags);
 // check follows it instead).
 bool runs_charge_walk(const RunFlags& flags);
 
-// Whether the operations the flags select are built in this version: the
-// charge walk is not yet.
-bool operation_available(const RunFlags& flags);
-
 }  // namespace virn::logmend

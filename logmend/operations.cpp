@@ -2,6 +2,7 @@
 
 #include "core/numtext.h"
 #include "logmend/accumulations.h"
+#include "logmend/charge_walk.h"
 #include "logmend/pointer_operations.h"
 #include "logmend/structure_check.h"
 #include "startup/opener.h"
@@ -42,6 +43,26 @@ bool costs_answer(const std::string& value, bool& with_costs) {
   return false;
 }
 
+namespace {
+
+// The passenger table is open under file number 10 (the program's step 6).
+ChargeAircraft charge_aircraft(const AircraftRun& a) {
+  ChargeAircraft c;
+  c.files = a.files;
+  c.registration = a.registration;
+  c.hobbs_flag = a.hobbs_flag;
+  c.charge_method = a.charge_method;
+  c.charge_rate = a.charge_rate;
+  c.seats = a.seats;
+  c.company.distance_unit = a.distance_unit;
+  c.company.passenger_flags = a.passenger_flags;
+  c.start_key = a.start_key;
+  c.end_key = a.end_key;
+  return c;
+}
+
+}  // namespace
+
 RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
                         const AircraftRun& aircraft, const std::string& month, bool with_costs,
                         Report& report, bool& menu) {
@@ -75,11 +96,7 @@ RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
       } else if (flags.structure_check) {
         structure_check(rt, files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
       } else {
-        // Refused before the run starts (the menu and the batch checks);
-        // kept here so that a run never passes in silence.
-        report.failure(std::string("AIRCRAFT ") + aircraft.files.registration + ": " +
-                       "THIS UTILITY IS NOT AVAILABLE YET");
-        outcome.failed = true;
+        charge_walk(rt, charge_aircraft(aircraft), flags, report, outcome);
       }
       break;
     }

@@ -122,10 +122,6 @@ int centred_column(std::string_view text) {
 }
 
 std::string check_batch_run(Runtime& rt, const RunFlags& flags, BatchAnswers& answers) {
-  if (!operation_available(flags)) {
-    return "logmend: the passenger charges and the leg checks of their walk are not available yet;"
-           " a batch run takes CHECK (also with BLOCKID), ACCUM or DACCUM";
-  }
   const Operation op = operation_of(flags);
   if (op == Operation::kDeleteAccumulations || op == Operation::kRebuildAccumulations) {
     const std::string month = rt.platform ? rt.platform->accum_month : std::string();
@@ -224,14 +220,6 @@ int Logmend::run() {
             continue;
         }
       }
-      // The words of the tail join the menu's flags at every run.
-      RunFlags with_words = flags;
-      apply_first_words(tail, with_words);
-      apply_check_words(tail, with_words);
-      if (!operation_available(with_words)) {
-        not_available();
-        continue;
-      }
       run_operation(flags);
     }
     rt_.display.clear();
@@ -257,14 +245,6 @@ int Logmend::show_menu(int page, int& selection) {
   menu.MenuItems.assign(items.begin(), items.end());
   MENU(rt_, menu, selection);
   return selection;
-}
-
-void Logmend::not_available() {
-  BEEP(rt_);
-  PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message), pad_right(kNotAvailable, 80));
-  CURSOFF(rt_);
-  std::string key_text;
-  GETKEY(rt_, key_text);
 }
 
 void Logmend::run_operation(RunFlags flags) {
@@ -418,6 +398,7 @@ bool Logmend::process_aircraft(const RunFlags& flags, const Period& period, cons
   run.charge_rate = field_text(record, aircraft::kChargeRate);
   run.seats = static_cast<int>(val(field_text(record, aircraft::kSeats)));
   run.distance_unit = company_.distance_unit;
+  run.passenger_flags = company_.passenger_flags;
   run.start_key = period.start_key;
   run.end_key = period.end_key;
   bool menu = false;

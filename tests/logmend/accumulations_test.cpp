@@ -270,6 +270,17 @@ TEST_F(AccumulationTest, TheLinesOfARunAndTheOldFilesPermissions) {
   EXPECT_EQ(report.lines.back(), "Processing Record: 8");
 }
 
+TEST_F(AccumulationTest, AReadOnlyLogsheetFileIsReportedAndTheMonthStillRebuilt) {
+  std::filesystem::permissions(h.dir / "N1.DAT", std::filesystem::perms(0444));
+  RunOutcome out = rebuild("9001", false);
+  EXPECT_TRUE(out.failed);
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(report.failures[0], "AIRCRAFT N1: FLIGHT TYPES NOT CORRECTED IN N1.DAT (ERROR 70)");
+  EXPECT_EQ(h.read("N1.DAT"), january_logsheets());
+  EXPECT_EQ(integer_at(h.read("N1A.DAT"), 4 + 2 * 0), 6);  // C1
+  EXPECT_EQ(integer_at(h.read("N1A.DAT"), 22), 2);         // T1: the corrected leg counts as type 1
+}
+
 TEST_F(AccumulationTest, AMissingFileIsCreatedWithThePeriod) {
   rebuild("9002", true);
   const std::string all = h.read("N1A.DAT");

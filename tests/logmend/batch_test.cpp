@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "charge_fixture.h"
 #include "check_fixture.h"
+#include "logmend/packed.h"
 #include "flow_fixture.h"
 #include "support/other_station.h"
 #include "support/program_run.h"
@@ -60,9 +62,6 @@ TEST_F(Batch, RefusedRunsEndWithTwoBeforeAnyFileIsWritten) {
       {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "8312"}}},
       {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "9013"}}},
       {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "9001"}, {"VIRN_ACCUM_COSTS", "MAYBE"}}},
-      {{"ALL"}, {}},                   // the charge walk
-      {{"ALL", "HOBB"}, {}},
-      {{"ALL", "BLOCKID"}, {}},        // the block-time walk, then the charge walk
       {{"ALL", "CHECK"}, {{"VIRN_DISPLAY", "sideways"}}},  // a bad setting of the platform
   };
   for (const Case& c : cases) {
@@ -123,6 +122,29 @@ TEST_F(Batch, ACheckFindsTheLogsheetsOfEveryYearAndEndsWithOneWhenItCorrects) {
             "LOGSHEET CHECKING IN PROGRESS\n"
             "STARTING/ENDING RECORD: 1 5\n"
             "LOGSHEET CHECKING COMPLETE\n");
+}
+
+TEST_F(Batch, AllCalculatesThePassengerChargesAndPrintsTheLinesOfThoseItCannot) {
+  namespace lm = logmend;
+  lm::test::Header sheet{"050105", "00007", 2};
+  data.write("N101AB.dat", lm::test::header_record(sheet) + lm::test::leg_record({{"P1", "P2"}, 100, 130}) +
+                               lm::test::leg_record({{"P1"}, 100, 100, 100, 0, "", 2}));
+  const std::string blank_companion(lm::companion::kLength, '\0');
+  data.write("N101ABx.dat", blank_companion + blank_companion + blank_companion);
+  data.write("N101AB.PUR", lm::test::purpose_record({.key = "050105", .number = "00007",
+                                                     .blocks = {{'N', "P1", "SALES"}, {'N', "P2", "SALES"}}}) +
+                               lm::test::purpose_record({.key = "050105", .number = "00007", .leg = 2, .basis = "",
+                                                         .blocks = {{'N', "P1", "SALES"}}}));
+  data.write("PASSEN.DAT", lm::test::passenger_file({{"P1", "SALES", 'E'}, {"P2", "SALES", 'E'}}));
+  Outcome r = run_piped(env(), {"ALL"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nNO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: 01/05/05/00007/2\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  // 1:30 block hours at 100 an hour, shared by two.
+  const std::string companion = data.read("N101ABx.dat");
+  const std::string leg = companion.substr(lm::companion::kLength, lm::companion::kLength);
+  EXPECT_FLOAT_EQ(lm::FCVS(leg.substr(96, 4)), 75);
+  EXPECT_FLOAT_EQ(lm::FCVS(leg.substr(100, 4)), 75);
 }
 
 TEST_F(Batch, ALogsheetFileHeldElsewhereEndsTheRunWithFour) {
