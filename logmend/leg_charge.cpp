@@ -164,16 +164,14 @@ LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const
       row.employee_code = p->employee_code;
     }
   }
-  // Steps 4 and 5. A pointer past the department file names no department.
-  const long department_count = departments.count();
+  // Step 5. The department pointers of the companion record do not enter
+  // the rows: without "AUTH" the purpose block's charged-to ID and
+  // department replace what a pointer would set, and with "AUTH" a pointer
+  // left by an earlier run would blank the charged-to ID, write that blank
+  // into the purpose blocks (who pays is lost) and give a second run other
+  // figures than the first.
   for (int j = 1; j <= seats; ++j) {
     PassengerRow& row = rows[j - 1];
-    const int pointer = field_int(leg_companion, companion::kDepartmentPointers.at(j));
-    if (pointer >= 1 && pointer <= department_count) {
-      const std::string stored = left14(departments.read(pointer));
-      if (row.department != stored) row.charged_to = std::string(5, ' ');
-      if (!in.authorizer_flag) row.department = stored;
-    }
     const Field block_field = purpose::kPassengerBlocks.at(j);
     const std::string block = field_text(purpose, block_field);
     if (!in.authorizer_flag) {

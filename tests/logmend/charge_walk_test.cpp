@@ -252,6 +252,31 @@ TEST_F(ChargeWalk, ASecondRunAndARunAfterAKillGiveTheBytesOfOne) {
   }
 }
 
+TEST_F(ChargeWalk, TheAuthorizerWordTwiceGivesTheBytesOfOnce) {
+  // The authorizer's leg, and one of a passenger whose old pointer names a
+  // department other than his own.
+  Folder f = mixed_folder();
+  f.departments = {d14("SALES"), d14("LEGAL")};
+  std::string c = fresh_companion();
+  put_int(c, companion::kDepartmentPointers.at(2), 2);
+  f.companions[4] = c;
+  put(f);
+  walk({.authorizer = true});
+  const char* changed[] = {kLog, kCompanion, kDepartments, kPurposes};
+  std::map<std::string, std::string> once;
+  for (const char* name : changed) once[name] = h.read(name);
+  // The authorizer pays, and every block of his leg names him and BOARD.
+  EXPECT_FLOAT_EQ(entry(1, 3), 100);
+  const std::string purpose = record_of(h.read(kPurposes), purpose::kLength, 3);
+  for (int j = 1; j <= 2; ++j) {
+    const std::string block = field_text(purpose, purpose::kPassengerBlocks.at(j));
+    EXPECT_EQ(field_text(block, purpose::kChargedTo), "AU   ");
+    EXPECT_EQ(field_text(block, purpose::kDepartmentCode), d14("BOARD"));
+  }
+  walk({.authorizer = true});
+  for (const char* name : changed) EXPECT_EQ(h.read(name), once[name]) << name;
+}
+
 TEST_F(ChargeWalk, Mends) {
   const Block n1{'N', "P1", "SALES"}, n2{'N', "P2", "SALES"};
   // A seat count of 0 (also a blank one) or above 18 charges all 18 slots.
