@@ -300,7 +300,7 @@ void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& fl
         const std::string before = companion.read(r);
         std::string after = before;
         put_single(after, companion::kLegCharges.at(i), payer_total);
-        if (flags.trace) report.line("AUTHORIZER,date,charge: " + date_key + " " + trim(result.payer_total));
+        if (flags.trace) report.line("AUTHORIZER,date,charge: " + date_key + " " + (payer ? trim(result.payer_total) : std::string("0")));
         store(companion, r, before, after);
       }
       // The leg and its companion record.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "check_fixture.h"
 #include "logmend/packed.h"
 #include "flow_fixture.h"
+#include "support/harness.h"
 #include "support/other_station.h"
 #include "support/program_run.h"
 
@@ -145,6 +148,50 @@ TEST_F(Batch, AllCalculatesThePassengerChargesAndPrintsTheLinesOfThoseItCannot) 
   const std::string leg = companion.substr(lm::companion::kLength, lm::companion::kLength);
   EXPECT_FLOAT_EQ(lm::FCVS(leg.substr(96, 4)), 75);
   EXPECT_FLOAT_EQ(lm::FCVS(leg.substr(100, 4)), 75);
+}
+
+TEST_F(Batch, TheDemoFolderGetsChargesForEachMethodItUses) {
+  namespace lm = logmend;
+  const std::string folder = (dir / "demo").string();
+  ASSERT_EQ(test::run_piped(program_path("virn-demo-data"), env(), {folder}).status, 0);
+  auto e = env();
+  e["VIRN_DRIVE_C"] = folder;
+  Outcome r = run_piped(e, {"ALL"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto records = [&](const std::string& name, std::size_t length) {
+    std::vector<std::string> out;
+    const std::string bytes = read_file(std::filesystem::path(folder) / name);
+    for (std::size_t at = 0; at + length <= bytes.size(); at += length) out.push_back(bytes.substr(at, length));
+    return out;
+  };
+  // By registration: the aircraft's default method, and the authorizer's
+  // trips of the demo.
+  const std::map<std::string, std::string> methods = {
+      {"N650BH", "SA"}, {"N940BH", "SA"}, {"N230BH", "GA"}, {"N81BH", "RA"}};
+  for (const auto& [reg, want] : methods) {
+    SCOPED_TRACE(reg);
+    const auto log = records(reg + ".DAT", lm::logsheet::kLength);
+    const auto companion = records(reg + "X.DAT", lm::companion::kLength);
+    const auto purposes = records(reg + ".PUR", lm::purpose::kLength);
+    std::set<char> charged;
+    long header = 0;
+    for (std::size_t n = 0; n < log.size() && n < companion.size(); ++n) {
+      if (lm::is_header(log[n])) {
+        header = long(n);
+        continue;
+      }
+      const int p = lm::field_int(log[n], lm::logsheet::kPurposePointer);
+      if (p < 1 || std::size_t(p) > purposes.size()) continue;
+      char m = lm::field_text(purposes[std::size_t(p - 1)], lm::purpose::kChargeMethod)[0];
+      if (m == ' ') m = want[0];
+      const int leg = int(long(n) - header);
+      const bool paid = m == 'A' || m == 'R'
+                            ? lm::FCVS(lm::field_text(companion[std::size_t(header)], lm::companion::kLegCharges.at(leg))) > 0
+                            : lm::FCVS(lm::field_text(companion[n], lm::companion::kPassengerCharges.at(1))) > 0;
+      if (paid) charged.insert(m);
+    }
+    EXPECT_EQ(charged, std::set<char>(want.begin(), want.end()));
+  }
 }
 
 TEST_F(Batch, ALogsheetFileHeldElsewhereEndsTheRunWithFour) {

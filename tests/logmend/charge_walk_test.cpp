@@ -12,6 +12,7 @@
 #include "core/numtext.h"
 #include "logmend/charge_walk.h"
 #include "logmend/packed.h"
+#include "logmend/reports.h"
 #include "support/file_harness.h"
 #include "support/kill_at_mutation.h"
 #include "tables/code_tables.h"
@@ -233,21 +234,24 @@ TEST_F(ChargeWalk, ASecondRunAndARunAfterAKillGiveTheBytesOfOne) {
     for (const char* f : names) again.write(f, run.exists(f) ? run.read(f) : fixture[f]);
     walk(again);
     for (const char* f : changed) EXPECT_EQ(again.read(f), once[f]) << f;
-    if (!fired) break;
+    if (!fired) {
+      EXPECT_GT(k, 10) << "the walk's writes were counted";
+      break;
+    }
     ASSERT_LT(k, 200);
   }
 }
 
 TEST_F(ChargeWalk, Mends) {
   const Block n1{'N', "P1", "SALES"}, n2{'N', "P2", "SALES"};
-  // A seat count of 0 charges all 18 slots.
-  {
-    SCOPED_TRACE("seats 0");
+  // A seat count of 0 (also a blank one) or above 18 charges all 18 slots.
+  for (int seats : {0, 25}) {
+    SCOPED_TRACE("seats " + std::to_string(seats));
     Folder f;
     f.logsheets = {{{"900105", "00001"}, {{{"P1", "", "", "", "P2"}}}}};
     f.purposes = {{.blocks = {n1, {}, {}, {}, n2}}};
     put(f);
-    walk({}, 0);
+    walk({}, seats);
     EXPECT_FLOAT_EQ(charge(2, 1), 50);
     EXPECT_FLOAT_EQ(charge(2, 5), 50) << "the last passenger behind empty slots is stored";
   }
@@ -357,6 +361,26 @@ TEST_F(ChargeWalk, LinesOfChargesThatCannotBeTrusted) {
     walk();
     EXPECT_EQ(report.lines, c.lines);
   }
+}
+
+TEST_F(ChargeWalk, AnInteractiveRunShowsTheTripAndWarnsOnRow24) {
+  Folder f;
+  f.logsheets = {{{"900105", "00001"}, {{{"P1"}, 100, 100, 100, 0, "", 1}}}};
+  f.purposes = {{.basis = "", .blocks = {{'N', "P1", "SALES"}}}};
+  put(f);
+  OPENPAX(h.rt, 3, 10);
+  ChargeAircraft a;
+  a.files = aircraft_files("N1      ");
+  a.registration = "N1      ";
+  a.seats = 18;
+  a.start_key = "881201";
+  a.end_key = "261223";
+  ConsoleReport console(h.rt);
+  RunOutcome outcome;
+  charge_walk(h.rt, a, {}, console, outcome);
+  h.files->close_all();
+  EXPECT_EQ(h.row(18).substr(39, 25), "WORKING ON TRIP: 01/05/90");
+  EXPECT_EQ(trim(h.row(24)), "NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: 01/05/90/00001/1");
 }
 
 TEST_F(ChargeWalk, DebugLinesAndTheRange) {

@@ -272,14 +272,28 @@ class LogMaker {
     put_text(p, purpose::kDateKey, date_key(sheet.date));
     put_text(p, purpose::kLogsheetNumber, pad_left(std::to_string(number), 5));
     put_text(p, purpose::kLegNumber, two(leg));
-    put_text(p, purpose::kChargeBasis, "B");
-    put_text(p, purpose::kChargeMethod, size_.mixed_charges ? charge_method() : " ");
+    // Most demo trips are charged by the aircraft's default method on block
+    // hours; some by the logsheet number (no dice thrown, so the rest of
+    // the log stays as it was): paid by the authorizer, the first
+    // passenger at his SIFL value, the second at no charge, or the miles at
+    // the rate table's rate. Mixed charges throw dice for method and codes.
+    const int kind = size_.mixed_charges ? -1 : number % 10;
+    const bool authorizer_pays = kind == 3;
+    put_text(p, purpose::kChargeBasis, kind == 9 ? "N" : "B");
+    put_text(p, purpose::kChargeMethod, size_.mixed_charges ? charge_method() : authorizer_pays ? "A" : " ");
+    if (kind == 9) put_text(p, purpose::kChargeRate, pad_left("T", purpose::kChargeRate.width));
+    const Row& authorizer = demo_passengers()[party[0]];
+    if (authorizer_pays) put_text(sheet.legs.back().record, logsheet::kAuthorizerId, authorizer[0]);
     for (int j = 0; j < 18; ++j) {
       std::string block(28, ' ');
       put_text(block, purpose::kBlockMark, "B");
-      put_text(block, purpose::kChargeCode, size_.mixed_charges && j < passengers ? charge_code() : "N");
+      const std::string code = size_.mixed_charges && j < passengers ? charge_code()
+                               : (kind == 6 && j == 0)               ? "S"
+                               : (kind == 8 && j == 1)               ? "X"
+                                                                     : "N";
+      put_text(block, purpose::kChargeCode, code);
       if (j < passengers) {
-        const Row& who = demo_passengers()[party[j]];
+        const Row& who = authorizer_pays ? authorizer : demo_passengers()[party[j]];
         put_text(block, purpose::kChargedTo, who[0]);
         put_text(block, purpose::kDepartmentCode, department_code(who));
       }
