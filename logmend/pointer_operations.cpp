@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/numtext.h"
+#include "logmend/date_keys.h"
 #include "screen/screen.h"
 #include "startup/opener.h"
 #include "startup/prtcodes.h"
@@ -56,9 +57,13 @@ std::string leg_position(std::string_view header, int leg_number) {
 
 bool no_purpose_pointer(int16_t pointer) { return pointer == 0 || pointer == kTwoBlanks; }
 
+std::pair<std::string, std::string> logsheet_name(std::string_view record, Field key, Field number) {
+  return {read_key(field_text(record, key)), trim(field_text(record, number))};
+}
+
 bool names_logsheet(std::string_view purpose_record, std::string_view header) {
-  return field_text(purpose_record, purpose::kDateKey) == field_text(header, logsheet::kDateKey) &&
-         field_text(purpose_record, purpose::kLogsheetNumber) == field_text(header, logsheet::kNumber);
+  return logsheet_name(purpose_record, purpose::kDateKey, purpose::kLogsheetNumber) ==
+         logsheet_name(header, logsheet::kDateKey, logsheet::kNumber);
 }
 
 int purpose_leg_number(std::string_view purpose_record) {
@@ -173,7 +178,7 @@ std::vector<long> purpose_targets(RecordSource& log, RecordSource& purposes) {
     const int16_t legs = field_int(record, logsheet::kLegCount);
     const bool counted = legs >= 1 && legs <= logsheet::kMaxLegs;
     if (counted && completed(record)) {
-      first.try_emplace({field_text(record, logsheet::kDateKey), field_text(record, logsheet::kNumber)}, r);
+      first.try_emplace(logsheet_name(record, logsheet::kDateKey, logsheet::kNumber), r);
     }
     r += counted ? legs : 1;
   }
@@ -181,8 +186,7 @@ std::vector<long> purpose_targets(RecordSource& log, RecordSource& purposes) {
   std::vector<long> targets(std::size_t(std::max(0L, n)), 0);
   for (long k = 1; k <= n; ++k) {
     const std::string p = purposes.read(k);
-    const auto found =
-        first.find({field_text(p, purpose::kDateKey), field_text(p, purpose::kLogsheetNumber)});
+    const auto found = first.find(logsheet_name(p, purpose::kDateKey, purpose::kLogsheetNumber));
     if (found == first.end()) continue;
     const int leg = purpose_leg_number(p);
     // Only the legs the logsheet has: a leg position past the file, or one

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/runtime.h"
@@ -23,7 +24,10 @@ std::string leg_position(std::string_view header, int leg_number);
 bool no_purpose_pointer(int16_t pointer);
 
 // Whether a purpose record names the logsheet of this header: the same date
-// key and logsheet number, byte for byte.
+// key (leading blanks read as zeros, as every key is read) and the same
+// logsheet number without its blanks. The charge walk's check of a leg's
+// purpose record compares the same way.
+std::pair<std::string, std::string> logsheet_name(std::string_view record, Field key, Field number);
 bool names_logsheet(std::string_view purpose_record, std::string_view header);
 // The leg number a purpose record names (its digits at offset 19).
 int purpose_leg_number(std::string_view purpose_record);

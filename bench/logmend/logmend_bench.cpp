@@ -20,6 +20,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -63,8 +65,14 @@ struct Folder {
   }
 };
 
+// The temporary folder of the size being measured, removed on failure too.
+fs::path g_folder;
+pid_t g_owner = 0;
+
 [[noreturn]] void fail(const std::string& why) {
   std::cerr << "logmend_bench: FAILED: " << why << std::endl;
+  std::error_code ec;
+  if (!g_folder.empty() && getpid() == g_owner) fs::remove_all(g_folder, ec);
   std::exit(1);
 }
 
@@ -74,13 +82,7 @@ std::string read_file(const fs::path& p) {
 }
 
 // Generates the fleet into a new temporary folder.
-void make_folder(Folder& f, int aircraft, double years) {
-  char pattern[] = "/tmp/logmend_bench.XXXXXX";
-  if (mkdtemp(pattern) == nullptr) fail("cannot make a temporary folder");
-  f.dir = fs::path(pattern) / "data";
-  f.logs = fs::path(pattern) / "logs";
-  fs::create_directories(f.dir);
-  fs::create_directories(f.logs);
+void generate(Folder& f, int aircraft, double years) {
   virn::demo::LogSize size;
   size.months = std::max(1, int(std::lround(years * 12)));
   size.logsheets_per_month = 24;
@@ -94,7 +96,6 @@ void make_folder(Folder& f, int aircraft, double years) {
   }
   for (int i = 0; i < aircraft; ++i) {
     const std::string r = "N" + std::to_string(1001 + i) + "F";
-    f.registrations.push_back(r);
     const lm::AircraftFiles names = lm::aircraft_files(r);
     for (const std::string* n : {&names.logsheet, &names.companion, &names.department, &names.purpose,
                                  &names.accumulation}) {
@@ -115,6 +116,63 @@ void make_folder(Folder& f, int aircraft, double years) {
       }
     }
   }
+}
+
+// Runs work in a child process and returns the numbers it reports. The
+// generator and the byte checks hold whole files in memory: done here, a
+// forked child of this program would start with that memory, and the peak
+// resident memory wait4 reports for logmend would include it.
+std::vector<long long> in_child(const std::function<std::vector<long long>()>& work) {
+  int fds[2];
+  if (pipe(fds) != 0) fail("cannot make a pipe");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid < 0) fail("cannot start a child");
+  if (pid == 0) {
+    close(fds[0]);
+    std::string text;
+    for (long long v : work()) text += std::to_string(v) + " ";
+    text += "\n";
+    const bool written = write(fds[1], text.data(), text.size()) == ssize_t(text.size());
+    std::fflush(stderr);
+    _exit(written ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("see the line above");
+  std::vector<long long> values;
+  std::istringstream in(text);
+  for (long long v; in >> v;) values.push_back(v);
+  return values;
+}
+
+void make_folder(Folder& f, int aircraft, double years) {
+  char pattern[] = "/tmp/logmend_bench.XXXXXX";
+  if (mkdtemp(pattern) == nullptr) fail("cannot make a temporary folder");
+  g_folder = pattern;
+  g_owner = getpid();
+  f.dir = fs::path(pattern) / "data";
+  f.logs = fs::path(pattern) / "logs";
+  fs::create_directories(f.dir);
+  fs::create_directories(f.logs);
+  for (int i = 0; i < aircraft; ++i) f.registrations.push_back("N" + std::to_string(1001 + i) + "F");
+  const std::vector<long long> counts = in_child([&] {
+    Folder g;
+    g.dir = f.dir;
+    generate(g, aircraft, years);
+    g.dir.clear();  // the folder stays
+    return std::vector<long long>{g.logsheets, g.legs, g.bytes};
+  });
+  if (counts.size() != 3) fail("the generator reported nothing");
+  f.logsheets = long(counts[0]);
+  f.legs = long(counts[1]);
+  f.bytes = counts[2];
 }
 
 double now() {
@@ -208,6 +266,14 @@ Figures cat_floor(const Folder& f) {
 // code "N" has a charge stored: a passenger amount or the header's entry.
 long uncharged_legs(const Folder& f) {
   long uncharged = 0;
+  std::map<std::string, char> default_method;
+  const std::string table = read_file(f.dir / "AIRCRAFT.DAT");
+  for (std::size_t off = 0; off + lm::aircraft::kLength <= table.size(); off += lm::aircraft::kLength) {
+    const std::string rec = table.substr(off, lm::aircraft::kLength);
+    std::string reg = lm::field_text(rec, lm::aircraft::kRegistration);
+    while (!reg.empty() && reg.back() == ' ') reg.pop_back();
+    default_method[reg] = rec[std::size_t(lm::aircraft::kChargeMethod.offset)];
+  }
   for (const std::string& r : f.registrations) {
     const lm::AircraftFiles names = lm::aircraft_files(r);
     auto host = [](std::string n) {
@@ -217,15 +283,6 @@ long uncharged_legs(const Folder& f) {
     const std::string log = read_file(f.dir / host(names.logsheet));
     const std::string comp = read_file(f.dir / host(names.companion));
     const std::string pur = read_file(f.dir / host(names.purpose));
-    std::string default_method = " ";
-    std::string registration = r;
-    registration.resize(8, ' ');
-    const std::string table = read_file(f.dir / "AIRCRAFT.DAT");
-    for (std::size_t at = 0; at + lm::aircraft::kLength <= table.size(); at += lm::aircraft::kLength) {
-      const std::string a = table.substr(at, lm::aircraft::kLength);
-      if (lm::field_text(a, lm::aircraft::kRegistration) == registration)
-        default_method = lm::field_text(a, lm::aircraft::kChargeMethod);
-    }
     auto record = [](const std::string& file, int length, long n) {
       std::string rec = std::size_t((n - 1) * length) < file.size() ? file.substr(std::size_t((n - 1) * length), std::size_t(length)) : "";
       rec.resize(std::size_t(length), '\0');
@@ -247,23 +304,25 @@ long uncharged_legs(const Folder& f) {
         if (pointer < 1 || pointer == lm::kTwoBlanks || long(pointer) * lm::purpose::kLength > long(pur.size())) continue;
         const std::string p = record(pur, lm::purpose::kLength, pointer);
         const int passengers = lm::field_int(leg, lm::logsheet::kPassengerCount);
+        char method = p[std::size_t(lm::purpose::kChargeMethod.offset)];
+        if (method == ' ') method = default_method.at(r);
+        // Who pays: the requester (the first passenger) for "R", the
+        // authorizer for "A" (the generated logs name none), else each
+        // passenger charged by code "N".
+        if (method == 'A') continue;
         bool charged_row = false;
-        for (int j = 1; j <= std::min(passengers, 18); ++j) {
+        for (int j = 1; j <= std::min(passengers, method == 'R' ? 1 : 18); ++j) {
           const std::string block = lm::field_text(p, lm::purpose::kPassengerBlocks.at(j));
           if (block.size() > 1 && block[1] == 'N') charged_row = true;
         }
-        // Under "R" the leg's share is the first passenger's alone: a first
-        // passenger of another code ("U", "X", "S") leaves nobody the share.
-        std::string method = lm::field_text(p, lm::purpose::kChargeMethod);
-        if (method == " ") method = default_method;
-        if (method == "R" && lm::field_text(p, lm::purpose::kPassengerBlocks.at(1)).substr(1, 1) != "N")
-          charged_row = false;
         if (!charged_row) continue;
         const std::string leg_comp = record(comp, lm::companion::kLength, h + u);
         bool stored = lm::field_single(header_comp, lm::companion::kLegCharges.at(u)) != 0.0f;
         for (int j = 1; j <= 18 && !stored; ++j)
           stored = lm::field_single(leg_comp, lm::companion::kPassengerCharges.at(j)) != 0.0f;
-        if (!stored) ++uncharged;
+        if (!stored && ++uncharged == 1)
+          std::fprintf(stderr, "logmend_bench: %s uncharged at logsheet %s leg %d (method '%c', basis '%c', rate '%s')\n",
+                       r.c_str(), lm::field_text(header, lm::logsheet::kDate).c_str(), u, p[22], p[21], p.substr(23, 8).c_str());
       }
       h += legs + 1;
     }
@@ -328,9 +387,6 @@ int main(int argc, char** argv) {
       {"ALL ACCUM", {logmend, "ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", kAccumMonth}, {"VIRN_ACCUM_COSTS", "Y"}}, 0},
   };
 
-  // The charge walk may not be in this build: logmend refuses it with 2.
-  bool with_charges = true;
-
   std::map<std::string, std::vector<double>> times;
   std::vector<double> legs_of_size;
   const double fractions[] = {0.125, 0.25, 0.5, 1.0};
@@ -347,21 +403,15 @@ int main(int argc, char** argv) {
     }
     // The first ALL stores the charges the generator left out.
     const Figures first = run_child(f, operations[0].words, {}, "first");
-    if (first.status == 2 && read_file(f.logs / "first.err").find("not available") != std::string::npos) {
-      with_charges = false;
-    } else if (first.status != 0) {
+    if (first.status != 0) {
       fail("the first ALL ended with status " + std::to_string(first.status) + ": " +
            read_file(f.logs / "first.err").substr(0, 400));
     } else {
-      const long uncharged = uncharged_legs(f);
+      const long uncharged = long(in_child([&] { return std::vector<long long>{uncharged_legs(f)}; }).at(0));
       if (uncharged > 0) fail(std::to_string(uncharged) + " completed, linked legs were left uncharged");
     }
-    if (main_size) {
-      if (with_charges) row("ALL (first)", first, f, floor.seconds, "");
-      else std::printf("%-14s refused: the charge walk is not in this build\n", "ALL");
-    }
+    if (main_size) row("ALL (first)", first, f, floor.seconds, "");
     for (const Operation& op : operations) {
-      if (op.name == "ALL" && !with_charges) continue;
       std::string name = op.name;
       std::replace(name.begin(), name.end(), ' ', '_');
       const Figures r = measure(f, op.words, op.env, op.expected, name == "ALL_CHECK" ? "check" : name);
@@ -382,7 +432,6 @@ int main(int argc, char** argv) {
   for (double l : legs_of_size) std::printf(" %.0f", l);
   std::printf(")\n");
   for (const Operation& op : operations) {
-    if (!times.count(op.name)) continue;
     std::printf("  %-12s time ~ legs^%.3f   goal <= %.2f\n", op.name.c_str(), exponent(legs_of_size, times[op.name]),
                 kGoalExponent);
   }

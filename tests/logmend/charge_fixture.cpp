@@ -95,6 +95,16 @@ std::string sifl_file(const std::vector<SiflRow>& rows) {
   return out;
 }
 
+std::string fresh_companion() {
+  std::string r(companion::kLength, 'c');
+  for (int j = 1; j <= 18; ++j) {
+    put_int(r, companion::kDepartmentPointers.at(j), 0);
+    put_single(r, companion::kPassengerCharges.at(j), 0);
+  }
+  for (int i = 1; i <= 20; ++i) put_single(r, companion::kLegCharges.at(i), 0);
+  return r;
+}
+
 std::string charge_aircraft_record(const std::string& registration, int seats, char method,
                                    const std::string& rate, char hobbs_flag) {
   std::string r(aircraft::kLength, ' ');

@@ -70,6 +70,10 @@ struct SiflRow {
 std::string sifl_record(const SiflRow& row);
 std::string sifl_file(const std::vector<SiflRow>& rows);
 
+// A companion record: no charges, no pointers, a mark in the bytes the
+// charges leave alone.
+std::string fresh_companion();
+
 // An AIRCRAFT.DAT record with the fields the charges read.
 std::string charge_aircraft_record(const std::string& registration, int seats, char method,
                                    const std::string& rate, char hobbs_flag = 'N');

@@ -34,17 +34,7 @@ constexpr const char* kPurposes = "N1.PUR";
 
 std::string d14(const std::string& s) { return pad_right(s, 14); }
 
-// A companion record: no charges, no pointers, a mark in the bytes the
-// charges leave alone.
-std::string fresh_companion() {
-  std::string r(companion::kLength, 'c');
-  for (int j = 1; j <= 18; ++j) {
-    put_int(r, companion::kDepartmentPointers.at(j), 0);
-    put_single(r, companion::kPassengerCharges.at(j), 0);
-  }
-  for (int i = 1; i <= 20; ++i) put_single(r, companion::kLegCharges.at(i), 0);
-  return r;
-}
+using test::fresh_companion;
 
 struct Logsheet {
   Header header;

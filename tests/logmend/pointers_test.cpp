@@ -33,7 +33,7 @@ struct R {
   std::vector<int> departments;  // legs: department pointers of the companion record
 };
 R Head(std::string key, std::string number, int legs, bool completed = true) {
-  return {R::kHeader, std::move(key), std::move(number), legs, completed};
+  return {R::kHeader, std::move(key), std::move(number), legs, completed, 0, 130, {}};
 }
 R Leg(int pointer = 0, int block = 130, std::vector<int> departments = {}) {
   R r;
@@ -231,14 +231,7 @@ TEST_F(BlockTime, APrinterFailingMidwayLeavesTheScreenLines) {
 // interactive run changes no file.
 class BlockTimeProgram : public BlockTime {
  protected:
-  int run(const std::string& tail) {
-    h.rt.settings.CommandTail = tail;
-    try {
-      return run_logmend(h.rt);
-    } catch (const ProgramExit& e) {
-      return e.status();
-    }
-  }
+  int run(const std::string& tail) { return virn::test::run_logmend_in(h, tail); }
 };
 
 TEST_F(BlockTimeProgram, ABatchRunPrintsWithoutAsking) {
@@ -262,10 +255,10 @@ TEST_F(BlockTimeProgram, NoAtThePrinterQuestionChangesNoFile) {
   h.write("AIRCRAFT.DAT", virn::test::aircraft_file({{"N1", "KING AIR 350"}}));
   put({Head("900105", "  101", 1), Leg(1, -1)});
   h.type("F10");
-  run("CHECK");  // the start-up's own refresh, once
+  run("");  // the start-up's own refresh, once
   const auto before = virn::test::folder_files(h.dir.path());
   h.type("F6 \"01/01/90\" ENTER \"12/31/90\" ENTER \"N\" F10");
-  EXPECT_EQ(run("CHECK"), status::kDone);
+  EXPECT_EQ(run(""), status::kDone);
   EXPECT_EQ(virn::test::folder_files(h.dir.path()), before);
   EXPECT_EQ(h.printers.opens(h.rt.settings.PrinterDevice), 0);
 }
@@ -325,8 +318,8 @@ TEST_F(Pointers, TheRebuildLinksWhatThePurposeRecordsName) {
        purpose_record("900105", "  101", "3"),   // 6: beyond the leg count
        purpose_record("900105", "  101", "0"),   // 7: leg 0
        purpose_record("900999", "  101", "1"),   // 8: no such logsheet
-       purpose_record("900105", "101  ", "1"),   // 9: the number compares byte for byte
-       purpose_record("900108", "  104", "1"),   // 10: a blank pointer counts as none
+       purpose_record("900105", "101  ", "1"),   // 9: leg 1 again, its number with other blanks
+       purpose_record("900108", "104", "1"),     // 10: a blank pointer counts as none; the number trimmed
        purpose_record("900108", "  104", "2")});
   rebuild_purpose_pointers(h.rt, aircraft_files("N1      "), report, outcome);
   const std::map<int, int> expected = {{2, 2}, {3, 1}, {5, 5}, {7, 0}, {9, 10}, {10, 11}};
