@@ -283,15 +283,6 @@ long uncharged_legs(const Folder& f) {
     const std::string log = read_file(f.dir / host(names.logsheet));
     const std::string comp = read_file(f.dir / host(names.companion));
     const std::string pur = read_file(f.dir / host(names.purpose));
-    std::string default_method = " ";
-    std::string registration = r;
-    registration.resize(8, ' ');
-    const std::string table = read_file(f.dir / "AIRCRAFT.DAT");
-    for (std::size_t at = 0; at + lm::aircraft::kLength <= table.size(); at += lm::aircraft::kLength) {
-      const std::string a = table.substr(at, lm::aircraft::kLength);
-      if (lm::field_text(a, lm::aircraft::kRegistration) == registration)
-        default_method = lm::field_text(a, lm::aircraft::kChargeMethod);
-    }
     auto record = [](const std::string& file, int length, long n) {
       std::string rec = std::size_t((n - 1) * length) < file.size() ? file.substr(std::size_t((n - 1) * length), std::size_t(length)) : "";
       rec.resize(std::size_t(length), '\0');
@@ -315,21 +306,16 @@ long uncharged_legs(const Folder& f) {
         const int passengers = lm::field_int(leg, lm::logsheet::kPassengerCount);
         char method = p[std::size_t(lm::purpose::kChargeMethod.offset)];
         if (method == ' ') method = default_method.at(r);
-        // Who pays: the requester (the first passenger) for "R", the
-        // authorizer for "A" (the generated logs name none), else each
-        // passenger charged by code "N".
+        // Who pays: the requester (the first passenger) for "R", so a first
+        // passenger of another code ("U", "X", "S") leaves nobody the
+        // share; the authorizer for "A" (the generated logs name none);
+        // else each passenger charged by code "N".
         if (method == 'A') continue;
         bool charged_row = false;
         for (int j = 1; j <= std::min(passengers, method == 'R' ? 1 : 18); ++j) {
           const std::string block = lm::field_text(p, lm::purpose::kPassengerBlocks.at(j));
           if (block.size() > 1 && block[1] == 'N') charged_row = true;
         }
-        // Under "R" the leg's share is the first passenger's alone: a first
-        // passenger of another code ("U", "X", "S") leaves nobody the share.
-        std::string method = lm::field_text(p, lm::purpose::kChargeMethod);
-        if (method == " ") method = default_method;
-        if (method == "R" && lm::field_text(p, lm::purpose::kPassengerBlocks.at(1)).substr(1, 1) != "N")
-          charged_row = false;
         if (!charged_row) continue;
         const std::string leg_comp = record(comp, lm::companion::kLength, h + u);
         bool stored = lm::field_single(header_comp, lm::companion::kLegCharges.at(u)) != 0.0f;
