@@ -84,6 +84,8 @@ ReportStart start_block_report(Runtime& rt, bool batch, Report& report) {
     rt.files->print_line(kBlockPrinterFile, kBlockHeading);
     rt.files->print_line(kBlockPrinterFile, "");
   } catch (const ProgramExit&) {
+    // On the screen the opener's own report and its end stand.
+    if (!batch) throw;
     report.failure("CANNOT OPEN THE PRINTER " + device);
     return ReportStart::kFailed;
   } catch (const RuntimeError& e) {

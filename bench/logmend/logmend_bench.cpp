@@ -306,9 +306,10 @@ long uncharged_legs(const Folder& f) {
         const int passengers = lm::field_int(leg, lm::logsheet::kPassengerCount);
         char method = p[std::size_t(lm::purpose::kChargeMethod.offset)];
         if (method == ' ') method = default_method.at(r);
-        // Who pays: the requester (the first passenger) for "R", the
-        // authorizer for "A" (the generated logs name none), else each
-        // passenger charged by code "N".
+        // Who pays: the requester (the first passenger) for "R", so a first
+        // passenger of another code ("U", "X", "S") leaves nobody the
+        // share; the authorizer for "A" (the generated logs name none);
+        // else each passenger charged by code "N".
         if (method == 'A') continue;
         bool charged_row = false;
         for (int j = 1; j <= std::min(passengers, method == 'R' ? 1 : 18); ++j) {

@@ -12,6 +12,7 @@
 #include "logmend/pointer_operations.h"
 #include "logmend/program.h"
 #include "support/file_harness.h"
+#include "support/kill_at_mutation.h"
 #include "virn/platform/exit.h"
 
 namespace virn::logmend {
@@ -363,6 +364,47 @@ TEST_F(Pointers, AfterClearingTheRebuildLinksEveryNamedLegAgain) {
   for (int n : {2, 3, 5}) EXPECT_EQ(pointer(n), 0);
   rebuild_purpose_pointers(h.rt, aircraft_files("N1      "), report, outcome);
   EXPECT_EQ(h.read(kLog), linked);
+}
+
+// "Rebuild Purpose File Pointers" stopped at any write and run again gives
+// the bytes of one run.
+TEST_F(Pointers, ARebuildStoppedAtAnyWriteIsFinishedByTheNextRun) {
+  put({Head("900105", "  101", 2), Leg(2), Leg(kTwoBlanks), Head("900106", "  102", 1), Leg(7)},
+      {purpose_record("900105", "  101", "1"), purpose_record("900105", "  101", "2"),
+       purpose_record("900106", "  102", "1")});
+  auto rebuild = [](virn::test::FileHarness& harness) {
+    test::RecordingReport quiet;
+    RunOutcome result;
+    pointer_operation(harness.rt, aircraft_files("N1      "), "881201", "261223", {true, false, false}, quiet, result);
+    rebuild_purpose_pointers(harness.rt, aircraft_files("N1      "), quiet, result);
+    harness.files->close_all();
+  };
+  rebuild(h);
+  const std::string once = h.read(kLog);
+  EXPECT_NE(once, log_);
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("stopped at write " + std::to_string(k));
+    virn::test::FileHarness run;
+    run.write(kLog, log_);
+    run.write(kCompanion, companion_);
+    run.write(kPurpose, purposes_);
+    bool fired = false;
+    {
+      virn::test::KillAtMutation kill(*run.dos, k);
+      try {
+        rebuild(run);
+      } catch (const virn::test::ProgramKilled&) {
+      }
+      fired = kill.fired();
+    }
+    virn::test::FileHarness again;
+    for (const char* f : {kLog, kCompanion, kPurpose}) again.write(f, run.read(f));
+    rebuild(again);
+    EXPECT_EQ(again.read(kLog), once);
+    EXPECT_EQ(again.read(kPurpose), purposes_);
+    if (!fired) break;
+    ASSERT_LT(k, 50);
+  }
 }
 
 TEST(PurposeTargets, OnePassFindsWhatTheSearchFromRecordOneFinds) {
