@@ -38,8 +38,9 @@ Operation operation_of(const RunFlags& flags) {
   return Operation::kStructureCheck;
 }
 
-bool operation_available(const RunFlags& flags) {
-  return operation_of(flags) != Operation::kChargesAndPointers;
+bool runs_charge_walk(const RunFlags& flags) {
+  return operation_of(flags) == Operation::kChargesAndPointers && !flags.rebuild_purpose_pointers &&
+         !flags.structure_check;
 }
 
 }  // namespace virn::logmend

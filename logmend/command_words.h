@@ -32,8 +32,9 @@ enum class Operation {
 };
 Operation operation_of(const RunFlags& flags);
 
-// Whether the operations the flags select are built in this version: the
-// passenger charges, the leg checks and the pointer operations are not yet.
-bool operation_available(const RunFlags& flags);
+// Whether the run ends each aircraft with the charge walk (after the
+// pointer and block-time walk, unless the pointer rebuild or the structure
+// check follows it instead).
+bool runs_charge_walk(const RunFlags& flags);
 
 }  // namespace virn::logmend

@@ -2,6 +2,8 @@
 
 #include "core/numtext.h"
 #include "logmend/accumulations.h"
+#include "logmend/charge_walk.h"
+#include "logmend/pointer_operations.h"
 #include "logmend/structure_check.h"
 #include "startup/opener.h"
 #include "virn/platform/numbered_files.h"
@@ -41,6 +43,26 @@ bool costs_answer(const std::string& value, bool& with_costs) {
   return false;
 }
 
+namespace {
+
+// The passenger table is open under file number 10 (the program's step 6).
+ChargeAircraft charge_aircraft(const AircraftRun& a) {
+  ChargeAircraft c;
+  c.files = a.files;
+  c.registration = a.registration;
+  c.hobbs_flag = a.hobbs_flag;
+  c.charge_method = a.charge_method;
+  c.charge_rate = a.charge_rate;
+  c.seats = a.seats;
+  c.company.distance_unit = a.distance_unit;
+  c.company.passenger_flags = a.passenger_flags;
+  c.start_key = a.start_key;
+  c.end_key = a.end_key;
+  return c;
+}
+
+}  // namespace
+
 RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
                         const AircraftRun& aircraft, const std::string& month, bool with_costs,
                         Report& report, bool& menu) {
@@ -60,13 +82,24 @@ RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
                             : rebuild_accumulations_asking(rt, files, aircraft.start_key, aircraft.end_key,
                                                            report, menu);
       break;
-    case Operation::kChargesAndPointers:
-      // Refused before the run starts (the menu and the batch checks); kept
-      // here so that a run never passes in silence.
-      report.failure(std::string("AIRCRAFT ") + aircraft.files.registration + ": " +
-                     "THIS UTILITY IS NOT AVAILABLE YET");
-      outcome.failed = true;
+    case Operation::kChargesAndPointers: {
+      // One pointer-mode walk: clearing the purpose pointers goes before
+      // the department pointers, and the block-time report only runs when
+      // neither is cleared.
+      PointerChoice choice;
+      choice.clear_purpose = flags.clear_purpose_pointers;
+      choice.clear_departments = flags.clear_department_pointers && !choice.clear_purpose;
+      choice.block_time = flags.block_time && !choice.clear_purpose && !choice.clear_departments;
+      pointer_operation(rt, files, aircraft.start_key, aircraft.end_key, choice, report, outcome);
+      if (flags.rebuild_purpose_pointers) {
+        rebuild_purpose_pointers(rt, files, report, outcome);
+      } else if (flags.structure_check) {
+        structure_check(rt, files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
+      } else {
+        charge_walk(rt, charge_aircraft(aircraft), flags, report, outcome);
+      }
       break;
+    }
   }
   return outcome;
 }

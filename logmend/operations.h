@@ -35,6 +35,7 @@ struct AircraftRun {
   std::string charge_rate;
   int seats = 0;
   char distance_unit = 'N';
+  std::string passenger_flags{company::kDefaultPassengerFlags};  // of the flight types
   std::string start_key;
   std::string end_key;
 };

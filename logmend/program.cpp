@@ -15,6 +15,7 @@
 #include "logmend/date_keys.h"
 #include "logmend/formats.h"
 #include "logmend/operations.h"
+#include "logmend/pointer_operations.h"
 #include "logmend/registrations.h"
 #include "logmend/reports.h"
 #include "logmend/startup_files.h"
@@ -121,10 +122,6 @@ int centred_column(std::string_view text) {
 }
 
 std::string check_batch_run(Runtime& rt, const RunFlags& flags, BatchAnswers& answers) {
-  if (!operation_available(flags)) {
-    return "logmend: the passenger charges, leg checks and pointer operations are not available yet;"
-           " a batch run takes CHECK, ACCUM or DACCUM";
-  }
   const Operation op = operation_of(flags);
   if (op == Operation::kDeleteAccumulations || op == Operation::kRebuildAccumulations) {
     const std::string month = rt.platform ? rt.platform->accum_month : std::string();
@@ -223,14 +220,6 @@ int Logmend::run() {
             continue;
         }
       }
-      // The words of the tail join the menu's flags at every run.
-      RunFlags with_words = flags;
-      apply_first_words(tail, with_words);
-      apply_check_words(tail, with_words);
-      if (!operation_available(with_words)) {
-        not_available();
-        continue;
-      }
       run_operation(flags);
     }
     rt_.display.clear();
@@ -256,14 +245,6 @@ int Logmend::show_menu(int page, int& selection) {
   menu.MenuItems.assign(items.begin(), items.end());
   MENU(rt_, menu, selection);
   return selection;
-}
-
-void Logmend::not_available() {
-  BEEP(rt_);
-  PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message), pad_right(kNotAvailable, 80));
-  CURSOFF(rt_);
-  std::string key_text;
-  GETKEY(rt_, key_text);
 }
 
 void Logmend::run_operation(RunFlags flags) {
@@ -299,7 +280,9 @@ void Logmend::run_operation(RunFlags flags) {
   }
 
   if (flags.batch) {
+    if (!block_report_ready(flags, report)) return;
     process_work_list(flags, period, report);
+    end_block_report(rt_);
     // Step 8.
     if (operation_of(flags) == Operation::kStructureCheck) {
       report.line("LOGSHEET CHECKING COMPLETE");
@@ -325,11 +308,29 @@ void Logmend::run_operation(RunFlags flags) {
         return;
       }
     }
-    if (!process_work_list(flags, period, report)) {
+    if (!block_report_ready(flags, report)) {
+      rt_.files->close_all();
+      rt_.display.clear();
+      return;
+    }
+    const bool go_on = process_work_list(flags, period, report);
+    end_block_report(rt_);
+    if (!go_on) {
       rt_.display.clear();
       return;
     }
   }
+}
+
+bool Logmend::block_report_ready(const RunFlags& flags, Report& report) {
+  if (!flags.block_time) return true;
+  switch (start_block_report(rt_, flags.batch, report)) {
+    case ReportStart::kReady: return true;
+    case ReportStart::kNotReady: return false;
+    case ReportStart::kFailed: break;
+  }
+  outcome_.failed = true;
+  return false;
 }
 
 bool Logmend::process_work_list(const RunFlags& flags, const Period& period, Report& report) {
@@ -397,6 +398,7 @@ bool Logmend::process_aircraft(const RunFlags& flags, const Period& period, cons
   run.charge_rate = field_text(record, aircraft::kChargeRate);
   run.seats = static_cast<int>(val(field_text(record, aircraft::kSeats)));
   run.distance_unit = company_.distance_unit;
+  run.passenger_flags = company_.passenger_flags;
   run.start_key = period.start_key;
   run.end_key = period.end_key;
   bool menu = false;

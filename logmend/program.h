@@ -47,7 +47,6 @@ class LogmendFieldServices : public StandardFieldServices {
 // The texts of the menu window.
 inline constexpr std::string_view kMenuTitle = "VIRN Flight Log Recordkeeping Maintenance Utility";
 inline constexpr std::string_view kMenuPrompt = "Please Select Utility Option";
-inline constexpr std::string_view kNotAvailable = "THIS UTILITY IS NOT AVAILABLE YET";
 inline constexpr std::string_view kReversedPeriod = "BEGINNING DATE IS AFTER ENDING DATE";
 
 // Column of a text centred on the 80 columns: (80 - length) / 2 rounded half
@@ -94,8 +93,9 @@ class Logmend {
   bool process_work_list(const RunFlags& flags, const Period& period, Report& report);
   bool process_aircraft(const RunFlags& flags, const Period& period, const std::string& record,
                         const RegistrationVerdict& verdict, Report& report);
-  // Beeps and shows the message on row 25 until a key is pressed.
-  void not_available();
+  // Step 5: the printed block-time report when the run asks for it; false
+  // when the printer is not ready or cannot be opened (a failure).
+  bool block_report_ready(const RunFlags& flags, Report& report);
 
   Runtime& rt_;
   LogmendFieldServices services_;

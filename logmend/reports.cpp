@@ -22,6 +22,11 @@ void ConsoleReport::failure(std::string_view text) {
   CURSON(rt_);
 }
 
+void ConsoleReport::warning(std::string_view text) {
+  PRINTAT(rt_, 24, 1, rt_.settings.colour(Colour::Message), pad_right(text, 80));
+  rt_.display.present_if_due();
+}
+
 void StreamReport::line(std::string_view text) {
   lines_ << text << '\n';
   lines_.flush();

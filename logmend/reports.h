@@ -17,6 +17,7 @@ class ConsoleReport : public Report {
   explicit ConsoleReport(Runtime& rt) : rt_(rt) {}
   void line(std::string_view text) override;
   void failure(std::string_view text) override;
+  void warning(std::string_view text) override;
 
  private:
   Runtime& rt_;

@@ -35,6 +35,9 @@ class Report {
   virtual void line(std::string_view text) = 0;
   // A failure message ("AIRCRAFT N1 SKIPPED: ITS FILE NAMES ARE NOT SAFE").
   virtual void failure(std::string_view text) = 0;
+  // A warning of a walk that goes on ("NO LEG CHARGE AT ..."): a line in a
+  // batch run, row 24 of the screen in an interactive one.
+  virtual void warning(std::string_view text) { line(text); }
 };
 
 // What a run found, gathered over every aircraft of the work list.

@@ -128,4 +128,8 @@ void DOLDEC(const SharedSettings& settings, float& value, std::string& text, int
   value = amount_of(t, point);
 }
 
+float money_value(const SharedSettings& settings, const std::string& text) {
+  return amount_of(trim(text), decimal_point(settings));
+}
+
 }  // namespace virn

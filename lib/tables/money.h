@@ -49,4 +49,9 @@ inline void DOLDEC(Runtime& rt, float& value, std::string& text, int& w) {
   DOLDEC(rt.settings, value, text, w);
 }
 
+// The amount a money text shows, read as DOLDEC reads its own text back: the
+// installation's decimal point is the point ("12,34" is 12.34 where the
+// point is ","); blanks are 0.
+float money_value(const SharedSettings& settings, const std::string& text);
+
 }  // namespace virn

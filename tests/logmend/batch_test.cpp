@@ -11,11 +11,16 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "charge_fixture.h"
 #include "check_fixture.h"
+#include "logmend/packed.h"
 #include "flow_fixture.h"
+#include "support/harness.h"
 #include "support/other_station.h"
 #include "support/program_run.h"
 
@@ -67,9 +72,6 @@ TEST_F(Batch, RefusedRunsEndWithTwoBeforeAnyFileIsWritten) {
       {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "8312"}}},
       {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "9013"}}},
       {{"ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", "9001"}, {"VIRN_ACCUM_COSTS", "MAYBE"}}},
-      {{"ALL"}, {}},                   // the charge walk
-      {{"ALL", "CHECK", "BLOCKID"}, {}},  // the block-time walk
-      {{"ALL", "HOBB"}, {}},
       {{"ALL", "CHECK"}, {{"VIRN_DISPLAY", "sideways"}}},  // a bad setting of the platform
   };
   for (const Case& c : cases) {
@@ -130,6 +132,73 @@ TEST_F(Batch, ACheckFindsTheLogsheetsOfEveryYearAndEndsWithOneWhenItCorrects) {
             "LOGSHEET CHECKING IN PROGRESS\n"
             "STARTING/ENDING RECORD: 1 5\n"
             "LOGSHEET CHECKING COMPLETE\n");
+}
+
+TEST_F(Batch, AllCalculatesThePassengerChargesAndPrintsTheLinesOfThoseItCannot) {
+  namespace lm = logmend;
+  lm::test::Header sheet{"050105", "00007", 2};
+  data.write("N101AB.dat", lm::test::header_record(sheet) + lm::test::leg_record({{"P1", "P2"}, 100, 130}) +
+                               lm::test::leg_record({{"P1"}, 100, 100, 100, 0, "", 2}));
+  const std::string blank_companion(lm::companion::kLength, '\0');
+  data.write("N101ABx.dat", blank_companion + blank_companion + blank_companion);
+  data.write("N101AB.PUR", lm::test::purpose_record({.key = "050105", .number = "00007",
+                                                     .blocks = {{'N', "P1", "SALES"}, {'N', "P2", "SALES"}}}) +
+                               lm::test::purpose_record({.key = "050105", .number = "00007", .leg = 2, .basis = "",
+                                                         .blocks = {{'N', "P1", "SALES"}}}));
+  data.write("PASSEN.DAT", lm::test::passenger_file({{"P1", "SALES", 'E'}, {"P2", "SALES", 'E'}}));
+  Outcome r = run_piped(env(), {"ALL"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nNO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: 01/05/05/00007/2\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  // 1:30 block hours at 100 an hour, shared by two.
+  const std::string companion = data.read("N101ABx.dat");
+  const std::string leg = companion.substr(lm::companion::kLength, lm::companion::kLength);
+  EXPECT_FLOAT_EQ(lm::FCVS(leg.substr(96, 4)), 75);
+  EXPECT_FLOAT_EQ(lm::FCVS(leg.substr(100, 4)), 75);
+}
+
+TEST_F(Batch, TheDemoFolderGetsChargesForEachMethodItUses) {
+  namespace lm = logmend;
+  const std::string folder = (dir / "demo").string();
+  ASSERT_EQ(test::run_piped(program_path("virn-demo-data"), env(), {folder}).status, 0);
+  auto e = env();
+  e["VIRN_DRIVE_C"] = folder;
+  Outcome r = run_piped(e, {"ALL"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto records = [&](const std::string& name, std::size_t length) {
+    std::vector<std::string> out;
+    const std::string bytes = read_file(std::filesystem::path(folder) / name);
+    for (std::size_t at = 0; at + length <= bytes.size(); at += length) out.push_back(bytes.substr(at, length));
+    return out;
+  };
+  // By registration: the aircraft's default method, and the authorizer's
+  // trips of the demo.
+  const std::map<std::string, std::string> methods = {
+      {"N650BH", "SA"}, {"N940BH", "SA"}, {"N230BH", "GA"}, {"N81BH", "RA"}};
+  for (const auto& [reg, want] : methods) {
+    SCOPED_TRACE(reg);
+    const auto log = records(reg + ".DAT", lm::logsheet::kLength);
+    const auto companion = records(reg + "X.DAT", lm::companion::kLength);
+    const auto purposes = records(reg + ".PUR", lm::purpose::kLength);
+    std::set<char> charged;
+    long header = 0;
+    for (std::size_t n = 0; n < log.size() && n < companion.size(); ++n) {
+      if (lm::is_header(log[n])) {
+        header = long(n);
+        continue;
+      }
+      const int p = lm::field_int(log[n], lm::logsheet::kPurposePointer);
+      if (p < 1 || std::size_t(p) > purposes.size()) continue;
+      char m = lm::field_text(purposes[std::size_t(p - 1)], lm::purpose::kChargeMethod)[0];
+      if (m == ' ') m = want[0];
+      const int leg = int(long(n) - header);
+      const bool paid = m == 'A' || m == 'R'
+                            ? lm::FCVS(lm::field_text(companion[std::size_t(header)], lm::companion::kLegCharges.at(leg))) > 0
+                            : lm::FCVS(lm::field_text(companion[n], lm::companion::kPassengerCharges.at(1))) > 0;
+      if (paid) charged.insert(m);
+    }
+    EXPECT_EQ(charged, std::set<char>(want.begin(), want.end()));
+  }
 }
 
 TEST_F(Batch, ALogsheetFileHeldElsewhereEndsTheRunWithFour) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "core/numtext.h"
+#include "logmend/program.h"
+#include "virn/platform/exit.h"
 
 namespace virn::test {
 
@@ -24,6 +26,15 @@ std::map<std::string, std::string> folder_files(const std::filesystem::path& fol
     if (entry.is_regular_file()) files[entry.path().filename().string()] = read_file(entry.path());
   }
   return files;
+}
+
+int run_logmend_in(FileHarness& harness, const std::string& tail) {
+  harness.rt.settings.CommandTail = tail;
+  try {
+    return logmend::run_logmend(harness.rt);
+  } catch (const ProgramExit& e) {
+    return e.status();
+  }
 }
 
 }  // namespace virn::test

@@ -19,6 +19,10 @@ struct Aircraft {
 std::string aircraft_record(const Aircraft& a);
 std::string aircraft_file(const std::vector<Aircraft>& list);
 
+// LOGMEND on the harness with this command tail; its exit status, also
+// when it ends by ProgramExit.
+int run_logmend_in(FileHarness& harness, const std::string& tail);
+
 // Every file of a folder by name with its bytes.
 std::map<std::string, std::string> folder_files(const std::filesystem::path& folder);
 

@@ -114,33 +114,10 @@ TEST_F(Flow, UnusedItemsBeepAndShowThePageAgain) {
   EXPECT_TRUE(std::filesystem::exists(h.dir / "DIR.ACX")) << "the start-up ran";
 }
 
-TEST_F(Flow, ItemsOfLaterOperationsBeepAndChangeNoFile) {
-  const char* cases[] = {"F1", "F5", "F6", "F7", "F8", "F9 F1", "F9 F2", "F9 F3", "F9 F4"};
-  for (const char* keys : cases) {
-    SCOPED_TRACE(keys);
-    FileHarness folder;
-    folder.write("AIRCRAFT.DAT", aircraft_file({kAlpha, kBravo}));
-    folder.type("F10");
-    run(folder);  // the start-up's own refresh, once
-    const auto before = folder_files(folder.dir.path());
-    screens.clear();
-    tones.clear();
-    watch(folder);
-    folder.type(std::string(keys) + " ENTER F10");
-    EXPECT_EQ(run(folder), logmend::status::kDone);
-    const size_t shown = first_showing(25, 1, std::string(logmend::kNotAvailable));
-    ASSERT_NE(shown, 0u);
-    EXPECT_GT(tones.at(shown - 1), tones.at(shown - 2));
-    EXPECT_NE(at(shown, 9, 1, 80).find("(1)"), std::string::npos) << "the menu stays";
-    EXPECT_EQ(folder_files(folder.dir.path()), before);
-  }
-}
-
 TEST_F(Flow, TheCheckWordTurnsAMenuChoiceIntoTheStructureCheck) {
   h.write("AIRCRAFT.DAT", aircraft_file({kAlpha}));
   h.type("F1 F10 F10");
   run("CHECK");
-  EXPECT_EQ(first_showing(25, 1, std::string(logmend::kNotAvailable)), 0u);
   EXPECT_NE(first_showing(5, 40, "Select the  period below:"), 0u);
 }
 

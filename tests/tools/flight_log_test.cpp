@@ -154,3 +154,40 @@ TEST(DemoFlightLog, TheFirstAircraftCarriesTheFaultsInItsLastMonth) {
 
 }  // namespace
 }  // namespace virn
+
+namespace virn {
+namespace {
+
+// The measurement options: about one logsheet in open_one_in left open, and
+// charge methods and codes in a mix; the fleet's aircraft table lists every
+// aircraft whose log it holds.
+TEST(DemoFlightLog, AFleetHasOpenLogsheetsAndMixedChargesOnRequest) {
+  demo::LogSize size;
+  size.months = 24;
+  size.open_one_in = 20;
+  size.mixed_charges = true;
+  const auto files = by_name(demo::fleet_files(kEnd, 5, size, 11));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(files.count("N" + std::to_string(1001 + i) + "F.DAT")) << i;
+  EXPECT_EQ(files.at("AIRCRAFT.DAT").size(), 5u * 200u);
+  const std::string& log = files.at("N1001F.DAT");
+  int headers = 0, open = 0;
+  for (std::size_t off = 0; off + 175 <= log.size(); off += 175) {
+    const std::string r = log.substr(off, 175);
+    if (!header(r)) continue;
+    ++headers;
+    open += r[174] != char(255);
+  }
+  EXPECT_GT(open, headers / 40);
+  EXPECT_LT(open, headers / 10);
+  std::set<char> methods, codes;
+  const std::string& purposes = files.at("N1001F.PUR");
+  for (std::size_t off = 0; off + 544 <= purposes.size(); off += 544) {
+    methods.insert(purposes[off + 22]);
+    codes.insert(purposes[off + 39 + 1]);
+  }
+  EXPECT_EQ(methods, (std::set<char>{' ', 'G', 'A', 'R', 'S', 'Y'}));
+  EXPECT_EQ(codes, (std::set<char>{'N', 'S', 'X', 'U', 'C'}));
+}
+
+}  // namespace
+}  // namespace virn

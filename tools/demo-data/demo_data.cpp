@@ -273,9 +273,44 @@ CivilDate demo_end_date() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
+namespace {
+
+// ACWEIGHT.SYS: each demo aircraft with the maximum take-off weight of its
+// type, for the class of its SIFL values.
+std::string aircraft_weights() {
+  std::string bytes;
+  for (const Row& a : demo_aircraft()) {
+    for (const Row& t : aircraft_types()) {
+      if (t[1] != a[2]) continue;
+      bytes += pad_right(a[0], 8) + pad_left(t[5], 6) + "\r\n";
+      break;
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
 std::vector<DemoFile> demo_files() { return demo_files(demo_end_date()); }
 
 std::vector<DemoFile> demo_files(CivilDate end) {
+  std::vector<DemoFile> files = demo_files_without_logs(end);
+  for (DemoFile& f : demo_flight_logs(end)) files.push_back(std::move(f));
+  files.push_back({"ACWEIGHT.SYS", aircraft_weights()});
+  return files;
+}
+
+void replace_aircraft_table(std::vector<DemoFile>& files, const std::vector<Row>& rows) {
+  const int table = code_table::kAircraft;
+  const TableDefinition& def = table_definition(table);
+  const std::vector<std::string> records = sorted_records(table, rows);
+  for (DemoFile& f : files) {
+    if (f.name == table_constants(table).data_name) f.bytes = joined(records);
+    if (def.has_index != 0 && f.name == def.name + ".IDX") f.bytes = key_index(table, records);
+  }
+}
+
+std::vector<DemoFile> demo_files_without_logs(CivilDate) {
   std::vector<DemoFile> files;
   const std::vector<std::pair<int, const std::vector<Row>*>> tables = {
       {code_table::kAirports, &demo_airports()},     {code_table::kPassengers, &demo_passengers()},

@@ -47,6 +47,10 @@ CivilDate demo_end_date();
 // up to end.
 std::vector<DemoFile> demo_files(CivilDate end);
 std::vector<DemoFile> demo_files();  // up to demo_end_date()
+// The same without the flight logs; and an aircraft table of other rows in
+// their place (data and key index).
+std::vector<DemoFile> demo_files_without_logs(CivilDate end);
+void replace_aircraft_table(std::vector<DemoFile>& files, const std::vector<Row>& rows);
 
 // The program files SAVEREST looks for, as text files that are never run:
 // the outside archiver's packer and unpacker, whose presence offers packing

@@ -159,7 +159,8 @@ class LogMaker {
                                                                                             : airports().front().code);
   }
 
-  Logsheet trip(const CivilDate& date, int number, int max_legs) {
+  Logsheet trip(const CivilDate& date, int number, int max_legs, const LogSize& size = {}) {
+    size_ = size;
     Logsheet sheet;
     sheet.date = date;
     // A trip out and back, with a stop or two on longer ones.
@@ -254,7 +255,8 @@ class LogMaker {
                                 dice_.chance(10) ? 12.34 : 0};
     for (int i = 1; i <= logsheet::kExpenses.count; ++i)
       put_single(h, logsheet::kExpenses.at(i), i <= logsheet::kExpenseAmounts ? float(expenses[i - 1]) : 0.0f);
-    put_text(h, logsheet::kCompletionMark, std::string(1, logsheet::kCompleted));
+    const bool open = size_.open_one_in > 0 && dice_.between(1, size_.open_one_in) == 1;
+    put_text(h, logsheet::kCompletionMark, std::string(1, open ? ' ' : logsheet::kCompleted));
     sheet.header = h;
     sheet.companion = header_companion();
     return sheet;
@@ -270,14 +272,28 @@ class LogMaker {
     put_text(p, purpose::kDateKey, date_key(sheet.date));
     put_text(p, purpose::kLogsheetNumber, pad_left(std::to_string(number), 5));
     put_text(p, purpose::kLegNumber, two(leg));
-    put_text(p, purpose::kChargeBasis, "B");
-    put_text(p, purpose::kChargeMethod, " ");
+    // Most demo trips are charged by the aircraft's default method on block
+    // hours; some by the logsheet number (no dice thrown, so the rest of
+    // the log stays as it was): paid by the authorizer, the first
+    // passenger at his SIFL value, the second at no charge, or the miles at
+    // the rate table's rate. Mixed charges throw dice for method and codes.
+    const int kind = size_.mixed_charges ? -1 : number % 10;
+    const bool authorizer_pays = kind == 3;
+    put_text(p, purpose::kChargeBasis, kind == 9 ? "N" : "B");
+    put_text(p, purpose::kChargeMethod, size_.mixed_charges ? charge_method() : authorizer_pays ? "A" : " ");
+    if (kind == 9) put_text(p, purpose::kChargeRate, pad_left("T", purpose::kChargeRate.width));
+    const Row& authorizer = demo_passengers()[party[0]];
+    if (authorizer_pays) put_text(sheet.legs.back().record, logsheet::kAuthorizerId, authorizer[0]);
     for (int j = 0; j < 18; ++j) {
       std::string block(28, ' ');
       put_text(block, purpose::kBlockMark, "B");
-      put_text(block, purpose::kChargeCode, "N");
+      const std::string code = size_.mixed_charges && j < passengers ? charge_code()
+                               : (kind == 6 && j == 0)               ? "S"
+                               : (kind == 8 && j == 1)               ? "X"
+                                                                     : "N";
+      put_text(block, purpose::kChargeCode, code);
       if (j < passengers) {
-        const Row& who = demo_passengers()[party[j]];
+        const Row& who = authorizer_pays ? authorizer : demo_passengers()[party[j]];
         put_text(block, purpose::kChargedTo, who[0]);
         put_text(block, purpose::kDepartmentCode, department_code(who));
       }
@@ -288,7 +304,20 @@ class LogMaker {
     put_int(sheet.legs.back().record, logsheet::kPurposePointer, record);
   }
 
+  // The aircraft's default method on most legs; the others by the trip.
+  std::string charge_method() {
+    const int d = dice_.between(1, 100);
+    return d <= 40 ? " " : d <= 55 ? "G" : d <= 70 ? "A" : d <= 80 ? "R" : d <= 90 ? "S" : "Y";
+  }
+  // Most passengers are charged; a few ride as spouses, guests, crew or
+  // at a fixed charge.
+  std::string charge_code() {
+    const int d = dice_.between(1, 100);
+    return d <= 80 ? "N" : d <= 85 ? "S" : d <= 90 ? "X" : d <= 95 ? "U" : "C";
+  }
+
   LogAircraft aircraft_;
+  LogSize size_;
   Dice dice_;
   std::vector<std::string> departments_;
   std::vector<std::string> destinations_;
@@ -323,7 +352,7 @@ std::vector<DemoFile> flight_log_files(const LogAircraft& aircraft, uint32_t see
     for (int i = 0; i < count; ++i) days.push_back(dice.between(1, last_day));
     std::sort(days.begin(), days.end());
     for (int day : days) {
-      sheets.push_back(maker.trip({start.year, start.month, day}, ++number, size.max_legs));
+      sheets.push_back(maker.trip({start.year, start.month, day}, ++number, size.max_legs, size));
       month_of.push_back(m);
     }
   }
@@ -480,6 +509,23 @@ std::vector<LogAircraft> demo_log_aircraft() {
     list.push_back(la);
   }
   return list;
+}
+
+std::vector<DemoFile> fleet_files(CivilDate end, int aircraft, LogSize size, uint32_t seed) {
+  std::vector<DemoFile> files = demo_files_without_logs(end);
+  std::vector<Row> rows;
+  const std::vector<LogAircraft> models = demo_log_aircraft();
+  for (int i = 0; i < aircraft; ++i) {
+    Row row = demo_aircraft()[std::size_t(i) % demo_aircraft().size()];
+    row[0] = "N" + std::to_string(1001 + i) + "F";
+    rows.push_back(row);
+    LogAircraft a = models[std::size_t(i) % models.size()];
+    a.registration = row[0];
+    for (DemoFile& f : flight_log_files(a, seed + uint32_t(i), end, size)) files.push_back(std::move(f));
+  }
+  replace_aircraft_table(files, rows);
+  for (DemoFile& f : flight_log_suite_files(end, size.months)) files.push_back(std::move(f));
+  return files;
 }
 
 std::vector<DemoFile> demo_flight_logs(CivilDate end) {

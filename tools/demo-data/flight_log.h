@@ -29,6 +29,13 @@ struct LogSize {
   int months = 18;              // calendar months up to and including the end date's
   int logsheets_per_month = 6;  // on average
   int max_legs = 4;             // legs of a logsheet, 1..20
+  // About one logsheet in open_one_in is still open (no completion mark);
+  // 0: every logsheet is completed.
+  int open_one_in = 0;
+  // Charge methods and passenger charge codes in a fleet's mix (the purpose
+  // records' method letters, and codes S, X, U and C beside N); otherwise
+  // every leg is charged by the aircraft's default method with code N.
+  bool mixed_charges = false;
 };
 
 // The faults a structure check and a rebuild visibly correct, placed in the
@@ -52,6 +59,12 @@ std::vector<DemoFile> flight_log_suite_files(CivilDate end, int months);
 
 // The demo aircraft as LogAircraft, from the aircraft table.
 std::vector<LogAircraft> demo_log_aircraft();
+
+// A fleet for measurements: the demo folder's code tables, installation and
+// printer codes with `aircraft` aircraft (the demo aircraft over and over,
+// registrations N1001F, N1002F, ...), each with its flight log of `size`
+// up to end, then the suite's flight-log files.
+std::vector<DemoFile> fleet_files(CivilDate end, int aircraft, LogSize size, uint32_t seed);
 
 // The demo folder's flight logs: every demo aircraft with eighteen months up
 // to end, the first aircraft with the faults, then the suite files.

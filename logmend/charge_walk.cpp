@@ -1,0 +1,380 @@
+#include "logmend/charge_walk.h"
+
+#include <map>
+#include <optional>
+
+#include "core/numtext.h"
+#include "logmend/date_keys.h"
+#include "logmend/leg_charge.h"
+#include "logmend/leg_checks.h"
+#include "logmend/logsheet_walk.h"
+#include "logmend/packed.h"
+#include "screen/screen.h"
+#include "startup/opener.h"
+#include "tables/code_tables.h"
+#include "tables/money.h"
+#include "virn/platform/dos.h"
+#include "virn/platform/numbered_files.h"
+
+namespace virn::logmend {
+
+namespace {
+
+// File numbers of the walk (the program keeps 1, 7, 10, 32 and 99 open).
+constexpr int kLogFile = 41;
+constexpr int kCompanionFile = 42;
+constexpr int kDepartmentFile = 43;
+constexpr int kPurposeFile = 44;
+constexpr int kTableFile = 45;
+
+// Passenger offsets in the passenger code table's records.
+constexpr Field kPassengerDepartment{32, 14};
+constexpr Field kPassengerEmployeeCode{46, 1};
+
+std::vector<std::string> table_records(Runtime& rt, std::string_view name, int length) {
+  std::string file(name);
+  OPENER(rt, "R", kTableFile, file, length, opener_option::kShared);
+  std::vector<std::string> records;
+  const long count = long(rt.files->lof(kTableFile) / uint32_t(length));
+  for (long n = 1; n <= count; ++n) {
+    rt.files->get(kTableFile, n);
+    records.push_back(rt.files->buffer(kTableFile));
+    if (ends_table(records.back())) break;
+  }
+  rt.files->close(kTableFile);
+  return records;
+}
+
+std::string read_weight_file(Dos& dos) {
+  int handle = -1;
+  std::string bytes;
+  if (dos.open(kWeightFileName, open_mode::kRead | open_mode::kDenyNone, &handle) != 0) return bytes;
+  char chunk[4096];
+  for (;;) {
+    uint32_t got = 0;
+    if (dos.read(handle, chunk, sizeof chunk, &got) != 0 || got == 0) break;
+    bytes.append(chunk, got);
+    if (bytes.size() > (1u << 20)) break;  // far more aircraft than a fleet has
+  }
+  dos.close(handle);
+  return bytes;
+}
+
+class TablePassengers : public PassengerLookup {
+ public:
+  TablePassengers(Runtime& rt, int file_number) : rt_(rt), file_(file_number) {}
+  std::optional<PassengerFacts> find(const std::string& id) override {
+    auto cached = cache_.find(id);
+    if (cached != cache_.end()) return cached->second;
+    std::string code = pad_right(id.substr(0, std::min<std::size_t>(id.size(), 5)), 5);
+    int result = 0;
+    std::optional<PassengerFacts> facts;
+    if (!trim(code).empty()) {
+      FINDPAX(rt_, file_, code, result);
+      if (result > 0) {
+        rt_.files->get(file_, result);
+        const std::string& record = rt_.files->buffer(file_);
+        facts = PassengerFacts{field_text(record, kPassengerDepartment),
+                               field_text(record, kPassengerEmployeeCode)[0]};
+      }
+    }
+    cache_.emplace(id, facts);
+    return facts;
+  }
+
+ private:
+  Runtime& rt_;
+  int file_;
+  std::map<std::string, std::optional<PassengerFacts>> cache_;
+};
+
+class Departments : public DepartmentFile {
+ public:
+  explicit Departments(Runtime& rt) : records_(rt, kDepartmentFile, department::kLength) {
+    const long n = records_.count();
+    for (long k = 1; k <= n; ++k) codes_.push_back(records_.read(k));
+  }
+  long count() override { return long(codes_.size()); }
+  std::string read(long n) override { return codes_[std::size_t(n - 1)]; }
+  long find_or_append(const std::string& code) override {
+    for (std::size_t k = 0; k < codes_.size(); ++k)
+      if (codes_[k] == code) return long(k + 1);
+    // A code starting with NUL or 26 would end the file's data.
+    if (code.empty() || code[0] == '\0' || code[0] == kEndOfData) return 0;
+    codes_.push_back(code);
+    records_.write(long(codes_.size()), code);
+    return long(codes_.size());
+  }
+
+ private:
+  NumberedRecords records_;
+  std::vector<std::string> codes_;
+};
+
+class WalkSifl : public SiflSource {
+ public:
+  WalkSifl(const SiflTable& table, const AircraftWeights& weights, const std::string& registration, Report& report)
+      : table_(table), report_(report), registration_(trim(registration)) {
+    weight_ = weights.weight(registration);
+    multiples_ = sifl_multiples(weight_);
+  }
+  void logsheet(const std::string& date_key) {
+    date_key_ = date_key;
+    rates_ = table_.for_date(date_key);
+    rates_warned_ = false;
+  }
+  float value(float statute_miles, char code) override {
+    if (weight_ == 0 && !weight_warned_) {
+      report_.warning("NO AIRCRAFT WEIGHT FOR " + registration_ + " - LOWEST SIFL CLASS USED");
+      weight_warned_ = true;
+    }
+    if (!rates_.found && !rates_warned_) {
+      report_.warning("NO SIFL RATES FOR LOGSHEET " + date_key_);
+      rates_warned_ = true;
+    }
+    return sifl_value(statute_miles, code, rates_, multiples_);
+  }
+
+ private:
+  const SiflTable& table_;
+  Report& report_;
+  std::string registration_;
+  long weight_ = 0;
+  SiflMultiples multiples_;
+  SiflRates rates_;
+  std::string date_key_;
+  bool weight_warned_ = false;
+  bool rates_warned_ = false;
+};
+
+// A record file read a block of records at a time: the walk reads the
+// logsheet file in order, and reads a logsheet's records again after storing
+// into them. Stores are single records written through at once, and the
+// block holds what was stored.
+class BlockRecords : public RecordSource {
+ public:
+  BlockRecords(Runtime& rt, int file_number, int record_length)
+      : rt_(rt), file_(rt, file_number, record_length), number_(file_number), length_(record_length) {}
+  long count() override { return file_.count(); }
+  std::string read(long n) override {
+    if (n < 1) return std::string(std::size_t(length_), '\0');
+    const long first = (n - 1) / kBlockRecords * kBlockRecords + 1;
+    if (first != first_) load(first);
+    return block_.substr(std::size_t((n - first_) * length_), std::size_t(length_));
+  }
+  void write(long n, const std::string& record) {
+    file_.write(n, record);
+    if (first_ >= 1 && n >= first_ && n < first_ + kBlockRecords)
+      block_.replace(std::size_t((n - first_) * length_), std::size_t(length_), record);
+  }
+
+ private:
+  static constexpr long kBlockRecords = 64;
+  void load(long first) {
+    Dos& dos = *rt_.dos;
+    const int handle = rt_.files->handle(number_);
+    block_.assign(std::size_t(kBlockRecords * length_), '\0');
+    uint32_t at = 0, got = 0;
+    if (dos.seek(handle, int32_t((first - 1) * length_), 0, &at) == 0)
+      dos.read(handle, block_.data(), uint32_t(block_.size()), &got);
+    first_ = first;
+  }
+  Runtime& rt_;
+  NumberedRecords file_;
+  int number_;
+  int length_;
+  long first_ = 0;
+  std::string block_;
+};
+
+bool is_blank_int(std::string_view record, Field f) { return field_text(record, f) == "  "; }
+
+// The record written only when its bytes changed.
+template <class Records>
+void store(Records& file, long n, const std::string& before, const std::string& after) {
+  if (before != after) file.write(n, after);
+}
+
+std::string leg_place(const std::string& header, int leg) {
+  return field_text(header, logsheet::kDate) + "/" + trim(field_text(header, logsheet::kNumber)) + "/" +
+         std::to_string(leg);
+}
+
+bool names_leg(const std::string& purpose, const std::string& header, int leg) {
+  return key_equal(read_key(field_text(purpose, purpose::kDateKey)), read_key(field_text(header, logsheet::kDateKey))) &&
+         trim(field_text(purpose, purpose::kLogsheetNumber)) == trim(field_text(header, logsheet::kNumber)) &&
+         long(val(field_text(purpose, purpose::kLegNumber))) == leg;
+}
+
+}  // namespace
+
+void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& flags, Report& report,
+                 RunOutcome& outcome) {
+  (void)outcome;
+  Dos& dos = *rt.dos;
+  uint8_t attr = 0;
+  if (dos.get_attributes(aircraft.files.logsheet, &attr) != 0) return;
+
+  // The rate tables and weights, read once for the walk.
+  const ChargeTables tables(table_records(rt, kChargeRatesName, charge_rate::kLength),
+                            table_records(rt, kStandardChargesName, standard_charge::kLength));
+  const SiflTable sifl_table(table_records(rt, kSiflName, sifl::kLength));
+  const AircraftWeights weights(read_weight_file(dos));
+
+  std::string names[4] = {aircraft.files.logsheet, aircraft.files.companion, aircraft.files.department,
+                          aircraft.files.purpose};
+  OPENER(rt, "R", kLogFile, names[0], logsheet::kLength, opener_option::kPlain);
+  OPENER(rt, "R", kCompanionFile, names[1], companion::kLength, opener_option::kPlain);
+  OPENER(rt, "R", kDepartmentFile, names[2], department::kLength, opener_option::kPlain);
+  OPENER(rt, "R", kPurposeFile, names[3], purpose::kLength, opener_option::kPlain);
+  struct CloseAll {
+    Runtime& rt;
+    ~CloseAll() {
+      for (int n : {kLogFile, kCompanionFile, kDepartmentFile, kPurposeFile}) rt.files->close(n);
+    }
+  } close_all{rt};
+
+  BlockRecords log(rt, kLogFile, logsheet::kLength);
+  BlockRecords companion(rt, kCompanionFile, companion::kLength);
+  BlockRecords purposes(rt, kPurposeFile, purpose::kLength);
+  Departments departments(rt);
+  TablePassengers passengers(rt, aircraft.passenger_file);
+  WalkSifl sifl(sifl_table, weights, aircraft.registration, report);
+
+  const RecordRange range = record_range(log, aircraft.start_key, aircraft.end_key);
+  if (flags.trace)
+    report.line("starting/ending rec: " + std::to_string(range.start) + " " + std::to_string(range.end) + " " +
+                aircraft.start_key + " " + aircraft.end_key);
+  if (range.empty()) return;
+
+  // Physical records of the purpose file: a pointer past them names none.
+  const long purpose_records = long(rt.files->lof(kPurposeFile) / purpose::kLength);
+  const int seats = (aircraft.seats >= 1 && aircraft.seats <= kPassengerRows) ? aircraft.seats : kPassengerRows;
+  LegInputs in;
+  in.distance_unit = aircraft.company.distance_unit;
+  in.seats = seats;
+  in.default_method = aircraft.charge_method;
+  in.default_rate = aircraft.charge_rate;
+  in.authorizer_flag = flags.authorizer;
+  const SharedSettings& settings = rt.settings;
+
+  const long count = log.count();
+  long r = range.start;
+  while (r <= range.end && r <= count) {
+    std::string header = log.read(r);
+    const int legs = (has_a_slash(header) && leg_count(header) >= 1) ? legs_present(log, r, count) : 0;
+    if (legs == 0) {
+      ++r;
+      continue;
+    }
+    // Step 1: the header's options.
+    {
+      const std::string before = header;
+      if (flags.crew_duty) check_crew_duty(rt, header);
+      if (flags.hobbs) check_hobbs_indicator(header, aircraft.hobbs_flag);
+      store(log, r, before, header);
+    }
+    const std::string date_key = read_key(field_text(header, logsheet::kDateKey));
+    // Step 2.
+    if (!flags.batch) {
+      const uint8_t text = settings.colour(Colour::Text);
+      PRINTAT(rt, 18, 40, text, "WORKING ON TRIP:");
+      PRINTAT(rt, 18, 57, text, field_text(header, logsheet::kDate));
+      rt.display.present_if_due();
+    }
+    sifl.logsheet(date_key);
+    const bool completed = field_text(header, logsheet::kCompletionMark)[0] == logsheet::kCompleted;
+    const char indicator = field_text(header, logsheet::kHobbsIndicator)[0];
+    in.hobbs = indicator == 'H' || indicator == 'Y';
+    in.date_key = date_key;
+
+    // Step 3.
+    for (int i = 1; i <= legs; ++i) {
+      const long leg_record = r + i;
+      std::string leg = log.read(leg_record);
+      int last_filled = 0;
+      for (int j = 1; j <= seats; ++j)
+        if (!trim(field_text(leg, logsheet::kPassengerIds.at(j))).empty()) last_filled = j;
+      if (flags.flight_type) {
+        const std::string before = leg;
+        check_flight_type(header, leg, aircraft.company.passenger_flags);
+        store(log, leg_record, before, leg);
+      }
+      if (!completed || is_blank_int(leg, logsheet::kPurposePointer)) continue;
+      const long pointer = field_int(leg, logsheet::kPurposePointer);
+      if (pointer < 1 || pointer > purpose_records) continue;
+
+      std::string purpose = purposes.read(pointer);
+      if (!names_leg(purpose, header, i)) {
+        report.warning("PURPOSE RECORD MISMATCH AT LOGSHEET DATE/LOGNUM//LEG: " + leg_place(header, i));
+        continue;
+      }
+      if (flags.charge_rates) {
+        const std::string before = purpose;
+        check_charge_rate(purpose, aircraft.charge_rate);
+        store(purposes, pointer, before, purpose);
+      }
+      std::string leg_companion = companion.read(leg_record);
+      const std::string purpose_before = purpose;
+      const std::string companion_before = leg_companion;
+      const LegResult result =
+          compute_leg(settings, in, leg, leg_companion, purpose, tables, sifl, passengers, departments);
+      if (result.purpose_changed) store(purposes, pointer, purpose_before, purpose);
+      if (result.companion_changed) store(companion, leg_record, companion_before, leg_companion);
+      if (flags.trace) {
+        for (int j = 1; j <= seats; ++j) report.line(row_line(j, result.rows[std::size_t(j - 1)]));
+        report.line("in paxcodes: 0 " + result.all_total + " " + result.payer_total);
+      }
+      if (result.raw_charge < 0) {
+        bool shared = false;
+        for (int j = 1; j <= seats; ++j) {
+          const PassengerRow& row = result.rows[std::size_t(j - 1)];
+          shared = shared || (!trim(row.id).empty() && row.code == 'N');
+        }
+        if (shared) report.warning("NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: " + leg_place(header, i));
+      }
+
+      // The header's entry for the leg.
+      const bool payer = result.method == 'A' || result.method == 'R';
+      const float payer_total = payer ? money_value(settings, result.payer_total) : 0.0f;
+      {
+        const std::string before = companion.read(r);
+        std::string after = before;
+        put_single(after, companion::kLegCharges.at(i), payer_total);
+        if (flags.trace) report.line("AUTHORIZER,date,charge: " + date_key + " " + (payer ? trim(result.payer_total) : std::string("0")));
+        store(companion, r, before, after);
+      }
+      // The leg and its companion record.
+      const std::string leg_before = log.read(leg_record);
+      const std::string comp_before = companion.read(leg_record);
+      std::string leg_after = leg_before;
+      std::string comp_after = comp_before;
+      // A leg paid by its authorizer keeps him when it carries nobody.
+      if (!(result.method == 'A' && last_filled == 0)) put_text(leg_after, logsheet::kAuthorizerId, "");
+      for (int I = 1; I <= last_filled; ++I) {
+        const PassengerRow& row = result.rows[std::size_t(I - 1)];
+        if (I == 1 && payer) {
+          put_text(leg_after, logsheet::kAuthorizerId,
+                   result.method == 'A' ? field_text(leg_before, logsheet::kAuthorizerId) : "");
+          put_text(leg_after, logsheet::kAuthorizerMark, "A");
+        }
+        put_single(comp_after, companion::kPassengerCharges.at(I), money_value(settings, row.amount));
+        // The department pointer: set only for a charge to a department
+        // other than the passenger's own.
+        int dept_pointer = 0;
+        const std::string department = trim(row.department);
+        if (!department.empty()) {
+          if (auto own = passengers.find(row.id); own && trim(own->department) != department)
+            dept_pointer = int(departments.find_or_append(row.department));
+        }
+        put_int(comp_after, companion::kDepartmentPointers.at(I), dept_pointer);
+        if (flags.trace) report.line("date,paxnr,paxcodes$: " + date_key + " " + std::to_string(I) + " " + row.amount);
+      }
+      store(companion, leg_record, comp_before, comp_after);
+      store(log, leg_record, leg_before, leg_after);
+    }
+    r += legs + 1;
+  }
+}
+
+}  // namespace virn::logmend

@@ -1,0 +1,152 @@
+// LOGMEND: what one leg costs and how it is spread over its passengers.
+//
+// The leg charge comes from the charge basis (block or flight hours, a
+// distance, or a standard charge by route) and the rate or rate table of the
+// leg's purpose record; with the extra charges it is spread by the charge
+// method: shared by the passengers ("S", "Y") or their departments ("G"),
+// paid by the authorizer ("A") or the first passenger ("R"), or the whole
+// charge for each passenger. A passenger's charge code can replace his share
+// with a SIFL value ("S"), a typed amount ("U"), the route's standard charge
+// ("C") or nothing ("X"). Every sum of money is rounded to what its money
+// text shows (DOLDEC, widths 8 and 10).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/settings.h"
+#include "logmend/sifl.h"
+
+namespace virn::logmend {
+
+inline constexpr int kPassengerRows = 18;
+
+// chgrates.dat and stdcharg.dat as the leg charge reads them: the records
+// before the first whose first byte is 26 or lower.
+class ChargeTables {
+ public:
+  ChargeTables() = default;
+  ChargeTables(const std::vector<std::string>& rate_records, const std::vector<std::string>& standard_records);
+  // The rate of the first record with low <= q <= high and a rate other
+  // than 0; 0 when none.
+  float table_rate(float q) const;
+  // The amount of the first route from `from` to `to` (codes trimmed and
+  // compared as SAMEAPT compares them); nothing when none.
+  std::optional<float> standard_charge(std::string_view from, std::string_view to) const;
+
+ private:
+  struct Rate {
+    float low, high, rate;
+  };
+  struct Route {
+    std::string from, to;
+    float amount;
+  };
+  std::vector<Rate> rates_;
+  std::vector<Route> routes_;
+};
+
+// Where SIFL values come from for the leg being computed: the rates of its
+// logsheet date and the multiples of its aircraft.
+class SiflSource {
+ public:
+  virtual ~SiflSource() = default;
+  virtual float value(float statute_miles, char employee_code) = 0;
+};
+
+inline constexpr float kBasisRefused = -1;   // basis not valid for the method, or nothing found
+inline constexpr float kMethodUnknown = -2;
+
+// Nautical miles to statute miles and to kilometres, whole.
+float statute_miles(float nautical);
+float kilometres(float nautical);
+
+// The leg charge for basis b ("B", "F", "N", "S", "K", "C", or an employee
+// code with method "S"), method letter m ("F" rate x quantity, "S" SIFL,
+// "T"/"R" quantity x table rate, "Z" table rate, "C" standard charge), the
+// quantity (hours, or nautical miles for the distance bases), the leg's
+// airport codes and the rate. A SIFL value converts the distance to statute
+// miles once, whatever the basis.
+float leg_charge(char b, char m, float q, std::string_view from, std::string_view to, float rate,
+                 const ChargeTables& tables, SiflSource& sifl);
+
+// A passenger of the passenger code table as the charges need him.
+struct PassengerFacts {
+  std::string department;  // company name (not stored) + department code, 14
+  char employee_code = ' ';
+};
+class PassengerLookup {
+ public:
+  virtual ~PassengerLookup() = default;
+  // The passenger with the (5-character, blank-padded) ID; nothing when the
+  // table has none.
+  virtual std::optional<PassengerFacts> find(const std::string& id) = 0;
+};
+
+// The department file as the charges use it.
+class DepartmentFile {
+ public:
+  virtual ~DepartmentFile() = default;
+  virtual long count() = 0;
+  // Department n (1..count).
+  virtual std::string read(long n) = 0;
+  // The first record equal to the code, else a new record after the last;
+  // 0 when the code cannot be stored (its first byte would end the data).
+  virtual long find_or_append(const std::string& code) = 0;
+};
+
+// One passenger row of a leg.
+struct PassengerRow {
+  std::string id = std::string(5, ' ');
+  char code = ' ';
+  std::string charged_to = std::string(5, ' ');
+  std::string department = std::string(14, ' ');
+  char employee_code = ' ';
+  std::string amount = std::string(8, ' ');  // 8, or 10 for an amount 8 cannot hold
+};
+
+// What the leg charge depends on besides its records.
+struct LegInputs {
+  std::string date_key;           // the logsheet's
+  bool hobbs = false;             // the header's Hobbs indicator is "H" or "Y"
+  char distance_unit = 'N';       // the company's, for basis "M"
+  int seats = kPassengerRows;     // slots examined, 1..18
+  std::string default_method;     // the aircraft's (1)
+  std::string default_rate;       // the aircraft's (5)
+  bool authorizer_flag = false;   // "AUTH"
+};
+
+struct LegResult {
+  std::array<PassengerRow, kPassengerRows> rows;
+  char method = ' ';
+  std::string authorizer = std::string(5, ' ');
+  float leg_charge = 0;           // L after the refusal of amounts below 1.00
+  float raw_charge = 0;           // the leg charge function's answer
+  int charged = 0;                // "N" rows
+  std::string payer_total = std::string(10, ' ');   // authorizer/requester total (row 0)
+  std::string all_total = std::string(10, ' ');     // all passengers (row 0)
+  bool purpose_changed = false;   // "AUTH" rewrote the purpose blocks
+  bool companion_changed = false; // "AUTH" set the department pointers
+};
+
+// Steps 1-17 of one leg: the leg record, its companion record (department
+// pointers and stored charges; "AUTH" sets its pointers) and its purpose
+// record ("AUTH" rewrites its blocks). The purpose record's method and rate
+// fall back on the aircraft's defaults, its basis on none.
+LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const std::string& leg,
+                      std::string& leg_companion, std::string& purpose, const ChargeTables& tables,
+                      SiflSource& sifl, PassengerLookup& passengers, DepartmentFile& departments);
+
+// Money text helpers: the amount in 8 characters (10 when 8 cannot hold it),
+// in 10, and the value a text shows.
+std::string money8(const SharedSettings& settings, float amount);
+std::string money10(const SharedSettings& settings, float amount);
+float rounded(const SharedSettings& settings, float amount);
+
+// The debug line of a row ("in paxcodes: " + its columns).
+std::string row_line(int j, const PassengerRow& row);
+
+}  // namespace virn::logmend
