@@ -327,7 +327,6 @@ std::vector<DemoFile> demo_files_without_logs(CivilDate) {
   // "PRTCODES." on DOS: the trailing dot is not part of the host name.
   files.push_back({"PRTCODES", printer_codes()});
   for (DemoFile& marker : program_markers()) files.push_back(std::move(marker));
-  for (DemoFile& f : demo_flight_logs(end)) files.push_back(std::move(f));
   return files;
 }
 
