@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -65,15 +68,35 @@ struct Folder {
   }
 };
 
-// The temporary folder of the size being measured, removed on failure too.
+// The temporary folder of the size being measured, removed on failure too,
+// and on Ctrl-C or a kill: the signal ends the wait for the child.
 fs::path g_folder;
 pid_t g_owner = 0;
+volatile std::sig_atomic_t g_stopped = 0;
+
+void on_stop(int) { g_stopped = 1; }
 
 [[noreturn]] void fail(const std::string& why) {
   std::cerr << "logmend_bench: FAILED: " << why << std::endl;
   std::error_code ec;
   if (!g_folder.empty() && getpid() == g_owner) fs::remove_all(g_folder, ec);
   std::exit(1);
+}
+
+// Waits for the child; a stop signal kills it and ends the run.
+void wait_for(pid_t pid, int& status, rusage* usage) {
+  for (;;) {
+    const pid_t got = usage != nullptr ? wait4(pid, &status, 0, usage) : waitpid(pid, &status, 0);
+    if (got == pid) break;
+    if (got < 0 && errno == EINTR && !g_stopped) continue;
+    if (g_stopped) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      fail("stopped");
+    }
+    fail("lost a child");
+  }
+  if (g_stopped) fail("stopped");
 }
 
 std::string read_file(const fs::path& p) {
@@ -141,10 +164,13 @@ std::vector<long long> in_child(const std::function<std::vector<long long>()>& w
   close(fds[1]);
   std::string text;
   char buffer[256];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+    if (n > 0) text.append(buffer, std::size_t(n));
+    else if (errno != EINTR || g_stopped) break;
+  }
   close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  wait_for(pid, status, nullptr);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("see the line above");
   std::vector<long long> values;
   std::istringstream in(text);
@@ -209,7 +235,7 @@ Figures run_child(const Folder& f, const std::vector<std::string>& argv,
   }
   int status = 0;
   rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) fail("lost a child");
+  wait_for(pid, status, &usage);
   Figures r;
   r.seconds = now() - start;
   r.peak_kb = usage.ru_maxrss;
@@ -378,6 +404,11 @@ int main(int argc, char** argv) {
     std::cerr << "logmend_bench: --aircraft and --years must be positive\n";
     return 2;
   }
+  struct sigaction stop {};
+  stop.sa_handler = on_stop;  // no SA_RESTART: the signal ends a wait
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
   if (program.empty()) program = fs::read_symlink("/proc/self/exe").parent_path() / "logmend";
   if (!fs::exists(program)) fail(program.string() + " does not exist");
   const std::string logmend = fs::absolute(program).string();

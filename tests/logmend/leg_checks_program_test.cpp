@@ -162,5 +162,32 @@ TEST(PointerItems, ClearingRebuildingAndTheChargeWalkAfterThem) {
   }
 }
 
+// "Charge All PAX to PAX Departments - Clear ACD Pointers": old pointers go;
+// a passenger charged to his own department points nowhere, one charged to
+// another department at its record (appended when new).
+TEST(PointerItems, DepartmentPointersAreSetAgainOnlyWhereTheyDiffer) {
+  Folder f;
+  f.put();
+  std::string purposes = f.purposes_;
+  purposes.replace(0, purpose::kLength,
+                   test::purpose_record({"900105", "00001", 1, "B", "S", "100", "",
+                                         {{'N', "P1", "SALES"}, {'N', "P2", "OPS"}}}));
+  f.h.write(kPurposes, purposes);
+  std::string companion = f.companion_;
+  std::string leg1 = record_of(companion, companion::kLength, 2);
+  put_int(leg1, companion::kDepartmentPointers.at(1), 3);
+  put_int(leg1, companion::kDepartmentPointers.at(2), 5);
+  companion.replace(companion::kLength, companion::kLength, leg1);
+  f.h.write(kCompanion, companion);
+  f.h.type("F10");
+  f.run("");
+  f.h.type("F9 F4 \"01/01/90\" ENTER \"12/31/90\" ENTER F10 F10");
+  EXPECT_EQ(f.run(""), status::kDone);
+  EXPECT_EQ(field_int(f.comp(2), companion::kDepartmentPointers.at(1)), 0);
+  EXPECT_EQ(field_int(f.comp(2), companion::kDepartmentPointers.at(2)), 2);
+  for (int j = 3; j <= 18; ++j) EXPECT_EQ(field_int(f.comp(2), companion::kDepartmentPointers.at(j)), 0) << j;
+  EXPECT_EQ(f.h.read("N1D.DAT"), pad_right("SALES", 14) + pad_right("OPS", 14));
+}
+
 }  // namespace
 }  // namespace virn::logmend
