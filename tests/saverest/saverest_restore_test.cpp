@@ -294,6 +294,9 @@ TEST_F(RestoreOfABackup, F1InTheErrorWindowFormatsNothingAndEscUnwinds) {
   const auto raw_before = tree(diskette("RAW"));
   run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: RAW ENTER F1\n");
   EXPECT_NE(screen_text().find("Press ANY KEY when READY or ESC to ABORT"), std::string::npos) << screen_text();
+  // The window offers no F1 where F1 formats nothing; its text stays centred.
+  EXPECT_EQ(row_text(13).substr(30, 20), "Disk Not Formatted!!") << screen_text();
+  EXPECT_EQ(screen_text().find("Press F1"), std::string::npos) << screen_text();
   // An unformatted diskette at "Insert Disk# 2": the error window, F1, then ESC.
   const ProgramRun r = run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: RAW ENTER\nF1 ESC\n");
   EXPECT_EQ(r.status, 3) << r.err;
