@@ -208,6 +208,30 @@ TEST_F(SaverestProgram, BackupOnTheCommandLineGoesToBackupOnceThenTheMenu) {
   EXPECT_EQ(column_of(2, "VIRN Backup/Restore Utility"), 26);
 }
 
+// "R" at the main menu and "RESTORE" on the command line lead to the restore's
+// drive question; ESC there comes back to the menu, which "RESTORE" does
+// not leave again.
+TEST_F(SaverestProgram, RAndRestoreOnTheCommandLineGoToTheRestore) {
+  install("SAVEREST.EXE");
+  const std::string question = "Select Drive To Restore From (A,B,C,E,F,G,H) or Press ESC to ABORT";
+  struct Case {
+    const char* keys;
+    std::vector<std::string> args;
+    int row;
+    std::string text;
+  };
+  const Case cases[] = {{"\"R\"", {}, 14, question},
+                        {"\"r\" ESC", {}, 12, "Press 'B' to Backup, 'R' to Restore, or ESC to EXIT"},
+                        {"", {"restore"}, 14, question},
+                        {"ESC", {"restore"}, 12, "Press 'B' to Backup, 'R' to Restore, or ESC to EXIT"},
+                        {"ESC ESC", {"restore"}, 1, "VIRN Backup Exit"}};
+  for (const Case& c : cases) {
+    const ProgramRun r = run(c.keys, c.args);
+    EXPECT_EQ(r.status, c.row == 1 ? 0 : 3) << c.keys << r.err;
+    EXPECT_NE(row_text(c.row).find(c.text), std::string::npos) << c.keys << "\n" << screen_text();
+  }
+}
+
 TEST_F(SaverestProgram, RefusingToEraseAFixedDiskAsksForAnotherDrive) {
   install("SAVEREST.EXE");
   put("PASSEN.DAT", "passenger\r\n");
