@@ -178,8 +178,19 @@ TEST_F(RestoreOfABackup, TheWrongDisketteForTheContinuation) {
   // Another module's diskette.
   make_diskette("OTHER", {{"VIRNDIR.SYS", directory_bytes({entry("SCHED.DAT", 1, ' ', 5, 3)})}, {"SCHED.DAT", "12345"}});
   run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: OTHER ENTER\n");
-  EXPECT_NE(screen_text().find("DISK IS NOT Shared Data...PLEASE INSERT ANOTHER DISK"), std::string::npos)
-      << screen_text();
+  // Centred over columns 16-66: the line at 16, the keys at 22.
+  EXPECT_EQ(row_text(12).substr(15, 52), "DISK IS NOT Shared Data...PLEASE INSERT ANOTHER DISK") << screen_text();
+  EXPECT_EQ(row_text(13).substr(21, 40), "Press ANY KEY when READY or ESC to ABORT") << screen_text();
+  // Closed, it leaves nothing of the line beyond the window: the restore
+  // then ends on the screen it has without the detour.
+  run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: 2 ENTER\n");
+  const std::string direct = screen_text();
+  ASSERT_NE(direct.find("Files Have Been Restored"), std::string::npos) << direct;
+  fs::remove(data() / "CREW.DAT");
+  run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: OTHER ENTER\nDISK A: 2 ENTER\n");
+  EXPECT_EQ(screen_text(), direct);
+  EXPECT_EQ(test::read_file(data() / "CREW.DAT"), files["CREW.DAT"]);
+  fs::remove(data() / "CREW.DAT");
   // Diskette 2 of another set of the same module: record 4 is no
   // continuation of this file.
   DirectoryEntry c = entry("CREW.DAT", 2, 'E', 1500000, 1);
