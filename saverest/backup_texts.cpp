@@ -10,8 +10,10 @@ std::string error_window_text(const DriveError& error) {
     case 68: return "Disk Drive Not Available !!";
     case 61: return "Disk Full, Insert New Disk and Press F1";
     // 72 is the platform's unformatted diskette.
+    // Where F1 formats nothing (a restore reads its diskettes and never
+    // formats them) the window does not offer it.
     case 57:
-    case 72: return "Disk Not Formatted!!  Press F1 to FORMAT";
+    case 72: return error.format_allowed ? "Disk Not Formatted!!  Press F1 to FORMAT" : "Disk Not Formatted!!";
     default: return "Check Disk Drive " + std::string(1, error.drive) + " !! " + str_int(error.runtime);
   }
 }

@@ -55,9 +55,14 @@ class RestoreScreens : public RestoreUi {
   bool diskette_window(const std::string& line) override {
     BEEP(rt_);
     const uint8_t attr = colour(rt_, Colour::Message);
-    DRAWBOX(rt_, 4, 1, attr, 11, 15, 14, 64, 1, 0, 0, "");
-    PRINTAT(rt_, 12, centred_column(int(line.size()), 48, 16), attr, line);
-    PRINTAT(rt_, 13, centred_column(int(kWindowKeys.size()), 48, 16), attr, kWindowKeys);
+    // The other module's window centres over columns 16-66, the disk number's
+    // over 16-63. The other module's line is longer than the window with any
+    // label, so the whole rows are saved: closing leaves nothing of it.
+    const int width = line.rfind("DISK IS NOT ", 0) == 0 ? 51 : 48;
+    WINSAVE(rt_, 11, 1, 14, 80);
+    DRAWBOX(rt_, 3, 1, attr, 11, 15, 14, 64, 1, 0, 0, "");
+    PRINTAT(rt_, 12, std::max(1, centred_column(int(line.size()), width, 16)), attr, line.substr(0, 80));
+    PRINTAT(rt_, 13, centred_column(int(kWindowKeys.size()), width, 16), attr, kWindowKeys);
     const int code = key_of(rt_);
     WINREST(rt_);
     return code != keycode::kEsc;

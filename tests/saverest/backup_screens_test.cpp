@@ -106,6 +106,8 @@ TEST_F(Screens, ErrorWindowAndItsKeys) {
   }
   EXPECT_EQ(error_window_text({53, 'B', false}), "Check Disk Drive B !!  53");
   EXPECT_EQ(error_window_text({72, 'A', true}), "Disk Not Formatted!!  Press F1 to FORMAT");
+  EXPECT_EQ(error_window_text({72, 'A', false}), "Disk Not Formatted!!");
+  EXPECT_EQ(error_window_text({57, 'A', false}), "Disk Not Formatted!!");
 }
 
 TEST_F(Screens, EraseQuestionOnRow25) {

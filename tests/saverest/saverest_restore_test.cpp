@@ -16,6 +16,7 @@
 #include "saverest/directory_file.h"
 #include "support/harness.h"
 #include "support/program_run.h"
+#include "saverest_run_fixture.h"
 
 namespace virn::saverest {
 namespace {
@@ -23,63 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::ProgramRun;
 
-constexpr time_t kStamp = 1709649000;  // 2024-03-05 14:30 UTC
-constexpr uint16_t kDate = ((2024 - 1980) << 9) | (3 << 5) | 5;
-constexpr uint16_t kClock = (14 << 11) | (30 << 5);
+using namespace test_fixture;
 
-std::string noise(std::size_t n, unsigned seed) {
-  std::string s(n, '\0');
-  uint32_t x = seed * 2654435761u + 7;
-  for (auto& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = char(x);
-  }
-  return s;
-}
-
-// Everything under a folder, path -> bytes.
-std::map<std::string, std::string> tree(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = test::read_file(e.path());
-  return out;
-}
-
-class Restore : public ::testing::Test {
+class Restore : public SaverestRun {
  protected:
-  void SetUp() override {
-    fs::create_directories(data());
-    fs::create_directories(dir / "progs");
-    fs::create_directories(dir / "state");
-  }
-  fs::path data() const { return dir / "data"; }
-
-  std::map<std::string, std::string> env() const {
-    return {{"VIRN_DISPLAY", "headless"},          {"VIRN_KEYS", (dir / "keys.txt").string()},
-            {"VIRN_DRIVE_C", data().string()},      {"VIRN_DISKETTES", (dir / "shelf").string()},
-            {"VIRN_PROGRAMS", (dir / "progs").string()}, {"VIRN_SCREEN_DUMP", (dir / "screen.txt").string()},
-            {"VIRN_TODAY", "2026-12-23"},           {"VIRN_NOW", "10:00"},
-            {"TZ", "UTC"},                          {"PATH", "/usr/bin:/bin"},
-            {"XDG_STATE_HOME", (dir / "state").string()}, {"HOME", dir.path().string()},
-            {"VIRN_LPT1", (dir / "lpt1.prn").string()}};
-  }
-  ProgramRun run(const std::string& keys) {
-    dir.write("keys.txt", keys);
-    fs::remove(dir / "screen.txt");
-    return test::run_piped(test::program_path("saverest"), env(), {}, data());
-  }
-  ProgramRun disk(const std::vector<std::string>& args) {
-    return test::run_piped(test::program_path("virn-disk"), env(), args, dir.path());
-  }
-  fs::path diskette(const std::string& name) {
-    ProgramRun r = disk({"where", name});
-    EXPECT_EQ(r.status, 0) << r.err;
-    while (!r.out.empty() && (r.out.back() == '\n' || r.out.back() == '\r')) r.out.pop_back();
-    return r.out;
-  }
   // A blank shelf diskette of the type, with the files given in \VVIRN.
   void make_diskette(const std::string& name, const std::map<std::string, std::string>& files,
                      const std::string& type = "1.44M") {
@@ -89,55 +37,12 @@ class Restore : public ::testing::Test {
     fs::create_directories(folder);
     for (const auto& [file, bytes] : files) test::write_file(folder / file, bytes);
   }
-  void put(const std::string& name, const std::string& bytes) {
-    fs::create_directories((data() / name).parent_path());
-    test::write_file(data() / name, bytes);
-    struct utimbuf t{kStamp, kStamp};
-    ::utime((data() / name).c_str(), &t);
-  }
-  std::string row_text(int r) const {
-    const std::string dump = test::read_file(dir / "screen.txt");
-    std::size_t at = 0;
-    for (int i = 1; i < r; ++i) at = dump.find('\n', at) + 1;
-    std::string out;
-    const std::string line = dump.substr(at, dump.find('\n', at) - at);
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(line[i]);
-      if (c < 0x80) out.push_back(char(c));
-      else if ((c & 0xC0) != 0x80) out.push_back('#');
-    }
-    return out;
-  }
-  std::string screen_text() const {
-    std::string all;
-    for (int r = 1; r <= 25; ++r) all += row_text(r) + "\n";
-    return all;
-  }
   static std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     while (!s.empty() && s.front() == ' ') s.erase(0, 1);
     return s;
   }
 
-  static DirectoryEntry entry(const std::string& name, int disk, char portion, int64_t size, int module,
-                              const std::string& path = "", bool packed = false) {
-    DirectoryEntry e;
-    e.file_name = name;
-    e.set_source_stamp(kDate, kClock);
-    e.set_backup_stamp(kDate, kClock);
-    e.disk = disk;
-    e.portion = portion;
-    e.size = size;
-    e.module = module;
-    e.path_name = path;
-    e.packed = packed;
-    return e;
-  }
-  static std::string directory(const std::vector<DirectoryEntry>& entries) {
-    std::string out = heading_record(1) + heading_record(2) + heading_record(3);
-    for (const DirectoryEntry& e : entries) out += entry_record(e).value();
-    return out;
-  }
   // A record as entry_record would refuse to write it: fields put raw.
   static std::string raw_record(const std::string& name, const std::string& path, int64_t size) {
     std::string r = entry_record(entry("X", 1, ' ', size, 1)).value();
@@ -148,10 +53,6 @@ class Restore : public ::testing::Test {
     r.replace(60, 15, p);
     return r;
   }
-
-  void install(const std::string& program) { put(program, "marker, never run\r\n"); }
-
-  test::TempDir dir;
 };
 
 // Module 1 (Shared Data) backed up over two blank diskettes.
@@ -163,8 +64,8 @@ class RestoreOfABackup : public Restore {
   void SetUp() override {
     Restore::SetUp();
     install("SAVEREST.EXE");
-    files = {{"AIRPORTS.DAT", noise(1000, 1)}, {"PASSEN.DAT", noise(2000, 2)},
-             {"CREW.DAT", noise(1500000, 3)},  {"MAKMOD.DAT", noise(3000, 4)}};
+    files = {{"AIRPORTS.DAT", bytes_of(1000, 1)}, {"PASSEN.DAT", bytes_of(2000, 2)},
+             {"CREW.DAT", bytes_of(1500000, 3)},  {"MAKMOD.DAT", bytes_of(3000, 4)}};
     for (const auto& [name, bytes] : files) put(name, bytes);
     const ProgramRun r = run(kBackupTwo);
     ASSERT_EQ(r.status, 0) << r.err << screen_text();
@@ -264,7 +165,9 @@ TEST_F(RestoreOfABackup, EscAtTheSecondDisketteLeavesTheOldFileAndNoWorkFile) {
     EXPECT_EQ(test::read_file(data() / "CREW.DAT"), old);
     const auto all = tree(data());
     for (const auto& [path, bytes] : all) EXPECT_EQ(path.find(".virnwork"), std::string::npos) << path;
-    if (!end.empty()) EXPECT_EQ(trimmed(row_text(24)), "Restore INCOMPLETE: 1 File(s) NOT Restored") << screen_text();
+    if (!end.empty()) {
+      EXPECT_EQ(trimmed(row_text(24)), "Restore INCOMPLETE: 1 File(s) NOT Restored") << screen_text();
+    }
   }
 }
 
@@ -273,15 +176,26 @@ TEST_F(RestoreOfABackup, TheWrongDisketteForTheContinuation) {
   run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nENTER\n");
   EXPECT_NE(screen_text().find("Insert Disk# 2 of Shared Data"), std::string::npos) << screen_text();
   // Another module's diskette.
-  make_diskette("OTHER", {{"VIRNDIR.SYS", directory({entry("SCHED.DAT", 1, ' ', 5, 3)})}, {"SCHED.DAT", "12345"}});
+  make_diskette("OTHER", {{"VIRNDIR.SYS", directory_bytes({entry("SCHED.DAT", 1, ' ', 5, 3)})}, {"SCHED.DAT", "12345"}});
   run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: OTHER ENTER\n");
-  EXPECT_NE(screen_text().find("DISK IS NOT Shared Data...PLEASE INSERT ANOTHER DISK"), std::string::npos)
-      << screen_text();
+  // Centred over columns 16-66: the line at 16, the keys at 22.
+  EXPECT_EQ(row_text(12).substr(15, 52), "DISK IS NOT Shared Data...PLEASE INSERT ANOTHER DISK") << screen_text();
+  EXPECT_EQ(row_text(13).substr(21, 40), "Press ANY KEY when READY or ESC to ABORT") << screen_text();
+  // Closed, it leaves nothing of the line beyond the window: the restore
+  // then ends on the screen it has without the detour.
+  run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: 2 ENTER\n");
+  const std::string direct = screen_text();
+  ASSERT_NE(direct.find("Files Have Been Restored"), std::string::npos) << direct;
+  fs::remove(data() / "CREW.DAT");
+  run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: OTHER ENTER\nDISK A: 2 ENTER\n");
+  EXPECT_EQ(screen_text(), direct);
+  EXPECT_EQ(test::read_file(data() / "CREW.DAT"), files["CREW.DAT"]);
+  fs::remove(data() / "CREW.DAT");
   // Diskette 2 of another set of the same module: record 4 is no
   // continuation of this file.
   DirectoryEntry c = entry("CREW.DAT", 2, 'E', 1500000, 1);
   c.source_time = "09:15";
-  make_diskette("SET2", {{"VIRNDIR.SYS", directory({c})}, {"CREW.DAT", "other set"}});
+  make_diskette("SET2", {{"VIRNDIR.SYS", directory_bytes({c})}, {"CREW.DAT", "other set"}});
   const ProgramRun r = run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: SET2 ENTER\nESC\n");
   EXPECT_NE(screen_text().find("Restore INCOMPLETE: 1 File(s) NOT Restored"), std::string::npos) << screen_text();
   EXPECT_FALSE(fs::exists(data() / "CREW.DAT"));
@@ -294,6 +208,9 @@ TEST_F(RestoreOfABackup, F1InTheErrorWindowFormatsNothingAndEscUnwinds) {
   const auto raw_before = tree(diskette("RAW"));
   run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: RAW ENTER F1\n");
   EXPECT_NE(screen_text().find("Press ANY KEY when READY or ESC to ABORT"), std::string::npos) << screen_text();
+  // The window offers no F1 where F1 formats nothing; its text stays centred.
+  EXPECT_EQ(row_text(13).substr(30, 20), "Disk Not Formatted!!") << screen_text();
+  EXPECT_EQ(screen_text().find("Press F1"), std::string::npos) << screen_text();
   // An unformatted diskette at "Insert Disk# 2": the error window, F1, then ESC.
   const ProgramRun r = run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: RAW ENTER\nF1 ESC\n");
   EXPECT_EQ(r.status, 3) << r.err;
@@ -308,7 +225,7 @@ TEST_F(RestoreOfABackup, F1InTheErrorWindowFormatsNothingAndEscUnwinds) {
 TEST_F(Restore, APackedFileWithoutTheUnpackerIsNotRestored) {
   install("SAVEREST.EXE");
   put("PACKED.DAT", "old");
-  make_diskette("P", {{"VIRNDIR.SYS", directory({entry("PACKED.DAT", 1, ' ', 5000, 1, "", true)})},
+  make_diskette("P", {{"VIRNDIR.SYS", directory_bytes({entry("PACKED.DAT", 1, ' ', 5000, 1, "", true)})},
                       {"PACKED.DAT", "packed bytes"}});
   run("\"R\" \"A\"\nDISK A: P ENTER F1 \"Y\"\nENTER\n");
   EXPECT_EQ(trimmed(row_text(24)), "Restore INCOMPLETE: 1 File(s) NOT Restored") << screen_text();
@@ -319,7 +236,7 @@ TEST_F(Restore, APackedMaintenanceSetComesBackIntoItsTextFolder) {
   install("MAINTMNU.EXE");
   put("PKARC.COM", "marker");
   put("PKXARC.COM", "marker");
-  const std::string engine = std::string(20000, 'e') + noise(100, 5), note = std::string(30000, 'n');
+  const std::string engine = std::string(20000, 'e') + bytes_of(100, 5), note = std::string(30000, 'n');
   put("ENGINE.MDF", engine);
   put("MTXTFILE/NOTE1.TXT", note);
   dir.write("keys.txt", "\"B\" DOWN DOWN DOWN DOWN DOWN DOWN ENTER \"A\"\nDISK A: NEXT ENTER\nENTER ENTER ESC ESC\n");
@@ -344,11 +261,11 @@ TEST_F(Restore, APackedMaintenanceSetComesBackIntoItsTextFolder) {
 
 TEST_F(Restore, AFileOverThreeDisketteIsJoinedAndDiskTwoAloneAsksForDiskOne) {
   install("SAVEREST.EXE");
-  const std::string a = noise(700, 1), b = noise(900, 2), c = noise(300, 3);
+  const std::string a = bytes_of(700, 1), b = bytes_of(900, 2), c = bytes_of(300, 3);
   const int64_t size = 1900;
-  make_diskette("S1", {{"VIRNDIR.SYS", directory({entry("BIG.DAT", 1, 'B', size, 1)})}, {"BIG.DAT", a}});
-  make_diskette("S2", {{"VIRNDIR.SYS", directory({entry("BIG.DAT", 2, 'C', size, 1)})}, {"BIG.DAT", b}});
-  make_diskette("S3", {{"VIRNDIR.SYS", directory({entry("BIG.DAT", 3, 'E', size, 1), entry("AFTER.DAT", 3, ' ', 5, 1)})},
+  make_diskette("S1", {{"VIRNDIR.SYS", directory_bytes({entry("BIG.DAT", 1, 'B', size, 1)})}, {"BIG.DAT", a}});
+  make_diskette("S2", {{"VIRNDIR.SYS", directory_bytes({entry("BIG.DAT", 2, 'C', size, 1)})}, {"BIG.DAT", b}});
+  make_diskette("S3", {{"VIRNDIR.SYS", directory_bytes({entry("BIG.DAT", 3, 'E', size, 1), entry("AFTER.DAT", 3, ' ', 5, 1)})},
                        {"BIG.DAT", c}, {"AFTER.DAT", "after"}});
   // Starting with diskette 2: the intermediate-portion window asks for 1.
   run("\"R\" \"A\"\nDISK A: S2 ENTER\n");
@@ -368,7 +285,7 @@ TEST_F(Restore, AFileOverThreeDisketteIsJoinedAndDiskTwoAloneAsksForDiskOne) {
 
 TEST_F(Restore, AnOldFormatDisketteRestoresEverythingWithoutTheList) {
   install("SAVEREST.EXE");
-  std::string dir_bytes = directory({entry("ONE.DAT", 1, ' ', 3, 1), entry("TWO.DAT", 1, ' ', 4, 1)});
+  std::string dir_bytes = directory_bytes({entry("ONE.DAT", 1, ' ', 3, 1), entry("TWO.DAT", 1, ' ', 4, 1)});
   dir_bytes.replace(160, 15, std::string(15, ' '));
   make_diskette("OLD", {{"VIRNDIR.SYS", dir_bytes}, {"ONE.DAT", "one"}, {"TWO.DAT", "twoo"}});
   run("\"R\" \"A\"\nDISK A: OLD ENTER\n");
