@@ -5,6 +5,7 @@
 
 #include "core/numtext.h"
 #include "logmend/date_keys.h"
+#include "logmend/file_numbers.h"
 #include "screen/screen.h"
 #include "startup/opener.h"
 #include "startup/prtcodes.h"
@@ -18,10 +19,6 @@ namespace virn::logmend {
 
 namespace {
 
-constexpr int kLogsheetFile = 2;
-constexpr int kCompanionFile = 3;
-constexpr int kPurposeFile = 5;
-constexpr int kPrinterCodesFile = 8;
 // The report's lines are far shorter than the printer's 132 columns: none
 // is ever broken.
 constexpr int kPrinterWidth = 132;
