@@ -409,6 +409,20 @@ TEST_F(ChargeWalk, AnInteractiveRunShowsTheTripAndWarnsOnRow24) {
   h.files->close_all();
   EXPECT_EQ(h.row(18).substr(39, 25), "WORKING ON TRIP: 01/05/90");
   EXPECT_EQ(trim(h.row(24)), "NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: 01/05/90/00001/1");
+  // The pass over, the warning stays until a key is pressed: the next
+  // screen would cover it unread.
+  std::string row24, row25;
+  h.keys.on_wait = [&](int) {
+    row24 = trim(h.row(24));
+    row25 = trim(h.row(25));
+  };
+  h.type("ENTER");
+  console.hold_warnings();
+  EXPECT_EQ(h.keys.waits, 1);
+  EXPECT_EQ(row24, "NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: 01/05/90/00001/1");
+  EXPECT_EQ(row25, "1 WARNING (THE LAST ON LINE 24) - PRESS ANY KEY");
+  console.hold_warnings();
+  EXPECT_EQ(h.keys.waits, 1) << "no warning since: no wait";
 }
 
 TEST_F(ChargeWalk, DebugLinesAndTheRange) {
