@@ -5,10 +5,12 @@
 
 #include "core/numtext.h"
 #include "logmend/date_keys.h"
+#include "logmend/file_numbers.h"
 #include "logmend/leg_charge.h"
 #include "logmend/leg_checks.h"
 #include "logmend/logsheet_walk.h"
 #include "logmend/packed.h"
+#include "logmend/pointer_operations.h"
 #include "screen/screen.h"
 #include "startup/opener.h"
 #include "tables/code_tables.h"
@@ -20,12 +22,6 @@ namespace virn::logmend {
 
 namespace {
 
-// File numbers of the walk (the program keeps 1, 7, 10, 32 and 99 open).
-constexpr int kLogFile = 41;
-constexpr int kCompanionFile = 42;
-constexpr int kDepartmentFile = 43;
-constexpr int kPurposeFile = 44;
-constexpr int kTableFile = 45;
 
 // Passenger offsets in the passenger code table's records.
 constexpr Field kPassengerDepartment{32, 14};
@@ -33,15 +29,15 @@ constexpr Field kPassengerEmployeeCode{46, 1};
 
 std::vector<std::string> table_records(Runtime& rt, std::string_view name, int length) {
   std::string file(name);
-  OPENER(rt, "R", kTableFile, file, length, opener_option::kShared);
+  OPENER(rt, "R", kChargeTableFile, file, length, opener_option::kShared);
   std::vector<std::string> records;
-  const long count = long(rt.files->lof(kTableFile) / uint32_t(length));
+  const long count = long(rt.files->lof(kChargeTableFile) / uint32_t(length));
   for (long n = 1; n <= count; ++n) {
-    rt.files->get(kTableFile, n);
-    records.push_back(rt.files->buffer(kTableFile));
+    rt.files->get(kChargeTableFile, n);
+    records.push_back(rt.files->buffer(kChargeTableFile));
     if (ends_table(records.back())) break;
   }
-  rt.files->close(kTableFile);
+  rt.files->close(kChargeTableFile);
   return records;
 }
 
@@ -90,7 +86,7 @@ class TablePassengers : public PassengerLookup {
 
 class Departments : public DepartmentFile {
  public:
-  explicit Departments(Runtime& rt) : records_(rt, kDepartmentFile, department::kLength) {
+  explicit Departments(Runtime& rt) : records_(rt, kChargeDepartmentFile, department::kLength) {
     const long n = records_.count();
     for (long k = 1; k <= n; ++k) codes_.push_back(records_.read(k));
   }
@@ -195,15 +191,9 @@ void store(Records& file, long n, const std::string& before, const std::string& 
   if (before != after) file.write(n, after);
 }
 
-std::string leg_place(const std::string& header, int leg) {
-  return field_text(header, logsheet::kDate) + "/" + trim(field_text(header, logsheet::kNumber)) + "/" +
-         std::to_string(leg);
-}
-
-bool names_leg(const std::string& purpose, const std::string& header, int leg) {
-  return key_equal(read_key(field_text(purpose, purpose::kDateKey)), read_key(field_text(header, logsheet::kDateKey))) &&
-         trim(field_text(purpose, purpose::kLogsheetNumber)) == trim(field_text(header, logsheet::kNumber)) &&
-         long(val(field_text(purpose, purpose::kLegNumber))) == leg;
+// A purpose record names its leg as the pointer rebuild reads it.
+bool names_leg(std::string_view purpose, std::string_view header, int leg) {
+  return names_logsheet(purpose, header) && purpose_leg_number(purpose) == leg;
 }
 
 }  // namespace
@@ -223,20 +213,20 @@ void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& fl
 
   std::string names[4] = {aircraft.files.logsheet, aircraft.files.companion, aircraft.files.department,
                           aircraft.files.purpose};
-  OPENER(rt, "R", kLogFile, names[0], logsheet::kLength, opener_option::kPlain);
-  OPENER(rt, "R", kCompanionFile, names[1], companion::kLength, opener_option::kPlain);
-  OPENER(rt, "R", kDepartmentFile, names[2], department::kLength, opener_option::kPlain);
-  OPENER(rt, "R", kPurposeFile, names[3], purpose::kLength, opener_option::kPlain);
+  OPENER(rt, "R", kChargeLogFile, names[0], logsheet::kLength, opener_option::kPlain);
+  OPENER(rt, "R", kChargeCompanionFile, names[1], companion::kLength, opener_option::kPlain);
+  OPENER(rt, "R", kChargeDepartmentFile, names[2], department::kLength, opener_option::kPlain);
+  OPENER(rt, "R", kChargePurposeFile, names[3], purpose::kLength, opener_option::kPlain);
   struct CloseAll {
     Runtime& rt;
     ~CloseAll() {
-      for (int n : {kLogFile, kCompanionFile, kDepartmentFile, kPurposeFile}) rt.files->close(n);
+      for (int n : {kChargeLogFile, kChargeCompanionFile, kChargeDepartmentFile, kChargePurposeFile}) rt.files->close(n);
     }
   } close_all{rt};
 
-  BlockRecords log(rt, kLogFile, logsheet::kLength);
-  BlockRecords companion(rt, kCompanionFile, companion::kLength);
-  BlockRecords purposes(rt, kPurposeFile, purpose::kLength);
+  BlockRecords log(rt, kChargeLogFile, logsheet::kLength);
+  BlockRecords companion(rt, kChargeCompanionFile, companion::kLength);
+  BlockRecords purposes(rt, kChargePurposeFile, purpose::kLength);
   Departments departments(rt);
   TablePassengers passengers(rt, aircraft.passenger_file);
   WalkSifl sifl(sifl_table, weights, aircraft.registration, report);
@@ -248,7 +238,7 @@ void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& fl
   if (range.empty()) return;
 
   // Physical records of the purpose file: a pointer past them names none.
-  const long purpose_records = long(rt.files->lof(kPurposeFile) / purpose::kLength);
+  const long purpose_records = long(rt.files->lof(kChargePurposeFile) / purpose::kLength);
   const int seats = (aircraft.seats >= 1 && aircraft.seats <= kPassengerRows) ? aircraft.seats : kPassengerRows;
   LegInputs in;
   in.distance_unit = aircraft.company.distance_unit;
@@ -258,15 +248,7 @@ void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& fl
   in.authorizer_flag = flags.authorizer;
   const SharedSettings& settings = rt.settings;
 
-  const long count = log.count();
-  long r = range.start;
-  while (r <= range.end && r <= count) {
-    std::string header = log.read(r);
-    const int legs = (has_a_slash(header) && leg_count(header) >= 1) ? legs_present(log, r, count) : 0;
-    if (legs == 0) {
-      ++r;
-      continue;
-    }
+  for_each_logsheet(log, range, [&](long r, std::string& header, int legs) {
     // Step 1: the header's options.
     {
       const std::string before = header;
@@ -306,7 +288,7 @@ void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& fl
 
       std::string purpose = purposes.read(pointer);
       if (!names_leg(purpose, header, i)) {
-        report.warning("PURPOSE RECORD MISMATCH AT LOGSHEET DATE/LOGNUM//LEG: " + leg_place(header, i));
+        report.warning("PURPOSE RECORD MISMATCH AT LOGSHEET DATE/LOGNUM//LEG: " + leg_position(header, i));
         continue;
       }
       if (flags.charge_rates) {
@@ -331,7 +313,7 @@ void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& fl
           const PassengerRow& row = result.rows[std::size_t(j - 1)];
           shared = shared || (!trim(row.id).empty() && row.code == 'N');
         }
-        if (shared) report.warning("NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: " + leg_place(header, i));
+        if (shared) report.warning("NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: " + leg_position(header, i));
       }
 
       // The header's entry for the leg.
@@ -373,8 +355,7 @@ void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& fl
       store(companion, leg_record, comp_before, comp_after);
       store(log, leg_record, leg_before, leg_after);
     }
-    r += legs + 1;
-  }
+  });
 }
 
 }  // namespace virn::logmend

@@ -75,15 +75,7 @@ bool pointer_walk(Runtime& rt, int logsheet_file, int companion_file, std::strin
   NumberedRecords companion(rt, companion_file, companion::kLength);
   const RecordRange range = record_range(log, start_key, end_key);
   if (range.empty()) return false;
-  const long count = log.count();
-  long r = range.start;
-  while (r <= range.end && r <= count) {
-    std::string header = log.read(r);
-    const int legs = (has_a_slash(header) && leg_count(header) >= 1) ? legs_present(log, r, count) : 0;
-    if (legs == 0) {
-      ++r;
-      continue;
-    }
+  for_each_logsheet(log, range, [&](long r, std::string& header, int legs) {
     std::string header_companion = companion.read(r);
     bool header_changed = false;
     for (int u = 1; u <= legs; ++u) {
@@ -101,8 +93,7 @@ bool pointer_walk(Runtime& rt, int logsheet_file, int companion_file, std::strin
       log.write(r, header);
       companion.write(r, header_companion);
     }
-    r += legs + 1;
-  }
+  });
   return true;
 }
 

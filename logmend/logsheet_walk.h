@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/runtime.h"
+#include "logmend/formats.h"
 
 namespace virn::logmend {
 
@@ -58,6 +59,26 @@ RecordRange record_range(RecordSource& log, std::string_view start_key, std::str
 // of the data): its leg count, or fewer when a leg position holds a header
 // or an end marker or lies past the count.
 int legs_present(RecordSource& log, long header, long count);
+
+// Visits the logsheets of the range in record order: for a header (a slash
+// and a leg count of 1 or more) with legs present after it,
+// visit(r, header, legs), then the walk moves on past those legs; any other
+// record is stepped over.
+template <class Visit>
+void for_each_logsheet(RecordSource& log, const RecordRange& range, Visit&& visit) {
+  const long count = log.count();
+  long r = range.start;
+  while (r <= range.end && r <= count) {
+    std::string header = log.read(r);
+    const int legs = (has_a_slash(header) && leg_count(header) >= 1) ? legs_present(log, r, count) : 0;
+    if (legs == 0) {
+      ++r;
+      continue;
+    }
+    visit(r, header, legs);
+    r += legs + 1;
+  }
+}
 
 // What pointer mode does with each leg of a logsheet (the block time and
 // pointer operations supply it).

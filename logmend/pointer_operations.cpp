@@ -5,6 +5,7 @@
 
 #include "core/numtext.h"
 #include "logmend/date_keys.h"
+#include "logmend/file_numbers.h"
 #include "screen/screen.h"
 #include "startup/opener.h"
 #include "startup/prtcodes.h"
@@ -18,10 +19,6 @@ namespace virn::logmend {
 
 namespace {
 
-constexpr int kLogsheetFile = 2;
-constexpr int kCompanionFile = 3;
-constexpr int kPurposeFile = 5;
-constexpr int kPrinterCodesFile = 8;
 // The report's lines are far shorter than the printer's 132 columns: none
 // is ever broken.
 constexpr int kPrinterWidth = 132;
@@ -212,11 +209,14 @@ void rebuild_purpose_pointers(Runtime& rt, const AircraftFiles& files, Report& r
     NumberedRecords log(rt, kLogsheetFile, logsheet::kLength);
     NumberedRecords purposes(rt, kPurposeFile, purpose::kLength);
     const std::vector<long> targets = purpose_targets(log, purposes);
+    // A cut-short last purpose record is one the charge walk never reads
+    // (nor writes, which would grow the file): it is not linked either.
+    const long whole = long(rt.files->lof(kPurposeFile) / purpose::kLength);
     for (std::size_t i = 0; i < targets.size(); ++i) {
       const long k = long(i) + 1;
       row24(rt, "Recreating Purpose File Pointers" + str_int(k));
       // A pointer holds record numbers up to 32767.
-      if (targets[i] == 0 || k > 32767) continue;
+      if (targets[i] == 0 || k > 32767 || k > whole) continue;
       std::string leg = log.read(targets[i]);
       if (!no_purpose_pointer(field_int(leg, logsheet::kPurposePointer))) continue;
       put_int(leg, logsheet::kPurposePointer, static_cast<int>(k));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "logmend/file_numbers.h"
 #include "logmend/formats.h"
 #include "logmend/logsheet_walk.h"
 #include "logmend/run_state.h"
@@ -34,8 +35,7 @@ int purpose_leg_number(std::string_view purpose_record);
 
 // --- the block-time report --------------------------------------------------------
 
-// The printer of the block-time report, open for one pass of the operation.
-inline constexpr int kBlockPrinterFile = 6;
+// The block-time report (its printer is open for one pass of the operation).
 inline constexpr std::string_view kBlockHeading = "Checking Block Times";
 inline constexpr std::string_view kNoBlockTime = "NO BLOCK TIME ENTERED AT LOGSHEET DATE/LOGNUM//LEG: ";
 

@@ -315,6 +315,7 @@ void Logmend::run_operation(RunFlags flags) {
     }
     const bool go_on = process_work_list(flags, period, report);
     end_block_report(rt_);
+    console.hold_warnings();
     if (!go_on) {
       rt_.display.clear();
       return;

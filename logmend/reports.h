@@ -11,16 +11,22 @@
 namespace virn::logmend {
 
 // A line is console output (shown at the bounded rate during long work), a
-// failure a message on row 25 with a beep that stays until a key is pressed.
+// failure a message on row 25 with a beep that stays until a key is pressed,
+// a warning row 24 while the walk goes on.
 class ConsoleReport : public Report {
  public:
   explicit ConsoleReport(Runtime& rt) : rt_(rt) {}
   void line(std::string_view text) override;
   void failure(std::string_view text) override;
   void warning(std::string_view text) override;
+  // After a pass: when it warned, the last warning stays on row 24 and row 25
+  // says how many there were until a key is pressed, since the next screen
+  // would cover them before anyone read them. Counts from 0 again.
+  void hold_warnings();
 
  private:
   Runtime& rt_;
+  long warnings_ = 0;
 };
 
 // Every line whole and flushed as it is written, so a log that cron keeps

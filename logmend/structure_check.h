@@ -13,14 +13,11 @@
 #include <string_view>
 
 #include "core/runtime.h"
+#include "logmend/file_numbers.h"
 #include "logmend/formats.h"
 #include "logmend/run_state.h"
 
 namespace virn::logmend {
-
-// The file numbers the check opens the aircraft's files under.
-inline constexpr int kLogsheetFile = 2;
-inline constexpr int kCompanionFile = 3;
 
 // A removed record in the rejects file: the logsheet record, then its
 // companion record.

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_folder.h"
+#include "flight_log_fuzz.h"
 #include "core/runtime.h"
 #include "logmend/charge_walk.h"
 #include "logmend/formats.h"
@@ -42,27 +42,11 @@ virn::fuzz::FuzzFolder& folder() {
   return f;
 }
 
-struct Quiet : Report {
-  void line(std::string_view) override {}
-  void failure(std::string_view) override {}
-};
+using Quiet = virn::fuzz::QuietReport;
 
-std::string host_file(const std::string& name) {
-  const std::filesystem::path p = folder().path + "/" + name;
-  if (!std::filesystem::exists(p)) return {};
-  std::string bytes(std::filesystem::file_size(p), '\0');
-  FILE* f = std::fopen(p.c_str(), "rb");
-  if (f == nullptr) return {};
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  bytes.resize(got);
-  return bytes;
-}
+std::string host_file(const std::string& name) { return virn::fuzz::folder_file(folder(), name); }
 
 size_t whole(size_t bytes, size_t length) { return (bytes + length - 1) / length * length; }
-
-const char* const kNames[] = {"N1.DAT",   "N1X.DAT",      "N1D.DAT",      "N1.PUR",   "chgrates.dat",
-                              "stdcharg.dat", "SIFL.DAT", "ACWEIGHT.SYS", "PASSEN.DAT"};
 
 }  // namespace
 
@@ -70,27 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 19) return 0;
   auto& f = folder();
   f.empty();
-  size_t at = 19;
-  for (int i = 0; i < 9; ++i) {
-    const size_t want = size_t(data[1 + 2 * i] | (data[2 + 2 * i] << 8));
-    const size_t n = std::min(want, size - at);
-    f.write(kNames[i], data + at, n);
-    at += n;
-  }
+  virn::fuzz::write_input_files(f, data, size,
+                                {"N1.DAT", "N1X.DAT", "N1D.DAT", "N1.PUR", "chgrates.dat", "stdcharg.dat", "SIFL.DAT",
+                                 "ACWEIGHT.SYS", "PASSEN.DAT"});
   const std::string old_log = host_file("N1.DAT");
   const std::string old_companion = host_file("N1X.DAT");
   const std::string old_departments = host_file("N1D.DAT");
   const std::string old_purposes = host_file("N1.PUR");
 
-  Display display;
-  ScriptKeySource keys{std::vector<ScriptedKey>{}};
-  RecordingSpeaker speaker;
-  FixedClock clock{DateTime{2026, 12, 23, 10, 30, 0, 0}};
-  Runtime rt{display, keys, speaker, clock};
-  NumberedFiles files{f.dos};
-  rt.dos = &f.dos;
-  rt.drives = &f.drives;
-  rt.files = &files;
+  virn::fuzz::FolderRuntime run(f);
+  Runtime& rt = run.rt;
+  NumberedFiles& files = run.files;
 
   RunFlags flags;
   flags.batch = true;

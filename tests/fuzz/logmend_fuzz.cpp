@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_folder.h"
+#include "flight_log_fuzz.h"
 #include "core/runtime.h"
 #include "logmend/accumulations.h"
 #include "logmend/formats.h"
@@ -70,17 +70,7 @@ struct Lines : Report {
   long removals = 0;
 };
 
-std::string host_file(const std::string& name) {
-  const std::filesystem::path p = folder().path + "/" + name;
-  if (!std::filesystem::exists(p)) return {};
-  std::string bytes(std::filesystem::file_size(p), '\0');
-  FILE* f = std::fopen(p.c_str(), "rb");
-  if (f == nullptr) return {};
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  bytes.resize(got);
-  return bytes;
-}
+std::string host_file(const std::string& name) { return virn::fuzz::folder_file(folder(), name); }
 
 }  // namespace
 
@@ -91,14 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool batch = data[0] & 1;
   const bool had_rejects = data[0] & 2;
   const int period = (data[0] >> 2) & 3;
-  size_t at = 11;
-  const char* names[] = {"N1.DAT", "N1X.DAT", "N1A.DAT", "FISCAL", "COMPANY"};
-  for (int i = 0; i < 5; ++i) {
-    const size_t want = size_t(data[1 + 2 * i] | (data[2 + 2 * i] << 8));
-    const size_t n = std::min(want, size - at);
-    f.write(names[i], data + at, n);
-    at += n;
-  }
+  const size_t at = virn::fuzz::write_input_files(f, data, size, {"N1.DAT", "N1X.DAT", "N1A.DAT", "FISCAL", "COMPANY"});
   if (had_rejects) f.write("N1.REJ", std::string(kRejectLength, 'r'));
   std::string start = "881201", end = "261223";
   if (period == 1) start = "900101", end = "991231";
@@ -111,15 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string old_companion = host_file("N1X.DAT");
   const std::string old_rejects = host_file("N1.REJ");
 
-  Display display;
-  ScriptKeySource keys{std::vector<ScriptedKey>{}};
-  RecordingSpeaker speaker;
-  FixedClock clock{DateTime{2026, 12, 23, 10, 30, 0, 0}};
-  Runtime rt{display, keys, speaker, clock};
-  NumberedFiles files{f.dos};
-  rt.dos = &f.dos;
-  rt.drives = &f.drives;
-  rt.files = &files;
+  virn::fuzz::FolderRuntime run(f);
+  Runtime& rt = run.rt;
+  NumberedFiles& files = run.files;
 
   try {
     // The record range over the logsheet file as it stands.

@@ -154,31 +154,34 @@ TEST_F(ChargeWalk, ChargesEachMethodAndCode) {
   put(mixed_folder());
   const std::string log_before = h.read(kLog), comp_before = h.read(kCompanion);
   walk();
-  // Leg 1 (record 2): shared by three, the remainder to the first.
-  EXPECT_FLOAT_EQ(charge(2, 1), 33.34f);
-  EXPECT_FLOAT_EQ(charge(2, 2), 33.33f);
-  EXPECT_FLOAT_EQ(charge(2, 3), 33.33f);
-  EXPECT_FLOAT_EQ(entry(1, 1), 0);
-  // Leg 2: by department.
-  EXPECT_FLOAT_EQ(charge(3, 1), 50);
-  EXPECT_FLOAT_EQ(charge(3, 2), 0);
-  EXPECT_FLOAT_EQ(charge(3, 3), 50);
-  // Leg 3: the authorizer pays and flies; his row shows the total.
-  EXPECT_FLOAT_EQ(entry(1, 3), 100);
-  EXPECT_FLOAT_EQ(charge(4, 1), 100);
-  EXPECT_FLOAT_EQ(charge(4, 2), 0);
-  EXPECT_EQ(field_text(log(4), logsheet::kAuthorizerId), "AU   ");
-  EXPECT_EQ(field_text(log(4), logsheet::kAuthorizerMark), "A");
-  // The authorizer of BOARD charged for a passenger of SALES: a pointer to
-  // BOARD, appended to the department file.
+  // Leg u is record u + 1: its passengers' charges, the header's entry for
+  // it, and (where it matters) the leg's authorizer ID and mark.
+  struct Leg {
+    int leg;
+    std::vector<float> charges;
+    float entry;
+    const char* authorizer;  // nullptr: not checked
+    const char* mark;
+  };
+  const Leg legs[] = {
+      {1, {33.34f, 33.33f, 33.33f}, 0, nullptr, nullptr},  // shared by three, the remainder to the first
+      {2, {50, 0, 50}, 0, nullptr, nullptr},               // by department
+      {3, {100, 0}, 100, "AU   ", "A"},  // the authorizer pays and flies; his row shows the total
+      {4, {100, 0}, 100, "     ", "A"},  // the requester pays; the authorizer ID is blanked, the mark set
+  };
+  for (const Leg& l : legs) {
+    SCOPED_TRACE(l.leg);
+    const long record = l.leg + 1;
+    for (std::size_t j = 0; j < l.charges.size(); ++j) EXPECT_FLOAT_EQ(charge(record, int(j + 1)), l.charges[j]);
+    EXPECT_FLOAT_EQ(entry(1, l.leg), l.entry);
+    if (l.authorizer == nullptr) continue;
+    EXPECT_EQ(field_text(log(record), logsheet::kAuthorizerId), l.authorizer);
+    EXPECT_EQ(field_text(log(record), logsheet::kAuthorizerMark), l.mark);
+  }
+  // The authorizer of BOARD charged for a passenger of SALES (leg 3): a
+  // pointer to BOARD, appended to the department file.
   EXPECT_EQ(pointer(4, 2), 2);
   EXPECT_EQ(pointer(4, 1), 0);
-  // Leg 4: the requester pays; the authorizer ID is blanked, the mark set.
-  EXPECT_FLOAT_EQ(entry(1, 4), 100);
-  EXPECT_FLOAT_EQ(charge(5, 1), 100);
-  EXPECT_FLOAT_EQ(charge(5, 2), 0);
-  EXPECT_EQ(field_text(log(5), logsheet::kAuthorizerId), "     ");
-  EXPECT_EQ(field_text(log(5), logsheet::kAuthorizerMark), "A");
   // Leg 5: each pays the whole (100 miles at 1); a SIFL value for a
   // control employee of a 9000-lb aircraft: 115 x 0.2 x 1.25 + 30; nothing;
   // the typed amount kept; the standard charge.
@@ -406,6 +409,20 @@ TEST_F(ChargeWalk, AnInteractiveRunShowsTheTripAndWarnsOnRow24) {
   h.files->close_all();
   EXPECT_EQ(h.row(18).substr(39, 25), "WORKING ON TRIP: 01/05/90");
   EXPECT_EQ(trim(h.row(24)), "NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: 01/05/90/00001/1");
+  // The pass over, the warning stays until a key is pressed: the next
+  // screen would cover it unread.
+  std::string row24, row25;
+  h.keys.on_wait = [&](int) {
+    row24 = trim(h.row(24));
+    row25 = trim(h.row(25));
+  };
+  h.type("ENTER");
+  console.hold_warnings();
+  EXPECT_EQ(h.keys.waits, 1);
+  EXPECT_EQ(row24, "NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: 01/05/90/00001/1");
+  EXPECT_EQ(row25, "1 WARNING (THE LAST ON LINE 24) - PRESS ANY KEY");
+  console.hold_warnings();
+  EXPECT_EQ(h.keys.waits, 1) << "no warning since: no wait";
 }
 
 TEST_F(ChargeWalk, DebugLinesAndTheRange) {

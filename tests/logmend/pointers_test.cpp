@@ -355,6 +355,19 @@ TEST_F(Pointers, TheRebuildNeverWritesPastTheLegsALogsheetHas) {
   EXPECT_EQ(field_int(log(4), logsheet::kPurposePointer), 3);
 }
 
+TEST_F(Pointers, TheRebuildLinksNoCutShortPurposeRecord) {
+  put({Head("900105", "  101", 2), Leg(), Leg()},
+      {purpose_record("900105", "  101", "1"), purpose_record("900105", "  101", "2")});
+  // The file ends 50 bytes into its second record, as a cut copy leaves it.
+  const std::string cut = purposes_.substr(0, purpose::kLength + 50);
+  h.write(kPurpose, cut);
+  rebuild_purpose_pointers(h.rt, aircraft_files("N1      "), report, outcome);
+  EXPECT_EQ(pointer(2), 1);
+  EXPECT_EQ(pointer(3), 0) << "the charge walk would never read record 2";
+  EXPECT_EQ(h.read(kPurpose), cut);
+  EXPECT_FALSE(outcome.failed);
+}
+
 TEST_F(Pointers, AfterClearingTheRebuildLinksEveryNamedLegAgain) {
   put({Head("900105", "  101", 2), Leg(2), Leg(1), Head("900106", "  102", 1), Leg(3)},
       {purpose_record("900105", "  101", "2"), purpose_record("900105", "  101", "1"),
