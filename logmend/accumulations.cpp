@@ -21,6 +21,7 @@
 #include "tables/code_tables.h"
 #include "tables/record_sort.h"
 #include "virn/platform/dos.h"
+#include "virn/platform/file_reads.h"
 #include "virn/platform/errors.h"
 #include "virn/platform/numbered_files.h"
 
@@ -226,27 +227,11 @@ std::vector<FiscalPeriod> parse_fiscal_periods(std::string_view bytes) {
 }
 
 std::vector<FiscalPeriod> read_fiscal_periods(Runtime& rt, bool* ok) {
-  if (ok != nullptr) *ok = true;
-  Dos& dos = *rt.dos;
-  int handle = 0;
-  if (dos.open(kFiscalName, open_mode::kRead | open_mode::kDenyNone, &handle) != 0) {
-    if (ok != nullptr) *ok = dos.last_error().dos == 2;
-    return {};
-  }
   std::string bytes;
-  char block[4096];
-  uint32_t got = 0;
-  bool read_ok = true;
-  while (true) {
-    if (dos.read(handle, block, sizeof block, &got) != 0) {
-      read_ok = false;
-      break;
-    }
-    if (got == 0) break;
-    bytes.append(block, got);
-  }
-  dos.close(handle);
-  if (ok != nullptr) *ok = read_ok;
+  const int rc = read_whole_file(*rt.dos, kFiscalName, &bytes);
+  // No FISCAL is no fiscal periods; one that cannot be read is a failure.
+  if (ok != nullptr) *ok = rc == 0 || rc == 2;
+  if (rc != 0) return {};
   return parse_fiscal_periods(bytes);
 }
 

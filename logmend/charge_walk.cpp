@@ -16,6 +16,7 @@
 #include "tables/code_tables.h"
 #include "tables/money.h"
 #include "virn/platform/dos.h"
+#include "virn/platform/file_reads.h"
 #include "virn/platform/numbered_files.h"
 
 namespace virn::logmend {
@@ -42,17 +43,10 @@ std::vector<std::string> table_records(Runtime& rt, std::string_view name, int l
 }
 
 std::string read_weight_file(Dos& dos) {
-  int handle = -1;
   std::string bytes;
-  if (dos.open(kWeightFileName, open_mode::kRead | open_mode::kDenyNone, &handle) != 0) return bytes;
-  char chunk[4096];
-  for (;;) {
-    uint32_t got = 0;
-    if (dos.read(handle, chunk, sizeof chunk, &got) != 0 || got == 0) break;
-    bytes.append(chunk, got);
-    if (bytes.size() > (1u << 20)) break;  // far more aircraft than a fleet has
-  }
-  dos.close(handle);
+  // A missing or unreadable file weighs nobody; 1 MiB is far more aircraft
+  // than a fleet has.
+  if (read_whole_file(dos, kWeightFileName, &bytes, 1u << 20) != 0) bytes.clear();
   return bytes;
 }
 

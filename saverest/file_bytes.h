@@ -1,10 +1,13 @@
-// Whole-file reads and positioned writes over the DOS file services, shared
-// by SAVEREST's file formats. Results are DOS function codes.
+// Copies and positioned writes over the DOS file services, shared by
+// SAVEREST's file formats (whole-file reads: virn/platform/file_reads.h).
+// Results are DOS function codes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "virn/platform/file_reads.h"
 
 namespace virn {
 class Dos;
@@ -12,11 +15,6 @@ class Dos;
 
 namespace virn::saverest {
 
-// Reads a file, opened shared for reading (never created): all of it, or
-// its first `limit` bytes.
-int read_whole_file(Dos& dos, std::string_view name, std::string* bytes, uint64_t limit = UINT64_MAX);
-// Reads from the handle's position to the end, or `limit` bytes at most.
-int read_to_end(Dos& dos, int handle, std::string* bytes, uint64_t limit = UINT64_MAX);
 // Copies everything from the source handle's position to the end onto the
 // destination handle's position.
 int copy_to_end(Dos& dos, int source, int destination);
