@@ -47,6 +47,14 @@ std::string pad_right(std::string_view s, size_t width) {
   return out;
 }
 
+std::vector<std::string> found_names(Dos& dos, FindState& find) {
+  std::vector<std::string> names;
+  do {
+    names.push_back(find.found.name);
+  } while (dos.find_next(&find) == 0);
+  return names;
+}
+
 std::string dos_prefix(std::string_view name) {
   size_t cut = name.find_last_of("\\:");
   return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));
@@ -293,13 +301,18 @@ int DosCommandInterpreter::dispatch(const Command& cmd, Output& out) {
   return 0;  // REM, EXIT: nothing to do in a single command line
 }
 
-bool DosCommandInterpreter::parameters_fit(const Command& cmd, Output& out, size_t least, size_t most) {
+bool DosCommandInterpreter::parameters_fit(const Command& cmd, Output& out, size_t least, size_t most,
+                                           bool switches_count) {
   if (cmd.args.size() < least) {
     out.line("Required parameter missing");
     return false;
   }
   if (cmd.args.size() > most) {
     out.line("Too many parameters - " + cmd.args[most]);
+    return false;
+  }
+  if (switches_count && !cmd.switches.empty()) {
+    out.line("Too many parameters - /" + cmd.switches[0]);
     return false;
   }
   return true;

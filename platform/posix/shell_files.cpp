@@ -55,10 +55,7 @@ int DosCommandInterpreter::cmd_copy(const Command& cmd, Output& out) {
     copied(0);
     return 1;
   }
-  std::vector<std::string> sources;
-  do {
-    sources.push_back(find.found.name);
-  } while (dos_.find_next(&find) == 0);
+  const std::vector<std::string> sources = found_names(dos_, find);
   const bool several = sources.size() > 1 || has_wildcards(src);
 
   // Where each source goes.
@@ -251,10 +248,7 @@ int DosCommandInterpreter::cmd_del(const Command& cmd, Output& out) {
     out.line(error_text(rc, drive_of(pattern), false));
     return 1;
   }
-  std::vector<std::string> names;
-  do {
-    names.push_back(find.found.name);
-  } while (dos_.find_next(&find) == 0);
+  const std::vector<std::string> names = found_names(dos_, find);
   int result = 0;
   for (const auto& name : names) {
     std::string full = prefix + name;
@@ -298,10 +292,7 @@ int DosCommandInterpreter::cmd_ren(const Command& cmd, Output& out) {
     out.line("Duplicate file name or file not found");
     return 1;
   }
-  std::vector<std::string> names;
-  do {
-    names.push_back(find.found.name);
-  } while (dos_.find_next(&find) == 0);
+  const std::vector<std::string> names = found_names(dos_, find);
   int result = 0;
   for (const auto& name : names) {
     std::string new_name = apply_name_template(to, name);

@@ -172,14 +172,7 @@ int DosCommandInterpreter::cmd_dir(const Command& cmd, Output& out) {
 }
 
 int DosCommandInterpreter::cmd_md(const Command& cmd, Output& out) {
-  if (cmd.args.empty()) {
-    out.line("Required parameter missing");
-    return 1;
-  }
-  if (cmd.args.size() > 1 || !cmd.switches.empty()) {
-    out.line("Too many parameters - " + (cmd.args.size() > 1 ? cmd.args[1] : "/" + cmd.switches[0]));
-    return 1;
-  }
+  if (!parameters_fit(cmd, out, 1, 1, true)) return 1;
   const std::string& name = cmd.args[0];
   if (!valid_name(name, false) || !device_name(name).empty()) {
     out.line("Unable to create directory");
@@ -198,14 +191,7 @@ int DosCommandInterpreter::cmd_md(const Command& cmd, Output& out) {
 }
 
 int DosCommandInterpreter::cmd_rd(const Command& cmd, Output& out) {
-  if (cmd.args.empty()) {
-    out.line("Required parameter missing");
-    return 1;
-  }
-  if (cmd.args.size() > 1 || !cmd.switches.empty()) {
-    out.line("Too many parameters - " + (cmd.args.size() > 1 ? cmd.args[1] : "/" + cmd.switches[0]));
-    return 1;
-  }
+  if (!parameters_fit(cmd, out, 1, 1, true)) return 1;
   const std::string& name = cmd.args[0];
   int e = valid_name(name, false) ? dos_.rmdir(name) : dos_error::kPathNotFound;
   if (e == dos_error::kNotReady || e == dos_error::kInvalidDrive) {

@@ -128,8 +128,10 @@ class DosCommandInterpreter : public CommandInterpreter {
   class Output;
   struct Command;
   // False, with DOS's message, when fewer than `least` or more than `most`
-  // parameters were given.
-  static bool parameters_fit(const Command& cmd, Output& out, size_t least, size_t most);
+  // parameters were given; with switches_count a switch is one parameter too
+  // many (MD and RD take none).
+  static bool parameters_fit(const Command& cmd, Output& out, size_t least, size_t most,
+                             bool switches_count = false);
   int dispatch(const Command& cmd, Output& out);
   int start_program(const Command& cmd, const DosName& word, Output& out);
   bool find_program_file(const std::string& word, std::string* host_path);
