@@ -43,14 +43,7 @@ class DosTest : public ::testing::Test {
     dos = std::make_unique<Dos>(drives, &printers, [this] { return clock_time; });
   }
 
-  int create_with(const std::string& name, std::string_view bytes) {
-    int h = -1;
-    if (int rc = dos->create(name, 0, &h)) return rc;
-    uint32_t put = 0;
-    int rc = dos->write(h, bytes.data(), uint32_t(bytes.size()), &put);
-    dos->close(h);
-    return rc;
-  }
+  int create_with(const std::string& name, std::string_view bytes) { return test::create_dos_file(*dos, name, bytes); }
 };
 
 TEST_F(DosTest, CreateWriteSeekReadByHandle) {

@@ -55,14 +55,7 @@ class ShelfTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
     return names;
   }
-  int write_file(const std::string& name, std::string_view bytes) {
-    int h = -1;
-    if (int rc = dos->create(name, 0, &h)) return rc;
-    uint32_t put = 0;
-    int rc = dos->write(h, bytes.data(), uint32_t(bytes.size()), &put);
-    dos->close(h);
-    return rc;
-  }
+  int write_file(const std::string& name, std::string_view bytes) { return test::create_dos_file(*dos, name, bytes); }
 };
 
 TEST_F(ShelfTest, DriveHoldsWhatTheShelfSaysAtEachAccess) {

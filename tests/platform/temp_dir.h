@@ -1,6 +1,6 @@
 // A fresh host folder for a platform test, removed with all it holds (its
 // permissions are given back first, for tests that take them away), and the
-// whole content of a host file.
+// whole content of a host file; a file written through the DOS services.
 #pragma once
 
 #include <stdlib.h>
@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+
+#include "virn/platform/dos.h"
 
 namespace virn::test {
 
@@ -45,6 +48,17 @@ inline void write_program(const std::filesystem::path& p, const std::string& bod
   fs::permissions(p.parent_path(), fs::perms(0755));
   std::ofstream(p, std::ios::binary | std::ios::trunc) << "#!/bin/sh\n" << body << "\n";
   fs::permissions(p, perms);
+}
+
+// Creates (or empties) a file through the DOS services and writes bytes into
+// it: the write's DOS code, or the creation's when it failed.
+inline int create_dos_file(Dos& dos, const std::string& name, std::string_view bytes) {
+  int h = -1;
+  if (int rc = dos.create(name, 0, &h)) return rc;
+  uint32_t put = 0;
+  int rc = dos.write(h, bytes.data(), uint32_t(bytes.size()), &put);
+  dos.close(h);
+  return rc;
 }
 
 inline std::string slurp(const std::filesystem::path& p) {
