@@ -25,7 +25,7 @@ struct Leg {
   int block = 100;                // HHMM
   int flight = 100;
   float hobbs = 0;
-  std::string authorizer;
+  std::string authorizer = "";
   int pointer = 1;                // purpose pointer; -1: blanks
   std::string from = "KABC", to = "XYZ ";
   int type = 1;
@@ -42,8 +42,8 @@ struct Purpose {
   std::string key = "900105";
   std::string number = "00001";
   int leg = 1;
-  std::string basis = "B", method = "S", rate = "100", extra;
-  std::vector<Block> blocks;      // blocks from 1; the rest blank
+  std::string basis = "B", method = "S", rate = "100", extra = "";
+  std::vector<Block> blocks = {};  // blocks from 1; the rest blank
 };
 std::string purpose_record(const Purpose& p);
 

@@ -56,7 +56,7 @@ TEST(Render, StyledSpansLandOnTheirCells) {
 }
 
 TEST(Render, CondensedPrintIsNarrowerAndEndsWithDc2) {
-  for (const std::string on : {"\x0f"s, "\x1b\x0f"s}) {
+  for (const std::string& on : {"\x0f"s, "\x1b\x0f"s}) {
     const Line line = only_line(render("A" + on + "bcd\x12" "E"));
     ASSERT_EQ(line.glyphs.size(), 5u) << on.size();
     EXPECT_EQ(styles(line), ".CCC.");

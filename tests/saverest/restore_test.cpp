@@ -300,7 +300,9 @@ TEST_F(RestoreEngine_, AKillAtAnyChangeLeavesTheOldFileOrTheNewOne) {
     }
     const std::string now = world.read("BIG.DAT");
     EXPECT_TRUE(now == "old big" || now == big);
-    if (world.exists("SMALL.DAT")) EXPECT_TRUE(world.read("SMALL.DAT") == small);
+    if (world.exists("SMALL.DAT")) {
+      EXPECT_TRUE(world.read("SMALL.DAT") == small);
+    }
     // The next start sweeps what the kill left, once the killed run holds
     // nothing any more.
     world.files->close_all();
