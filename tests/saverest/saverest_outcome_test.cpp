@@ -45,12 +45,11 @@ std::string log_records(std::size_t count, unsigned seed) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    char r[65];
-    std::snprintf(r, sizeof r, "%02u-%02u-%02u%s%s%06zu%05u%-30s", 1 + x % 12, 1 + (x >> 4) % 28,
+    char r[80];
+    std::snprintf(r, sizeof r, "%02u-%02u-%02u%s%s%06zu%05u%-35s\r\n", 1 + x % 12, 1 + (x >> 4) % 28,
                   (x >> 9) % 100, kAirports[x % 6], kAirports[(x >> 3) % 6], n, (x >> 12) % 100000,
                   "HOLLOWAY J");
-    out.append(r, 62);
-    out += "\r\n";
+    out += r;
   }
   return out;
 }
