@@ -238,6 +238,7 @@ std::string Dos::work_file_host_path(int handle) const {
 void Dos::drop_work_file(Handle& h) {
   if (!h.work) return;
   if (!stopped_) ::unlink(h.work_path.c_str());
+  drives_.note_change();
   work_files::delist(h.work_slot);
   h.work = false;
   h.work_slot = -1;
@@ -284,6 +285,7 @@ int Dos::remove_stale_work_files(std::string_view folder_dos_name, int* removed)
       ++count;
     ::close(fd);
   }
+  if (count) drives_.note_change();
   if (removed) *removed = count;
   return ok();
 }
