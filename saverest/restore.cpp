@@ -111,6 +111,17 @@ namespace {
 
 std::string drive_string(char drive) { return std::string(1, drive) + ":"; }
 
+// A restored file keeps its source's time: a packed member's MTIME to the
+// second, else the record's DOF and TOF to the minute. A record whose stamp
+// does not read as a date and time leaves the time of the restore.
+void keep_source_time(Dos& dos, int handle, const DirectoryEntry& e, uint32_t member_mtime) {
+  if (member_mtime != 0) {
+    dos.set_host_time(handle, std::time_t(member_mtime));
+  } else if (const auto stamp = stamp_words(e.source_date, e.source_time)) {
+    dos.set_stamp(handle, stamp->date, stamp->time);
+  }
+}
+
 }  // namespace
 
 // --- step 3 ---------------------------------------------------------------------------------
@@ -363,6 +374,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     uint32_t length = 0;
     pass.guarded_data([&] { return dos.length(pass.work, &length); });
     int final_handle = pass.work;
+    uint32_t member_mtime = 0;
     if (e.packed) {
       ui_.status_log("UNPACKING " + shown);
       UnpackedFile u = unpack_file(dos, pass.work, target);
@@ -378,11 +390,13 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
       pass.work = -1;
       final_handle = pass.unpacked;
       length = uint32_t(u.result.out_bytes);
+      member_mtime = u.result.mtime;
     }
     if (int64_t(length) != e.size) {
       refuse(shown, "SIZE MISMATCH");
       continue;
     }
+    keep_source_time(dos, final_handle, e, member_mtime);
     const int rc = dos.finish_work_file(final_handle, target);
     if (final_handle == pass.work) pass.work = -1; else pass.unpacked = -1;
     if (rc != 0) {
