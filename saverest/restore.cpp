@@ -131,11 +131,7 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
 
   // Sizes of what the diskette holds.
   std::map<std::string, int64_t> sizes;
-  {
-    FindState state;
-    for (int rc = dos.find_first(drive + "*.*", 0, &state); rc == 0; rc = dos.find_next(&state))
-      sizes[upper(state.found.name)] = int64_t(state.found.size);
-  }
+  for (const DirEntry& entry : dos.find_all(drive + "*.*")) sizes[upper(entry.name)] = int64_t(entry.size);
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
     const DirectoryEntry& e = listing.entries[i];
     std::string record = listing.entry_records[i];

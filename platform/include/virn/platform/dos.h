@@ -246,6 +246,11 @@ class Dos {
   // nothing (more) matches, 3 for a missing directory.
   int find_first(std::string_view pattern, uint8_t attributes, FindState* state);
   int find_next(FindState* state);
+  // Every match of a search at once, in its order (empty when nothing
+  // matches); *rc, when given, gets what find_first gave.
+  std::vector<DirEntry> find_all(std::string_view pattern, uint8_t attributes = 0, int* rc = nullptr);
+  // The names of those matches.
+  std::vector<std::string> find_names(std::string_view pattern, uint8_t attributes = 0, int* rc = nullptr);
 
   // Drive data and free space (drive 0 or '@' = current).
   int disk_space(char drive, DiskSpace* out);
