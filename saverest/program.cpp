@@ -469,6 +469,7 @@ int Saverest::exit_program() {
     dos.chdir(start_dir_);
     rt_.shell->exec_in_place({return_program_});
     PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message), pad80("CANNOT START " + name));
+    rt_.display.keep_rows_at_end(25, 25);
     rt_.display.present_now();
     return exit_status::kCannotStartReturn;
   }
@@ -482,6 +483,7 @@ int Saverest::exit_program() {
   if (!no_programs_) rt_.display.clear();
   const std::string line = "VIRN " + mode_word_ + " Exit";
   PRINTAT(rt_, 1, 81 - static_cast<int>(line.size()), rt_.settings.colour(Colour::Prompt), line);
+  rt_.display.keep_rows_at_end(1, 1);
   return exit_status::kNormal;
 }
 

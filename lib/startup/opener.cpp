@@ -79,6 +79,8 @@ bool askable(int code) {
     line("BUFFER NUMBER:" + str_int(n));
   }
   if (!rt.no_dialogue) {
+    // The explanation stays readable after the end.
+    d.keep_rows_at_end(1, d.cursor_row());
     CURSOFF(rt);
     ANYKEY(rt);
     CURSON(rt);
