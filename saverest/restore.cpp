@@ -73,7 +73,6 @@ struct RestoreEngine::Pass {
   int source = -1;  // the diskette file
   int work = -1;    // the joined file
   int unpacked = -1;
-  std::vector<char> buffer = std::vector<char>(kCopyBlock);
 
   void close_all() {
     if (source >= 0) dos.close(source);
@@ -320,19 +319,19 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
       pass.guarded([&] { return dos.open(drive + trim(e.file_name), open_mode::kRead | open_mode::kDenyNone,
                                          &pass.source); });
       for (;;) {
-        uint32_t got = 0;
-        pass.guarded([&] { return dos.read(pass.source, pass.buffer.data(), uint32_t(pass.buffer.size()), &got); });
-        if (got == 0) break;
-        uint32_t put = 0;
-        int rc = 0;
-        pass.guarded_data([&] {
-          rc = dos.write(pass.work, pass.buffer.data(), got, &put);
-          return rc == kDosDiskFull ? 0 : rc;
-        });
-        if (rc == kDosDiskFull || put < got) {
+        uint32_t copied = 0;
+        bool source_failed = false;
+        const int rc = dos.copy(pass.source, pass.work, kCopyBlock, &copied, &source_failed);
+        if (rc == kDosDiskFull) {
           full = true;
           break;
         }
+        if (rc != 0) {
+          pass.error_window(runtime_error_of(dos, rc), rc,
+                            source_failed ? ErrorSide::kBackupDrive : ErrorSide::kDataFolder);
+          continue;
+        }
+        if (copied == 0) break;
       }
       dos.close(pass.source);
       pass.source = -1;

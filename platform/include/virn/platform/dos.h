@@ -157,6 +157,9 @@ class Dos {
 
   struct Options {
     int max_handles = 255;  // highest handle number + 1 (DOS FILES=)
+    // copy() lets the kernel copy between files (copy_file_range); off, it
+    // reads and writes through a buffer, as it does where the kernel cannot.
+    bool kernel_copy = true;
   };
 
   // printers may be null (printer devices are then unavailable).
@@ -190,6 +193,13 @@ class Dos {
   // file to the position (as DOS does). On a diskette short of space the
   // part that fits is written and 39 is returned with *put < count.
   int write(int handle, const void* buffer, uint32_t count, uint32_t* put);
+  // Up to count bytes from the position of `from` to the position of `to`,
+  // as read() of them and write() of what was read would (the same checks,
+  // stamps, diskette room and codes; 39 with *copied < count on a full
+  // diskette; *copied < count with 0 at the end of `from`), with the kernel
+  // copying between files where it can. Both positions move on by *copied.
+  // *source_failed, when given, tells whether an error was `from`'s.
+  int copy(int from, int to, uint32_t count, uint32_t* copied, bool* source_failed = nullptr);
   // method 0 from the start, 1 from the current position, 2 from the end.
   int seek(int handle, int32_t offset, int method, uint32_t* position);
   int length(int handle, uint32_t* bytes);
@@ -324,6 +334,10 @@ class Dos {
                 int* taken);
   int reserve_write(Handle& h, uint64_t pos, uint32_t count, uint32_t* allowed, uint64_t* size_before);
   void note_written(const Handle& h, uint64_t size_before, uint64_t end);
+  // The checks and the stamp of a write of count bytes at the handle's
+  // position; *allowed gets how many fit on its diskette.
+  int begin_write(Handle& h, uint32_t count, uint32_t* allowed, uint64_t* size_before);
+  int copy_through_buffer(int from, int to, uint32_t count, uint32_t* copied, bool* source_failed);
   void apply_stamp(Handle& h);
   uint16_t now_date() const;
   uint16_t now_time() const;
