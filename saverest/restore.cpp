@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/numtext.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int kDosDiskFull = 39;
 constexpr int kCopyBlock = 256 * 1024;
+// Packed bytes are read for the unpacker in pieces of this size.
+constexpr uint32_t kUnpackBlock = 64 * 1024;
 // The list's numbered file while it is sorted.
 constexpr int kSortFile = 2;
 
@@ -71,14 +74,13 @@ struct RestoreEngine::Pass {
   RestoreEngine& engine;
   Dos& dos;
   int source = -1;  // the diskette file
-  int work = -1;    // the joined file
-  int unpacked = -1;
+  int work = -1;    // the restored file: the portions joined, or unpacked from them
+  std::vector<uint8_t> buffer;  // a packed file's bytes on their way to the unpacker
 
   void close_all() {
     if (source >= 0) dos.close(source);
     if (work >= 0) dos.discard_work_file(work);
-    if (unpacked >= 0) dos.discard_work_file(unpacked);
-    source = work = unpacked = -1;
+    source = work = -1;
   }
 
   // The error window: F1 never formats here (after a full data drive it
@@ -311,14 +313,31 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     }
     const std::string target = settings_.data_folder + path + name;
     pass.guarded_data([&] { return dos.create_work_file(target, &pass.work); });
-    // The portions, one diskette after another.
+    // The portions, one diskette after another; a packed file's are unpacked
+    // as they are read.
     bool full = false;
     bool abandoned = false;
     std::size_t next = i;
+    std::optional<Unpacker> unpacker;
+    if (e.packed) unpacker.emplace(handle_writer(dos, pass.work));
     for (;;) {
       pass.guarded([&] { return dos.open(drive + trim(e.file_name), open_mode::kRead | open_mode::kDenyNone,
                                          &pass.source); });
-      for (;;) {
+      while (unpacker) {
+        pass.buffer.resize(kUnpackBlock);
+        uint32_t got = 0;
+        pass.guarded([&] { return dos.read(pass.source, pass.buffer.data(), kUnpackBlock, &got); });
+        if (got == 0) break;
+        // A damaged member reads on to its end, as its join did.
+        if (!unpacker->feed(pass.buffer.data(), got)) {
+          const ArchiveResult u = unpacker->finish();
+          if (u.error == ArchiveError::kWrite && u.dos_code == kDosDiskFull) {
+            full = true;
+            break;
+          }
+        }
+      }
+      for (; !unpacker;) {
         uint32_t copied = 0;
         bool source_failed = false;
         const int rc = dos.copy(pass.source, pass.work, kCopyBlock, &copied, &source_failed);
@@ -371,33 +390,26 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
       return drive_full(shown);
     }
     uint32_t length = 0;
-    pass.guarded_data([&] { return dos.length(pass.work, &length); });
-    int final_handle = pass.work;
     uint32_t member_mtime = 0;
-    if (e.packed) {
+    if (unpacker) {
       ui_.status_log("UNPACKING " + shown);
-      UnpackedFile u = unpack_file(dos, pass.work, target);
-      if (!u.result.ok()) {
-        if (u.result.error == ArchiveError::kWrite && u.result.dos_code == kDosDiskFull) {
-          return drive_full(shown);
-        }
-        refuse(shown, archive_error_text(u.result.error));
+      const ArchiveResult u = unpacker->finish();
+      if (!u.ok()) {
+        refuse(shown, archive_error_text(u.error));
         continue;
       }
-      pass.unpacked = u.handle;
-      dos.discard_work_file(pass.work);
-      pass.work = -1;
-      final_handle = pass.unpacked;
-      length = uint32_t(u.result.out_bytes);
-      member_mtime = u.result.mtime;
+      length = uint32_t(u.out_bytes);
+      member_mtime = u.mtime;
+    } else {
+      pass.guarded_data([&] { return dos.length(pass.work, &length); });
     }
     if (int64_t(length) != e.size) {
       refuse(shown, "SIZE MISMATCH");
       continue;
     }
-    keep_source_time(dos, final_handle, e, member_mtime);
-    const int rc = dos.finish_work_file(final_handle, target);
-    if (final_handle == pass.work) pass.work = -1; else pass.unpacked = -1;
+    keep_source_time(dos, pass.work, e, member_mtime);
+    const int rc = dos.finish_work_file(pass.work, target);
+    pass.work = -1;
     if (rc != 0) {
       if (rc == kDosDiskFull) {
         return drive_full(shown);
