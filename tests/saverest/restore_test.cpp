@@ -482,6 +482,82 @@ TEST_F(RestoreEngine_, AKillAtAnyChangeLeavesTheOldFileOrTheNewOne) {
   }
 }
 
+// Files wait for the pass's commit; with a cap of two files one pass commits
+// several times, and a kill at any change still leaves each target old or new.
+TEST_F(RestoreEngine_, AKillAtAnyChangeOfAPassThatCommitsSeveralTimes) {
+  geometry = DisketteGeometry::dd_360k();
+  std::map<std::string, std::string> files = {{"BIG.DAT", std::string(500'000, 'n')}};
+  for (const char* name : {"A.DAT", "B.DAT", "C.DAT", "D.DAT", "E.DAT"})
+    files[name] = std::string(3000, name[0]);
+  for (const auto& [name, bytes] : files) put("SRC/" + name, bytes);
+  back_up({1, "Shared Data", {{"", "*.DAT"}}});
+  ASSERT_GE(diskettes.size(), 2u);
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    test::FileHarness world;
+    world.drives.mount_diskette('A', diskettes.front());
+    for (const auto& [name, bytes] : files) world.write(name, "old " + name);
+    FakeUi user;
+    std::size_t next = 1;
+    user.on_window = [&](const std::string&) {
+      if (next < diskettes.size()) world.drives.insert('A', diskettes[next++]);
+      return true;
+    };
+    RestoreSettings s = restore;
+    s.data_folder = "C:\\";
+    s.commit_files = 2;
+    bool fired = false;
+    {
+      test::KillAtMutation kill(*world.dos, k);
+      try {
+        RestoreEngine engine(world.rt, user, s);
+        FirstDiskette first;
+        engine.read_first(&first);
+        engine.restore_pass(first.module, true, {});
+      } catch (const test::ProgramKilled&) {
+      }
+      fired = kill.fired();
+    }
+    for (const auto& [name, bytes] : files) {
+      const std::string now = world.read(name);
+      EXPECT_TRUE(now == "old " + name || now == bytes) << name;
+      if (!fired) {
+        EXPECT_TRUE(now == bytes) << name;
+      }
+    }
+    world.files->close_all();
+    world.dos->close_all();
+    Dos fresh(world.drives, &world.printers, [] { return DateTime{2026, 12, 23, 10, 30, 0, 0}; });
+    fresh.remove_stale_work_files("C:\\");
+    for (const auto& e : fs::directory_iterator(world.dir.path()))
+      EXPECT_EQ(e.path().filename().string().find(".virnwork"), std::string::npos);
+    if (!fired) break;
+  }
+  // The same pass unkilled: a file is put in place before the last one's
+  // work file is made, so it committed more than once.
+  test::FileHarness world;
+  world.drives.mount_diskette('A', diskettes.front());
+  std::vector<std::string> changes;
+  world.dos->set_mutation_hook([&](std::string_view what) { changes.emplace_back(what); });
+  FakeUi user;
+  std::size_t next = 1;
+  user.on_window = [&](const std::string&) {
+    if (next < diskettes.size()) world.drives.insert('A', diskettes[next++]);
+    return true;
+  };
+  RestoreSettings s = restore;
+  s.data_folder = "C:\\";
+  s.commit_files = 2;
+  RestoreEngine engine(world.rt, user, s);
+  FirstDiskette first;
+  engine.read_first(&first);
+  EXPECT_EQ(engine.restore_pass(first.module, true, {}).restored, int(files.size()));
+  const auto placed = std::find(changes.begin(), changes.end(), "finish_work_file");
+  const auto last_made = std::find(changes.rbegin(), changes.rend(), "create_work_file");
+  ASSERT_NE(placed, changes.end());
+  EXPECT_LT(placed - changes.begin(), changes.rend() - last_made - 1);
+}
+
 TEST_F(RestoreEngine_, AFileAnotherStationHoldsIsNotRestored) {
   put("SRC/HELD.DAT", std::string(4000, 'h'));
   put("SRC/FREE.DAT", std::string(4000, 'f'));

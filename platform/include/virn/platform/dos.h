@@ -215,6 +215,8 @@ class Dos {
   bool is_device(int handle) const;
   bool is_open_handle(int handle) const;
   int open_handle_count() const;
+  // How many more handles can be opened.
+  int free_handle_count() const { return int(handles_.size()) - 5 - open_handle_count(); }
   // The DOS name the handle was opened under (truename form), for messages.
   std::string handle_name(int handle) const;
   // DOS function 68h: the file's data (and its pending stamp) written
@@ -286,6 +288,16 @@ class Dos {
   // and closes it. On any failure the work file is removed, `target` left as
   // it was, and the handle closed.
   int finish_work_file(int handle, std::string_view target, int held_handle = -1);
+  // The same in steps, for many files at once: start_writeback when a work
+  // file is written (its stamp set, the kernel starts writing its data out);
+  // commit() it; place_work_file then puts it in place of `target` with
+  // finish_work_file's rules and failures, without committing it again and
+  // without the folder's sync; sync_placed_folders syncs each folder placed
+  // into since its last call, once. A kill between the steps leaves each
+  // target old or new: placed files were committed before.
+  int start_writeback(int handle);
+  int place_work_file(int handle, std::string_view target, int held_handle = -1);
+  void sync_placed_folders();
   // Closes the work file and removes it.
   int discard_work_file(int handle);
   bool is_work_file(int handle) const;
@@ -342,8 +354,12 @@ class Dos {
   uint16_t now_date() const;
   uint16_t now_time() const;
   int mutating(std::string_view what);  // non-zero: the service must not go on
+  // sync_folder: the folder's new entry made durable here (else the folder
+  // is kept for sync_placed_folders).
+  int finish_work(int handle, std::string_view target, int held_handle, bool commit_here);
   int put_in_place(const std::string& from_path, int from_fd, char from_drive,
-                   const std::string& from_dir, const Target& to, int held_handle);
+                   const std::string& from_dir, const Target& to, int held_handle, bool sync_folder = true);
+  std::vector<std::string> placed_folders_;  // placed into, not yet synced
   void drop_work_file(Handle& h);
 
   Drives& drives_;
