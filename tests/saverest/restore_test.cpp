@@ -492,11 +492,9 @@ TEST_F(RestoreEngine_, AKillAtAnyChangeOfAPassThatCommitsSeveralTimes) {
   for (const auto& [name, bytes] : files) put("SRC/" + name, bytes);
   back_up({1, "Shared Data", {{"", "*.DAT"}}});
   ASSERT_GE(diskettes.size(), 2u);
-  for (int k = 1;; ++k) {
-    SCOPED_TRACE(k);
-    test::FileHarness world;
+  // The set restored into the data folder of `world`, committing every two files.
+  auto restore_into = [&](test::FileHarness& world) {
     world.drives.mount_diskette('A', diskettes.front());
-    for (const auto& [name, bytes] : files) world.write(name, "old " + name);
     FakeUi user;
     std::size_t next = 1;
     user.on_window = [&](const std::string&) {
@@ -506,14 +504,20 @@ TEST_F(RestoreEngine_, AKillAtAnyChangeOfAPassThatCommitsSeveralTimes) {
     RestoreSettings s = restore;
     s.data_folder = "C:\\";
     s.commit_files = 2;
+    RestoreEngine engine(world.rt, user, s);
+    FirstDiskette first;
+    engine.read_first(&first);
+    return engine.restore_pass(first.module, true, {});
+  };
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    test::FileHarness world;
+    for (const auto& [name, bytes] : files) world.write(name, "old " + name);
     bool fired = false;
     {
       test::KillAtMutation kill(*world.dos, k);
       try {
-        RestoreEngine engine(world.rt, user, s);
-        FirstDiskette first;
-        engine.read_first(&first);
-        engine.restore_pass(first.module, true, {});
+        restore_into(world);
       } catch (const test::ProgramKilled&) {
       }
       fired = kill.fired();
@@ -533,25 +537,12 @@ TEST_F(RestoreEngine_, AKillAtAnyChangeOfAPassThatCommitsSeveralTimes) {
       EXPECT_EQ(e.path().filename().string().find(".virnwork"), std::string::npos);
     if (!fired) break;
   }
-  // The same pass unkilled: a file is put in place before the last one's
-  // work file is made, so it committed more than once.
+  // Unkilled: a file is put in place before the last one's work file is
+  // made, so the pass committed more than once.
   test::FileHarness world;
-  world.drives.mount_diskette('A', diskettes.front());
   std::vector<std::string> changes;
   world.dos->set_mutation_hook([&](std::string_view what) { changes.emplace_back(what); });
-  FakeUi user;
-  std::size_t next = 1;
-  user.on_window = [&](const std::string&) {
-    if (next < diskettes.size()) world.drives.insert('A', diskettes[next++]);
-    return true;
-  };
-  RestoreSettings s = restore;
-  s.data_folder = "C:\\";
-  s.commit_files = 2;
-  RestoreEngine engine(world.rt, user, s);
-  FirstDiskette first;
-  engine.read_first(&first);
-  EXPECT_EQ(engine.restore_pass(first.module, true, {}).restored, int(files.size()));
+  EXPECT_EQ(restore_into(world).restored, int(files.size()));
   const auto placed = std::find(changes.begin(), changes.end(), "finish_work_file");
   const auto last_made = std::find(changes.rbegin(), changes.rend(), "create_work_file");
   ASSERT_NE(placed, changes.end());
