@@ -70,7 +70,7 @@ RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
   const AircraftFiles& files = aircraft.files;
   switch (operation) {
     case Operation::kStructureCheck:
-      structure_check(rt, aircraft.files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
+      structure_check(rt, aircraft.files, aircraft.start_key, aircraft.end_key, report, outcome);
       break;
     case Operation::kDeleteAccumulations:
       outcome = flags.batch ? delete_accumulations(rt, files, month, report)
@@ -94,7 +94,7 @@ RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
       if (flags.rebuild_purpose_pointers) {
         rebuild_purpose_pointers(rt, files, report, outcome);
       } else if (flags.structure_check) {
-        structure_check(rt, files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
+        structure_check(rt, files, aircraft.start_key, aircraft.end_key, report, outcome);
       } else {
         charge_walk(rt, charge_aircraft(aircraft), flags, report, outcome);
       }

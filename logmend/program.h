@@ -10,6 +10,7 @@
 #include "core/runtime.h"
 #include "logmend/formats.h"
 #include "logmend/registrations.h"
+#include "logmend/run_log.h"
 #include "logmend/run_state.h"
 #include "logmend/work_list.h"
 #include "suite/field_services.h"
@@ -88,15 +89,25 @@ class Logmend {
   void start_up();
   // Shows menu page `page` and returns the selection (0: EXIT).
   int show_menu(int page, int& selection);
-  // One run of an operation with the flags the menu set.
-  void run_operation(RunFlags flags);
+  // One run of an operation with the flags the menu set; item names it in
+  // the run log ("" in batch).
+  void run_operation(RunFlags flags, std::string_view item);
+  // A run's header line in the run log.
+  void begin_log(std::string_view item);
+  // Step 8: the closing lines of what ran.
+  void closing_lines(const RunFlags& flags, const RunOutcome& pass, Report& report);
   Choice choose_aircraft(RunFlags& flags);
   PeriodEnd enter_period(Period& period);
-  // Steps 6 and 7: every aircraft of the work list. False when an aircraft's
-  // prompt asked for the menu.
-  bool process_work_list(const RunFlags& flags, const Period& period, Report& report);
-  bool process_aircraft(const RunFlags& flags, const Period& period, const std::string& record,
-                        const RegistrationVerdict& verdict, Report& report);
+  // What one pass over the work list found; menu: an aircraft's prompt
+  // asked for the menu, and the pass ended there.
+  struct Pass {
+    RunOutcome outcome;
+    bool menu = false;
+  };
+  // Steps 6 and 7: every aircraft of the work list.
+  Pass process_work_list(const RunFlags& flags, const Period& period, Report& report);
+  void process_aircraft(const RunFlags& flags, const Period& period, const std::string& record,
+                        const RegistrationVerdict& verdict, Report& report, Pass& pass);
   // Step 5: the printed block-time report when the run asks for it; false
   // when the printer is not ready or cannot be opened (a failure).
   bool block_report_ready(const RunFlags& flags, Report& report);
@@ -108,6 +119,7 @@ class Logmend {
   CompanyValues company_;
   BatchAnswers batch_;
   RunOutcome outcome_;
+  RunLog log_;
 };
 
 // Runs LOGMEND on the runtime (its command tail in rt.settings.CommandTail);

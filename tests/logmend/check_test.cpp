@@ -42,12 +42,9 @@ class CheckTest : public ::testing::Test {
     h.write(kLog, fixture_.logsheet);
     h.write(kCompanion, fixture_.companion);
   }
-  void check(bool batch = true, std::string start = "881201", std::string end = "261223") {
+  void check(std::string start = "881201", std::string end = "261223") {
     report = {};
-    RunFlags flags;
-    flags.structure_check = true;
-    flags.batch = batch;
-    structure_check(h.rt, aircraft_files("N1      "), start, end, flags, report, outcome);
+    structure_check(h.rt, aircraft_files("N1      "), start, end, report, outcome);
   }
   // The old record i (from 1) as the fixture wrote it.
   std::string old_log(int i) const { return test::record_of(fixture_.logsheet, logsheet::kLength, i); }
@@ -388,17 +385,19 @@ TEST_F(CheckTest, ASecondRunFindsNothing) {
   EXPECT_EQ(h.read(kRejects), rejects);
 }
 
-TEST_F(CheckTest, InteractiveRunsCorrectWithoutAWord) {
-  put({H("900105", 1), L(), L(), H("900110", 1), L(), End()});
-  check(false);
-  EXPECT_TRUE(report.lines.empty());
+// Every line of the check is a batch line: an interactive run corrects
+// without a word on the screen and keeps the lines for its findings window.
+TEST_F(CheckTest, ItsLinesAreBatchLines) {
+  put({H("900105", 1), L(), L(), H("900110", 1), L(9), End()});
+  check();
+  EXPECT_EQ(report.lines, with_range(1, 4, {"ERROR DETECTED AT RECORD: 3 1", "FLIGHT TYPE ERROR DETECTED AT RECORD: 3 1"}));
+  EXPECT_EQ(report.batch_only, report.lines);
   EXPECT_TRUE(outcome.errors_corrected);
-  expect_records({1, 2, 4, 5});
 }
 
 TEST_F(CheckTest, RecordsOutsideTheRangeAreLeftAlone) {
   put({H("880105", 1), L(), L(), H("900105", 1), L(), L(), H("950105", 1), L(), End()});
-  check(true, "890101", "941231");
+  check("890101", "941231");
   EXPECT_EQ(report.lines, with_range(4, 4, {}));
   EXPECT_FALSE(outcome.errors_corrected);
   EXPECT_EQ(h.read(kLog), fixture_.logsheet);
@@ -611,10 +610,8 @@ TEST_F(CheckTest, AKillAtAnyFileChangeLeavesTheOldFilesOrTheNew) {
       virn::test::KillAtMutation kill(*run.dos, k);
       test::RecordingReport r;
       RunOutcome o;
-      RunFlags flags;
-      flags.batch = true;
       try {
-        structure_check(run.rt, aircraft_files("N1"), "881201", "261223", flags, r, o);
+        structure_check(run.rt, aircraft_files("N1"), "881201", "261223", r, o);
       } catch (const virn::test::ProgramKilled&) {
       }
       fired = kill.fired();
@@ -693,9 +690,7 @@ TEST(CheckOnDiskette, AFullDisketteLeavesTheOldFiles) {
   h.drives.set_current('A');
   test::RecordingReport report;
   RunOutcome outcome;
-  RunFlags flags;
-  flags.batch = true;
-  structure_check(h.rt, aircraft_files("N1"), "881201", "261223", flags, report, outcome);
+  structure_check(h.rt, aircraft_files("N1"), "881201", "261223", report, outcome);
   EXPECT_TRUE(outcome.failed);
   EXPECT_FALSE(outcome.errors_corrected);
   ASSERT_EQ(report.failures.size(), 1u);
