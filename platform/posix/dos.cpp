@@ -765,6 +765,19 @@ int Dos::check_changeable(std::string_view name) {
   return ok();
 }
 
+int Dos::check_creatable(std::string_view name) {
+  Target t;
+  if (locate(name, &t)) return last_.dos;
+  if (!t.device.empty()) return ok();
+  if (t.parts.empty() || t.host.is_directory) return fail(kPathAccess);
+  if (check_writable(t)) return last_.dos;
+  struct stat folder;
+  if (::stat(t.host.dir.c_str(), &folder) != 0) return fail(kPathNotFound);
+  if (::access(t.host.dir.c_str(), W_OK | X_OK) != 0) return fail_errno(errno);
+  if ((folder.st_mode & 0222) == 0) return fail(kAccessDenied);
+  return ok();
+}
+
 int Dos::set_attributes(std::string_view name, uint8_t attr) {
   if (mutating("set_attributes")) return last_.dos;
   Target t;
@@ -1093,9 +1106,37 @@ int Dos::create_work_file(std::string_view beside, int* handle) {
   return fail_errno(EEXIST);
 }
 
+int Dos::create_scratch_file(std::string_view beside, int* handle) {
+  if (create_work_file(beside, handle) == 0) return 0;
+  if (!(is_read_only_refusal(last_.dos) && last_.runtime == rt_error::kPermissionDenied)) return last_.dos;
+  const FileError refused = last_;
+  Target t;
+  if (locate(beside, &t)) return last_.dos;
+  const std::string folder = options_.scratch_folder.empty() ? std::string("/tmp") : options_.scratch_folder;
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without nameless files: a name that goes at once.
+    std::string path = folder + "/" + std::string(kWorkFilePrefix) + "XXXXXX";
+    fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(path.c_str());
+  }
+  if (fd < 0) return fail(refused);
+  auto h = std::make_unique<Handle>();
+  h->fd = fd;
+  h->access = open_mode::kReadWrite;
+  h->exclusive = true;
+  h->dos_name = t.dos_text;
+  h->work = true;  // work_path stays empty: there is nothing to remove
+  return new_handle(std::move(h), handle);
+}
+
 int Dos::finish_work_file(int handle, std::string_view target, int held_handle) {
   Handle* h = get(handle);
   if (!h || !h->work) return fail(kBadHandle);
+  if (h->work_path.empty()) {
+    discard_work_file(handle);
+    return fail(kNotSameDevice);
+  }
   auto give_up = [&](int rc) {
     FileError e = last_;
     discard_work_file(handle);
@@ -1136,7 +1177,7 @@ std::string Dos::work_file_host_path(int handle) const {
 // takes the name for a stale file in between.
 void Dos::drop_work_file(Handle& h) {
   if (!h.work) return;
-  if (!stopped_) ::unlink(h.work_path.c_str());
+  if (!stopped_ && !h.work_path.empty()) ::unlink(h.work_path.c_str());
   work_files::delist(h.work_slot);
   h.work = false;
   h.work_slot = -1;
