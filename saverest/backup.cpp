@@ -262,11 +262,7 @@ struct BackupPass::Run {
   }
 
   void erase_files(const std::string& folder) {
-    std::vector<std::string> names;
-    FindState state;
-    for (int rc = dos.find_first(folder + "*.*", 0, &state); rc == 0; rc = dos.find_next(&state))
-      names.push_back(state.found.name);
-    for (const std::string& name : names) {
+    for (const std::string& name : dos.find_names(folder + "*.*")) {
       const std::string path = folder + name;
       guarded([&] {
         dos.set_attributes(path, 0);

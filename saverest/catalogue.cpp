@@ -104,13 +104,8 @@ Catalogue load_catalogue(Dos& dos, std::string_view data_folder, std::string_vie
 }
 
 std::vector<std::string> program_list(Dos& dos, std::string_view data_folder) {
-  std::vector<std::string> out;
-  FindState state;
-  int rc = dos.find_first(std::string(data_folder) + "*.EXE", 0, &state);
-  while (rc == 0) {
-    out.push_back(dos_upper(trim_blanks(state.found.name)));
-    rc = dos.find_next(&state);
-  }
+  std::vector<std::string> out = dos.find_names(std::string(data_folder) + "*.EXE");
+  for (std::string& name : out) name = dos_upper(trim_blanks(name));
   return out;
 }
 

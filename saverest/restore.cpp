@@ -111,6 +111,17 @@ namespace {
 
 std::string drive_string(char drive) { return std::string(1, drive) + ":"; }
 
+// A restored file keeps its source's time: a packed member's MTIME to the
+// second, else the record's DOF and TOF to the minute. A record whose stamp
+// does not read as a date and time leaves the time of the restore.
+void keep_source_time(Dos& dos, int handle, const DirectoryEntry& e, uint32_t member_mtime) {
+  if (member_mtime != 0) {
+    dos.set_host_time(handle, std::time_t(member_mtime));
+  } else if (const auto stamp = stamp_words(e.source_date, e.source_time)) {
+    dos.set_stamp(handle, stamp->date, stamp->time);
+  }
+}
+
 }  // namespace
 
 // --- step 3 ---------------------------------------------------------------------------------
@@ -136,11 +147,7 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
 
   // Sizes of what the diskette holds.
   std::map<std::string, int64_t> sizes;
-  {
-    FindState state;
-    for (int rc = dos.find_first(drive + "*.*", 0, &state); rc == 0; rc = dos.find_next(&state))
-      sizes[upper(state.found.name)] = int64_t(state.found.size);
-  }
+  for (const DirEntry& entry : dos.find_all(drive + "*.*")) sizes[upper(entry.name)] = int64_t(entry.size);
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
     const DirectoryEntry& e = listing.entries[i];
     std::string record = listing.entry_records[i];
@@ -367,6 +374,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     uint32_t length = 0;
     pass.guarded_data([&] { return dos.length(pass.work, &length); });
     int final_handle = pass.work;
+    uint32_t member_mtime = 0;
     if (e.packed) {
       ui_.status_log("UNPACKING " + shown);
       UnpackedFile u = unpack_file(dos, pass.work, target);
@@ -382,11 +390,13 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
       pass.work = -1;
       final_handle = pass.unpacked;
       length = uint32_t(u.result.out_bytes);
+      member_mtime = u.result.mtime;
     }
     if (int64_t(length) != e.size) {
       refuse(shown, "SIZE MISMATCH");
       continue;
     }
+    keep_source_time(dos, final_handle, e, member_mtime);
     const int rc = dos.finish_work_file(final_handle, target);
     if (final_handle == pass.work) pass.work = -1; else pass.unpacked = -1;
     if (rc != 0) {

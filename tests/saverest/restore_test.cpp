@@ -5,6 +5,10 @@
 // file left exactly as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -128,6 +132,48 @@ BackupModule module_with_subfolder() {
   return {3, "Maintenance", {{"", "*.DAT"}, {"MTXTFILE\\", "*.*"}}};
 }
 
+// A moment of the host's local time, as the file services read stamps.
+std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+void set_mtime(const fs::path& path, std::time_t when) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+std::time_t mtime_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_mtim.tv_sec;
+}
+
+// A gzip member of `plain` as an older packer wrote it: no MTIME.
+std::string member_without_time(const std::string& plain, std::string_view stored_name) {
+  std::size_t at = 0;
+  std::string packed;
+  const ArchiveResult pr = pack_stream(
+      [&](uint8_t* buffer, std::size_t count, std::size_t* got) {
+        *got = std::min(count, plain.size() - at);
+        std::copy_n(plain.data() + at, *got, reinterpret_cast<char*>(buffer));
+        at += *got;
+        return 0;
+      },
+      [&](const uint8_t* bytes, std::size_t count) {
+        packed.append(reinterpret_cast<const char*>(bytes), count);
+        return 0;
+      },
+      stored_name, 0);
+  EXPECT_TRUE(pr.ok());
+  return packed;
+}
+
 TEST_F(RestoreEngine_, RoundTripsOnEveryDisketteSizePackedAndUnpacked) {
   struct Case {
     DisketteGeometry geometry;
@@ -166,6 +212,51 @@ TEST_F(RestoreEngine_, RoundTripsOnEveryDisketteSizePackedAndUnpacked) {
     EXPECT_EQ(r.not_restored, 0);
     EXPECT_EQ(r.end, RestoreEnd::kFinished);
     EXPECT_TRUE(tree("OUT") == tree("SRC"));
+  }
+}
+
+TEST_F(RestoreEngine_, RestoredFilesKeepTheirSourcesTimes) {
+  // Whole, split over diskettes, and (packed) a member without a time: the
+  // years on both sides of 2000, odd seconds that a DOS stamp cannot hold.
+  geometry = DisketteGeometry::dd_360k();
+  std::mt19937 rng(5);
+  struct File {
+    const char* name;
+    std::string bytes;
+    std::time_t when;
+  } files[] = {
+      {"WHOLE.DAT", std::string(3000, 'w'), local_time(1999, 12, 31, 23, 59, 31)},
+      {"SPLIT.DAT", random_bytes(rng, 500'000, false), local_time(2000, 1, 1, 0, 0, 45)},
+      {"OLDPACK.DAT", std::string(4000, 'o'), local_time(2001, 2, 28, 13, 7, 9)},
+  };
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed);
+    fs::remove_all(h.dir.path() / "SRC");
+    fs::remove_all(h.dir.path() / "OUT");
+    fs::create_directories(h.dir.path() / "OUT");
+    diskettes.clear();
+    for (const File& f : files) {
+      put(std::string("SRC/") + f.name, f.bytes);
+      set_mtime(h.dir.path() / "SRC" / f.name, f.when);
+    }
+    backup.packer_present = backup.pack_switch = packed;
+    back_up({1, "Shared Data", {{"", "*.DAT"}}});
+    ASSERT_GE(diskettes.size(), 2u);
+    if (packed) {
+      const fs::path vvirn = fs::path(diskettes.front()) / "VVIRN";
+      test::write_file(vvirn / "OLDPACK.DAT", member_without_time(files[2].bytes, "OLDPACK.DAT"));
+    }
+    const RestoreResult r = restore_all();
+    EXPECT_EQ(r.not_restored, 0) << ::testing::PrintToString(ui.log);
+    for (const File& f : files) {
+      SCOPED_TRACE(f.name);
+      const bool member_time = packed && std::string(f.name) != "OLDPACK.DAT";
+      // A member's MTIME holds the stamp the packer read (even seconds);
+      // the record holds the minute.
+      const std::time_t want = member_time ? f.when - f.when % 2 : f.when - f.when % 60;
+      EXPECT_TRUE(h.read(std::string("OUT/") + f.name) == f.bytes);
+      EXPECT_EQ(mtime_of(h.dir.path() / "OUT" / f.name), want);
+    }
   }
 }
 
@@ -249,25 +340,7 @@ TEST_F(RestoreEngine_, PackedFilesThatCannotBeUnpackedAreNotRestored) {
   bad[bad.size() / 2] ^= 0x55;
   test::write_file(vvirn / "BAD.DAT", bad);
   test::write_file(vvirn / "FOREIGN.DAT", "PK\x03\x04 another archiver's file, same size?");
-  {
-    const std::string plain(5000, 'e');
-    std::size_t at = 0;
-    std::string packed;
-    const ArchiveResult pr = pack_stream(
-        [&](uint8_t* buffer, std::size_t count, std::size_t* got) {
-          *got = std::min(count, plain.size() - at);
-          std::copy_n(plain.data() + at, *got, reinterpret_cast<char*>(buffer));
-          at += *got;
-          return 0;
-        },
-        [&](const uint8_t* bytes, std::size_t count) {
-          packed.append(reinterpret_cast<const char*>(bytes), count);
-          return 0;
-        },
-        "..\\..\\EVIL.DAT", 0);
-    ASSERT_TRUE(pr.ok());
-    test::write_file(vvirn / "ELSEWHR.DAT", packed);
-  }
+  test::write_file(vvirn / "ELSEWHR.DAT", member_without_time(std::string(5000, 'e'), "..\\..\\EVIL.DAT"));
   for (const char* n : {"GOOD.DAT", "BAD.DAT", "FOREIGN.DAT", "ELSEWHR.DAT"}) put(std::string("OUT/") + n, "old");
   const RestoreResult r = restore_all();
   EXPECT_EQ(r.not_restored, 2);

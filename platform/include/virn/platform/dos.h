@@ -201,6 +201,10 @@ class Dos {
   // unless set_stamp gave it one.
   int get_stamp(int handle, uint16_t* date, uint16_t* time);
   int set_stamp(int handle, uint16_t date, uint16_t time);
+  // The stamp to the second, as the host keeps it (a DOS stamp holds even
+  // seconds only): `when` in seconds since 1970. get_stamp then reads it in
+  // DOS words; later writes keep it as they keep set_stamp's.
+  int set_host_time(int handle, std::time_t when);
   bool is_device(int handle) const;
   bool is_open_handle(int handle) const;
   int open_handle_count() const;
@@ -255,6 +259,11 @@ class Dos {
   // nothing (more) matches, 3 for a missing directory.
   int find_first(std::string_view pattern, uint8_t attributes, FindState* state);
   int find_next(FindState* state);
+  // Every match of a search at once, in its order (empty when nothing
+  // matches); *rc, when given, gets what find_first gave.
+  std::vector<DirEntry> find_all(std::string_view pattern, uint8_t attributes = 0, int* rc = nullptr);
+  // The names of those matches.
+  std::vector<std::string> find_names(std::string_view pattern, uint8_t attributes = 0, int* rc = nullptr);
 
   // Drive data and free space (drive 0 or '@' = current).
   int disk_space(char drive, DiskSpace* out);
