@@ -285,33 +285,11 @@ int Dos::remove_stale_work_files(std::string_view folder_dos_name, int* removed)
   Target t;
   if (locate(folder_dos_name, &t)) return last_.dos;
   if (!t.device.empty() || !t.host.exists || !t.host.is_directory) return fail(kPathNotFound);
-  const std::string dir = t.host.path();
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return fail_errno(errno);
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d))
-    if (std::string_view(e->d_name).starts_with(kWorkFilePrefix)) names.emplace_back(e->d_name);
-  ::closedir(d);
-  int count = 0;
-  for (const std::string& name : names) {
-    const std::string path = dir + "/" + name;
-    bool own = std::any_of(handles_.begin(), handles_.end(),
-                           [&](const auto& h) { return h && h->work && h->work_path == path; });
-    if (own) continue;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    // Its owner write-locks it for as long as it lives: a read lock we get
-    // means no running program has it.
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    struct stat st, by_name;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 &&
-        ::stat(path.c_str(), &by_name) == 0 && by_name.st_dev == st.st_dev &&
-        by_name.st_ino == st.st_ino && ::unlink(path.c_str()) == 0)
-      ++count;
-    ::close(fd);
-  }
+  const int count = work_files::remove_unheld(t.host.path(), kWorkFilePrefix, "", [&](const std::string& path) {
+    return std::any_of(handles_.begin(), handles_.end(),
+                       [&](const auto& h) { return h && h->work && h->work_path == path; });
+  });
+  if (count < 0) return fail_errno(errno);
   if (removed) *removed = count;
   return ok();
 }
