@@ -695,6 +695,21 @@ TEST_F(Backup_, ASourceHeldElsewhereAsksAgainAndNeverOffersFormatting) {
   EXPECT_EQ(on_disk(diskettes[0], "A.DAT"), "data");
 }
 
+// A backup taken while a LOGMEND run works: the run's half-written rewrite,
+// its note and its work list stay off the diskette (a restored note would
+// replay an old rewrite); the flight logs go, and nothing counts as missed.
+TEST_F(Backup_, ALogmendRunsFilesStayOffTheDiskette) {
+  for (const char* name : {"N230BH.DAT", "N230BHA.DAT", "N230BH.REJ"}) h.write(name, std::string("log ") + name);
+  for (const char* name : {"N230BH.LMN", "N230BH.LMC", "N230BH.LMR", "N230BH.LMP", "N230BH.LMA", "LM0019A6.RPT"})
+    h.write(name, "half");
+  const BackupResult r = run(module({{"", "N230BH*.*"}, {"", "LM*.*"}}, 2));
+  ASSERT_EQ(r.outcome, BackupOutcome::kComplete);
+  EXPECT_EQ(r.not_backed_up, 0);
+  std::vector<std::string> names;
+  for (const DirectoryEntry& e : listing(diskettes[0]).entries) names.push_back(e.file_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"N230BH.DAT", "N230BH.REJ", "N230BHA.DAT"}));
+}
+
 // --- archive requests ---------------------------------------------------------------------------
 
 class Archive : public Backup_ {
