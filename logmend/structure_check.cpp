@@ -451,14 +451,6 @@ std::string read_small(Dos& dos, std::string_view name, bool& held) {
   return text;
 }
 
-std::vector<std::string> names_matching(Dos& dos, std::string_view pattern) {
-  std::vector<std::string> names;
-  FindState state;
-  for (int rc = dos.find_first(pattern, 0, &state); rc == 0; rc = dos.find_next(&state))
-    names.push_back(state.found.name);
-  return names;
-}
-
 std::string stem_of(const std::string& name) { return name.substr(0, name.find('.')); }
 
 void remove_if_free(Dos& dos, const std::string& name) {
@@ -558,7 +550,7 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
 
 void complete_pending(Dos& dos, Report& report, RunOutcome& outcome) {
   std::set<std::string> handled;
-  for (const std::string& note : names_matching(dos, std::string("*") + std::string(kPendingNoteExt))) {
+  for (const std::string& note : dos.find_names(std::string("*") + std::string(kPendingNoteExt))) {
     const std::string stem = stem_of(note);
     handled.insert(stem);
     const AircraftFiles files = aircraft_files(stem);
@@ -596,7 +588,7 @@ void complete_pending(Dos& dos, Report& report, RunOutcome& outcome) {
     if (done) dos.remove(note);
   }
   for (std::string_view ext : {kNewLogsheetExt, kNewCompanionExt, kNewRejectsExt, kNewAccumulationExt}) {
-    for (const std::string& name : names_matching(dos, "*" + std::string(ext))) {
+    for (const std::string& name : dos.find_names("*" + std::string(ext))) {
       if (handled.count(stem_of(name)) == 0) remove_if_free(dos, name);
     }
   }
