@@ -85,37 +85,6 @@ int LogmendFieldServices::short_date(Runtime& rt, const std::string& text, float
   DATESTR(rt, text, value, display, status, BlankDate::Invalid);
   return status;
 }
-int LogmendFieldServices::long_date(Runtime& rt, const std::string& text, double& value,
-                                    std::string& display) {
-  return FieldServices::long_date(rt, text, value, display);
-}
-int LogmendFieldServices::month_year(Runtime& rt, const std::string& text, float& value,
-                                     std::string& display) {
-  return FieldServices::month_year(rt, text, value, display);
-}
-int LogmendFieldServices::duration(Runtime& rt, std::string& text, double& value, std::string& display) {
-  return FieldServices::duration(rt, text, value, display);
-}
-int LogmendFieldServices::long_duration(Runtime& rt, const std::string& text, long& minutes,
-                                        double& value, std::string& display) {
-  return FieldServices::long_duration(rt, text, minutes, value, display);
-}
-int LogmendFieldServices::money(Runtime& rt, std::string& text, float& value) {
-  return FieldServices::money(rt, text, value);
-}
-bool LogmendFieldServices::code_slot(Runtime& rt, int slot, CodeSlot& info) {
-  return FieldServices::code_slot(rt, slot, info);
-}
-bool LogmendFieldServices::code_lookup(Runtime& rt, int slot, int mode, const std::string& code,
-                                       std::vector<std::string>& echo) {
-  return FieldServices::code_lookup(rt, slot, mode, code, echo);
-}
-bool LogmendFieldServices::code_pick(Runtime& rt, int slot, std::string& code) {
-  return FieldServices::code_pick(rt, slot, code);
-}
-void LogmendFieldServices::help_screen(Runtime& rt, const std::string& name) {
-  FieldServices::help_screen(rt, name);
-}
 
 // --- helpers ------------------------------------------------------------------------------
 
@@ -432,30 +401,34 @@ void Logmend::process_aircraft(const RunFlags& flags, const Period& period, cons
     pass.outcome.failed = true;
     return;
   }
-  AircraftRun run;
-  run.files = aircraft_files(registration);
-  run.registration = registration;
-  run.hobbs_flag = field_text(record, aircraft::kHobbsFlag);
-  run.charge_method = field_text(record, aircraft::kChargeMethod);
-  run.charge_rate = field_text(record, aircraft::kChargeRate);
-  run.seats = static_cast<int>(val(field_text(record, aircraft::kSeats)));
-  run.distance_unit = company_.distance_unit;
-  run.passenger_flags = company_.passenger_flags;
-  run.start_key = period.start_key;
-  run.end_key = period.end_key;
-  bool menu = false;
-  RunOutcome result;
+  AircraftRun run{operation_of(flags), flags, aircraft_of(record, period), batch_};
+  AircraftResult result;
   try {
     // A batch run goes on past an aircraft whose files another station
     // holds; an interactive one asks the opener's retry question.
     InUseComesBack in_use(rt_);
-    result = run_aircraft(rt_, operation_of(flags), flags, run, batch_.month, batch_.with_costs, report, menu);
+    result = run_aircraft(rt_, run, report);
   } catch (const FileInUseElsewhere& busy) {
-    report.failure(in_use_message(run.files, busy.open_name()));
-    result.failed = true;
+    report.failure(in_use_message(run.aircraft.files, busy.open_name()));
+    result.outcome.failed = true;
   }
-  pass.outcome.merge(result);
-  pass.menu = menu;
+  pass.outcome.merge(result.outcome);
+  pass.menu = result.menu;
+}
+
+ChargeAircraft Logmend::aircraft_of(const std::string& record, const Period& period) const {
+  ChargeAircraft a;
+  a.registration = field_text(record, aircraft::kRegistration);
+  a.files = aircraft_files(a.registration);
+  a.hobbs_flag = field_text(record, aircraft::kHobbsFlag);
+  a.charge_method = field_text(record, aircraft::kChargeMethod);
+  a.charge_rate = field_text(record, aircraft::kChargeRate);
+  a.seats = static_cast<int>(val(field_text(record, aircraft::kSeats)));
+  a.company = company_;
+  a.start_key = period.start_key;
+  a.end_key = period.end_key;
+  a.passenger_file = kPassengerFile;
+  return a;
 }
 
 Logmend::Choice Logmend::choose_aircraft(RunFlags& flags) {

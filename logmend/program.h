@@ -9,6 +9,7 @@
 
 #include "core/runtime.h"
 #include "logmend/formats.h"
+#include "logmend/operations.h"
 #include "logmend/registrations.h"
 #include "logmend/run_log.h"
 #include "logmend/run_state.h"
@@ -27,22 +28,22 @@ constexpr int kFailed = 4;        // a file could not be opened, read or written
 }  // namespace status
 
 // The field services of LOGMEND: short dates (blank ones refused), times of
-// day and the calendar on F2; no help screens, long dates, month-years,
-// money, durations or code tables.
-class LogmendFieldServices : public StandardFieldServices {
+// day and the calendar on F2. Every other service is the empty one of the
+// base: no help screens, long dates, month-years, money, durations or code
+// tables.
+class LogmendFieldServices : public FieldServices {
  public:
   int short_date(Runtime& rt, const std::string& text, float& value, std::string& display) override;
-  int long_date(Runtime& rt, const std::string& text, double& value, std::string& display) override;
-  int month_year(Runtime& rt, const std::string& text, float& value, std::string& display) override;
-  int duration(Runtime& rt, std::string& text, double& value, std::string& display) override;
-  int long_duration(Runtime& rt, const std::string& text, long& minutes, double& value,
-                    std::string& display) override;
-  int money(Runtime& rt, std::string& text, float& value) override;
-  bool code_slot(Runtime& rt, int slot, CodeSlot& info) override;
-  bool code_lookup(Runtime& rt, int slot, int mode, const std::string& code,
-                   std::vector<std::string>& echo) override;
-  bool code_pick(Runtime& rt, int slot, std::string& code) override;
-  void help_screen(Runtime& rt, const std::string& name) override;
+  int time_of_day(Runtime& rt, const std::string& text, float& value, std::string& display) override {
+    return standard_.time_of_day(rt, text, value, display);
+  }
+  std::string calendar(Runtime& rt, int top_row, int left_col, int field_width, bool from_today,
+                       const std::string& field_text) override {
+    return standard_.calendar(rt, top_row, left_col, field_width, from_today, field_text);
+  }
+
+ private:
+  StandardFieldServices standard_;
 };
 
 // The texts of the menu window.
@@ -66,10 +67,6 @@ struct Period {
 
 // The batch answers checked before anything is written: refusals come back
 // as the message for standard error (empty: accepted).
-struct BatchAnswers {
-  std::string month;
-  bool with_costs = false;
-};
 std::string check_batch_run(Runtime& rt, const RunFlags& flags, BatchAnswers& answers);
 
 class Logmend {
@@ -108,6 +105,9 @@ class Logmend {
   Pass process_work_list(const RunFlags& flags, const Period& period, Report& report);
   void process_aircraft(const RunFlags& flags, const Period& period, const std::string& record,
                         const RegistrationVerdict& verdict, Report& report, Pass& pass);
+  // A work list record as the operations take it, with the installation
+  // values and the period.
+  ChargeAircraft aircraft_of(const std::string& record, const Period& period) const;
   // Step 5: the printed block-time report when the run asks for it; false
   // when the printer is not ready or cannot be opened (a failure).
   bool block_report_ready(const RunFlags& flags, Report& report);
