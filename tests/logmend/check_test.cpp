@@ -201,6 +201,7 @@ TEST_F(CheckTest, RejectsAreAppendedToWhatTheFileHeld) {
   check();
   EXPECT_EQ(h.read(kRejects), earlier + old_log(3) + old_companion(3));
   EXPECT_EQ(h.read(kRejects).size() - earlier.size(), std::size_t(kRejectLength));
+  expect_settled();
 }
 
 // --- legs -------------------------------------------------------------------------------
@@ -449,6 +450,7 @@ TEST_F(CheckTest, BytesAfterTheLastWholeRecordStay) {
   ASSERT_TRUE(outcome.errors_corrected);
   EXPECT_TRUE(h.read(kLog).ends_with(old_log(6) + "partial"));
   EXPECT_TRUE(h.read(kCompanion).ends_with(old_companion(6) + "half"));
+  expect_settled();
   fixture_.logsheet.resize(fixture_.logsheet.size() - 7);
   fixture_.companion.resize(fixture_.companion.size() - 4);
   h.write(kLog, h.read(kLog).substr(0, fixture_.logsheet.size()));
@@ -490,6 +492,7 @@ TEST_F(CheckTest, ACompanionShorterThanTheLogsheetMovesInStep) {
   ASSERT_EQ(companion.size(), std::size_t(4 * companion::kLength));
   EXPECT_EQ(test::mark_in(test::record_of(companion, companion::kLength, 3)), test::mark_of(4));
   EXPECT_EQ(test::record_of(companion, companion::kLength, 4), std::string(companion::kLength, '\0'));
+  expect_settled();
 }
 
 // --- record ranges -----------------------------------------------------------------------
