@@ -86,7 +86,7 @@ Saverest::Next Saverest::start_up() {
       if (rc != 0) bytes.clear();
       break;
     }
-    data_error(runtime_error_from_dos(rc));
+    data_error(rc);
   }
   if (!bytes.empty()) {
     Request request = parse_request(bytes);
@@ -112,8 +112,10 @@ Saverest::Next Saverest::start_up() {
   return Next::kMenu;
 }
 
-void Saverest::data_error(int runtime) {
-  if (errors_.drive_error({runtime, 'C', false}) == ErrorAnswer::kAbort) throw RestartRequested{runtime};
+void Saverest::data_error(int dos_code) {
+  const int runtime = runtime_error_from_dos(dos_code);
+  if (errors_.drive_error({runtime, 'C', false, dos_code, ErrorSide::kDataFolder}) == ErrorAnswer::kAbort)
+    throw RestartRequested{runtime};
 }
 
 void Saverest::reject_request() {
@@ -123,7 +125,7 @@ void Saverest::reject_request() {
   for (;;) {
     const int rc = dos.replace(from, to);
     if (rc == 0 || rc == 2) break;
-    data_error(runtime_error_from_dos(rc));
+    data_error(rc);
   }
   LINESAVE(rt_, 25);
   PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message), pad80(kRejectedRequestLine));
@@ -465,7 +467,9 @@ int Saverest::exit_program() {
       for (;;) {
         const int rc = write_answer_copy(dos, request_name, data_name(*answer));
         if (rc == 0) answered = true;
-        if (rc == 0 || errors_.drive_error({runtime_error_from_dos(rc), 'C', false}) == ErrorAnswer::kAbort) break;
+        if (rc == 0 || errors_.drive_error({runtime_error_from_dos(rc), 'C', false, rc, ErrorSide::kDataFolder}) ==
+                           ErrorAnswer::kAbort)
+          break;
       }
     }
     // Without its copy the answer stays where it is rather than be lost.
@@ -479,6 +483,7 @@ int Saverest::exit_program() {
     dos.chdir(start_dir_);
     rt_.shell->exec_in_place({return_program_});
     PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message), pad80("CANNOT START " + name));
+    rt_.display.keep_rows_at_end(25, 25);
     rt_.display.present_now();
     return exit_status::kCannotStartReturn;
   }
@@ -492,6 +497,7 @@ int Saverest::exit_program() {
   if (!no_programs_) rt_.display.clear();
   const std::string line = "VIRN " + mode_word_ + " Exit";
   PRINTAT(rt_, 1, 81 - static_cast<int>(line.size()), rt_.settings.colour(Colour::Prompt), line);
+  rt_.display.keep_rows_at_end(1, 1);
   return exit_status::kNormal;
 }
 

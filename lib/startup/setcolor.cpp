@@ -120,6 +120,7 @@ void check_signon(Runtime& rt) {
   }
   rt.display.clear(0x07);
   PRINTAT(rt, 1, 1, 0x07, "INVALID VIRN ACCESS!");
+  rt.display.keep_rows_at_end(1, 1);
   ANYKEY(rt);
   if (rt.files) rt.files->close_all();
   throw ProgramExit(exit_status::kRefusedSignOn, "INVALID VIRN ACCESS!");

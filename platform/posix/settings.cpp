@@ -105,14 +105,15 @@ bool is_dos_path_text(std::string_view text) {
 
 std::span<const SettingDoc> settings_table() { return kSettingsTable; }
 
-std::string settings_help_text() {
-  size_t name_w = 0, default_w = 0;
+std::string settings_help_text(std::span<const std::string_view> only) {
+  std::vector<SettingDoc> rows;
   for (const auto& s : kSettingsTable) {
-    name_w = std::max(name_w, s.name.size());
-    default_w = std::max(default_w, s.default_text.size());
+    if (only.empty() || std::find(only.begin(), only.end(), s.name) != only.end()) rows.push_back(s);
   }
+  size_t name_w = 0;
+  for (const auto& s : rows) name_w = std::max(name_w, s.name.size());
   std::string out = "Settings (environment variables):\n";
-  for (const auto& s : kSettingsTable) {
+  for (const auto& s : rows) {
     std::string line = "  " + std::string(s.name);
     line.resize(2 + name_w + 2, ' ');
     line += s.description;

@@ -32,6 +32,7 @@ class FakeUi : public BackupUi, public RestoreUi {
  public:
   ErrorAnswer drive_error(const DriveError& e) override {
     errors.push_back(e.runtime);
+    texts.push_back(error_window_text(e));
     return ErrorAnswer::kAbort;
   }
   void format_diskette(char) override { ++formats; }
@@ -55,7 +56,7 @@ class FakeUi : public BackupUi, public RestoreUi {
   std::function<void()> on_prompt;
   std::function<bool(const std::string&)> on_window;
   std::vector<int> errors;
-  std::vector<std::string> log, windows, notices;
+  std::vector<std::string> texts, log, windows, notices;
   int formats = 0;
 };
 
@@ -313,6 +314,31 @@ TEST_F(RestoreEngine_, AFullDataDriveLeavesTheOldFile) {
     EXPECT_EQ(e.path().filename().string().find(".virnwork"), std::string::npos);
   ASSERT_FALSE(ui.notices.empty());
   EXPECT_EQ(ui.notices.back(), "System Hard-drive is full.  Remove files and try again!");
+}
+
+// VIRNDIR.TMP on a data drive with no room left: the window says the data
+// drive is full (not "Insert New Disk": the diskette holds the backup), and
+// ESC leaves neither a list nor a work file.
+TEST_F(RestoreEngine_, AFullDataDriveWhileTheListIsWrittenNamesTheDataDrive) {
+  put("SRC/A.DAT", std::string(4000, 'a'));
+  put("SRC/B.DAT", std::string(4000, 'b'));
+  back_up({1, "Shared Data", {{"", "*.DAT"}}});
+  const std::string small = (shelf / "FULL").string();
+  ASSERT_TRUE(format_diskette(small, DisketteGeometry::ss_160k()));
+  h.drives.mount_diskette('D', small);
+  const DriveReport free = drive_information(h.rt, "D:");
+  ASSERT_EQ(free.status, 0);
+  test::write_file(fs::path(small) / "FILLER", std::string(std::size_t(free.free_bytes), 'f'));
+  restore.data_folder = "D:\\";
+  insert(diskettes.front());
+  RestoreEngine engine(h.rt, ui, restore);
+  FirstDiskette first;
+  EXPECT_THROW(engine.read_first(&first), RestartRequested);
+  EXPECT_EQ(ui.texts, std::vector<std::string>{"Data Drive is Full !!"});
+  for (const auto& e : fs::directory_iterator(small)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "FILLER" || name == ".VIRNDISK") << name;
+  }
 }
 
 TEST_F(RestoreEngine_, PackedFilesThatCannotBeUnpackedAreNotRestored) {

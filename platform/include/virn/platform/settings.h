@@ -26,8 +26,9 @@ struct SettingDoc {
 
 std::span<const SettingDoc> settings_table();
 
-// The table as plain text for --help: one row per setting, aligned columns.
-std::string settings_help_text();
+// The table as plain text for --help: one row per setting, aligned columns;
+// with `only`, the rows of those names alone (a tool that reads a few).
+std::string settings_help_text(std::span<const std::string_view> only = {});
 // The table as a Markdown table for the README.
 std::string settings_markdown();
 
