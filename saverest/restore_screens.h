@@ -39,7 +39,7 @@ struct RestoreChoice {
 RestoreChoice select_files(Runtime& rt, const std::string& drive_string, const FirstDiskette& first,
                            const std::string& label, const std::string& list_name);
 
-// "n Files will be restored... Do you want to continue?": true for Y.
-bool confirm_restore(Runtime& rt, int count);
+// The question of restore_question on row 25: true for Y, which clears the row.
+bool confirm_restore(Runtime& rt, const std::string& question);
 
 }  // namespace virn::saverest
