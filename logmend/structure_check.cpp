@@ -183,6 +183,12 @@ std::string partial_tail(Runtime& rt, int file_number, int record_length) {
 
 // One of the pair's new files: the old records in the walk's order, cut at
 // the old file's physical record count, then the old file's partial record.
+//
+// A partial last record inside the data is a torn record: the walk reads it
+// as a whole one, NUL-padded, and what the walk decides about it is what the
+// new file holds. Kept where it stood, its bytes stay as they are; changed,
+// or moved up by a removal before it, it is written whole; removed, its
+// bytes go with it. So a second check finds nothing left to correct.
 class PairOutput {
  public:
   PairOutput(Runtime& rt, int file_number, int record_length, std::string name)
@@ -192,12 +198,26 @@ class PairOutput {
         tail_(partial_tail(rt, file_number, record_length)) {}
 
   void emit(long src, const std::string* bytes) {
+    if (is_torn(src)) {
+      tail_taken_ = true;
+      const bool in_place = written_ == limit_ && bytes == nullptr;
+      file.put(in_place ? tail_ : bytes != nullptr ? *bytes : records.read(src));
+      ++written_;
+      return;
+    }
     if (written_ >= limit_) return;
     file.put(bytes != nullptr ? *bytes : records.read(src));
     ++written_;
   }
+  // The records of the logsheet file's data: only there is a partial
+  // record torn (after the data it is kept as it is).
+  void set_data_count(long count) { data_count_ = count; }
+  // Old record src is removed: a torn record leaves nothing behind.
+  void drop(long src) {
+    if (is_torn(src)) tail_taken_ = true;
+  }
   void finish() {
-    file.put(tail_);
+    if (!tail_taken_) file.put(tail_);
     file.flush();
   }
 
@@ -205,9 +225,15 @@ class PairOutput {
   NewFile file;
 
  private:
+  bool is_torn(long src) const {
+    return src == limit_ + 1 && src <= data_count_ && !tail_.empty() && !tail_taken_;
+  }
+
   long limit_;
+  long data_count_ = 0;
   long written_ = 0;
   std::string tail_;
+  bool tail_taken_ = false;
 };
 
 // The second pass: writes the repaired pair and the rejects file. A record
@@ -223,7 +249,10 @@ class PairWriter : public CheckEvents {
         log_(rt, kLogsheetFile, logsheet::kLength, files.new_logsheet),
         companion_(rt, kCompanionFile, companion::kLength, files.new_companion),
         rejects_(*rt.dos, files.new_rejects),
-        count_(log_.records.count()) {}
+        count_(log_.records.count()) {
+    log_.set_data_count(count_);
+    companion_.set_data_count(count_);
+  }
 
   bool start() { return log_.file.create() && companion_.file.create(); }
 
@@ -239,6 +268,8 @@ class PairWriter : public CheckEvents {
     if (!rejects_.created() && !start_rejects()) return false;
     rejects_.put(record);
     rejects_.put(companion_.records.read(src));
+    log_.drop(src);
+    companion_.drop(src);
     ++removals_;
     next_ = src + 1;
     return ok();

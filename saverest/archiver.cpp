@@ -183,7 +183,10 @@ ArchiveResult unpack_stream(const ByteReader& in, const ByteWriter& out) {
   }
   const bool trailing = z.avail_in != 0;
   inflateEnd(&z);
-  if (header.done == 1) r.stored_name = name.data();
+  if (header.done == 1) {
+    r.stored_name = name.data();
+    r.mtime = uint32_t(header.time);
+  }
   if (trailing) return fail(ArchiveError::kTrailing, 0, r);
   if (int rc = in(input.data(), input.size(), &got)) return fail(ArchiveError::kRead, rc, r);
   if (got != 0) return fail(ArchiveError::kTrailing, 0, r);

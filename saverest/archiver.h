@@ -61,6 +61,7 @@ struct ArchiveResult {
   uint64_t in_bytes = 0;     // bytes read
   uint64_t out_bytes = 0;    // bytes written
   std::string stored_name;   // unpack: the name in the member's header (never used for a file)
+  uint32_t mtime = 0;        // unpack: the member's MTIME (seconds since 1970; 0: none stored)
   bool ok() const { return error == ArchiveError::kNone; }
 };
 

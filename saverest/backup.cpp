@@ -113,15 +113,17 @@ struct BackupPass::Run {
       if (rc == 0) return 0;
       for (int t : tolerated)
         if (rc == t) return rc;
-      error_window(runtime_error_of(dos, rc), false, side);
+      error_window(runtime_error_of(dos, rc), false, side, rc);
     }
   }
 
   // F1 is offered for an unformatted diskette (57 or 72 on the diskette's
   // side) and where the caller allows it.
-  void error_window(int runtime, bool format_allowed, Side side = Side::kDiskette) {
+  // dos_code: the DOS code the runtime number came from (0: none).
+  void error_window(int runtime, bool format_allowed, Side side = Side::kDiskette, int dos_code = 0) {
     const bool may_format = side == Side::kDiskette && (format_allowed || runtime == 57 || runtime == 72);
-    switch (pass.ui_.drive_error({runtime, pass.settings_.drive, may_format})) {
+    const ErrorSide where = side == Side::kData ? ErrorSide::kDataFolder : ErrorSide::kBackupDrive;
+    switch (pass.ui_.drive_error({runtime, pass.settings_.drive, may_format, dos_code, where})) {
       case ErrorAnswer::kRetry: return;
       case ErrorAnswer::kFormat:
         if (may_format) format_unless_in_set();
@@ -153,7 +155,7 @@ struct BackupPass::Run {
     for (;;) {
       report = query(drive_string());
       if (report.status == 0) return;
-      error_window(runtime_error_of(dos, report.status), false);
+      error_window(runtime_error_of(dos, report.status), false, Side::kDiskette, report.status);
     }
   }
 
@@ -314,7 +316,7 @@ struct BackupPass::Run {
         skipped(item.log_name, "NOT FOUND");
         return true;
       }
-      error_window(runtime_error_of(dos, rc), false, Side::kData);
+      error_window(runtime_error_of(dos, rc), false, Side::kData, rc);
     }
     uint32_t length32 = 0;
     guarded([&] { return dos.length(source, &length32); }, {}, Side::kData);
@@ -467,7 +469,7 @@ struct BackupPass::Run {
         dos.close(handle);
       }
       if (rc == 0 || rc == kDosDiskFull) return rc;
-      error_window(runtime_error_of(dos, rc), false);
+      error_window(runtime_error_of(dos, rc), false, Side::kDiskette, rc);
     }
   }
 
@@ -568,7 +570,7 @@ BackupResult BackupPass::backup_module(const BackupModule& module) {
     for (;;) {
       files = DIRECT(rt_, folder + pattern.pattern, &status);
       if (status == 0) break;
-      run.error_window(runtime_error_of(*rt_.dos, status), false, Run::Side::kData);
+      run.error_window(runtime_error_of(*rt_.dos, status), false, Run::Side::kData, status);
     }
     for (const FoundFile& file : files) {
       const std::string key = upper(pattern.prefix + file.name);

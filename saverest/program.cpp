@@ -86,7 +86,7 @@ Saverest::Next Saverest::start_up() {
       if (rc != 0) bytes.clear();
       break;
     }
-    data_error(runtime_error_from_dos(rc));
+    data_error(rc);
   }
   if (!bytes.empty()) {
     Request request = parse_request(bytes);
@@ -112,8 +112,10 @@ Saverest::Next Saverest::start_up() {
   return Next::kMenu;
 }
 
-void Saverest::data_error(int runtime) {
-  if (errors_.drive_error({runtime, 'C', false}) == ErrorAnswer::kAbort) throw RestartRequested{runtime};
+void Saverest::data_error(int dos_code) {
+  const int runtime = runtime_error_from_dos(dos_code);
+  if (errors_.drive_error({runtime, 'C', false, dos_code, ErrorSide::kDataFolder}) == ErrorAnswer::kAbort)
+    throw RestartRequested{runtime};
 }
 
 void Saverest::reject_request() {
@@ -123,7 +125,7 @@ void Saverest::reject_request() {
   for (;;) {
     const int rc = dos.replace(from, to);
     if (rc == 0 || rc == 2) break;
-    data_error(runtime_error_from_dos(rc));
+    data_error(rc);
   }
   LINESAVE(rt_, 25);
   PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message), pad80(kRejectedRequestLine));
@@ -453,7 +455,9 @@ int Saverest::exit_program() {
       for (;;) {
         const int rc = write_answer_copy(dos, request_name, data_name(*answer));
         if (rc == 0) answered = true;
-        if (rc == 0 || errors_.drive_error({runtime_error_from_dos(rc), 'C', false}) == ErrorAnswer::kAbort) break;
+        if (rc == 0 || errors_.drive_error({runtime_error_from_dos(rc), 'C', false, rc, ErrorSide::kDataFolder}) ==
+                           ErrorAnswer::kAbort)
+          break;
       }
     }
     // Without its copy the answer stays where it is rather than be lost.

@@ -78,7 +78,7 @@ class Saverest {
   void not_available_line();
   // The error window for SAVEREST's own file operations in the data folder;
   // ESC unwinds as in the backup.
-  void data_error(int runtime);
+  void data_error(int dos_code);
 
   Runtime& rt_;
   ErrorWindow errors_;  // the FORMAT directory is found at every start-up

@@ -35,6 +35,14 @@ bool printer_repairable(int code) {
          code == rt_error::kPathNotFound;
 }
 
+// Code 70 from another station's sharing mode or lock, not from the rights
+// of the file or its folder.
+bool sharing_conflict(Runtime& rt, int code) {
+  if (code != rt_error::kPermissionDenied) return false;
+  const int dos = rt.dos->last_error().dos;
+  return dos == dos_error::kSharingViolation || dos == dos_error::kLockViolation;
+}
+
 bool askable(int code) {
   return retry_message(code) != nullptr || code == rt_error::kFeatureUnavailable;
 }
@@ -175,6 +183,10 @@ void OPENER(Runtime& rt, std::string& mode, int n, std::string& name, int record
       if (code == rt_error::kFileNotFound && action == 3) {
         step = kDone;
         continue;
+      }
+      if (rt.no_dialogue && rt.in_use_comes_back && sharing_conflict(rt, code)) {
+        files.close(n);
+        throw FileInUseElsewhere(open_name);
       }
       if (askable(code) && (!rt.no_dialogue || code == rt_error::kFeatureUnavailable)) {
         LINESAVE(rt, 25);

@@ -3,6 +3,7 @@
 // user on row 25, or ends the program with a full-screen report.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 #include "core/runtime.h"
@@ -30,6 +31,36 @@ constexpr int kRemove = 30;
 // unasked and the fatal report goes to standard error without a key wait.
 void OPENER(Runtime& rt, std::string& mode, int file_number, std::string& name, int record_length,
             int option, std::string& drive);
+
+// A file another station holds (a sharing or lock conflict, code 70), met
+// by OPENER in a run without dialogue while an InUseComesBack lives: the
+// caller skips the work the file belongs to instead of the program ending.
+class FileInUseElsewhere : public std::runtime_error {
+ public:
+  explicit FileInUseElsewhere(std::string open_name)
+      : std::runtime_error("in use elsewhere: " + open_name), open_name_(std::move(open_name)) {}
+  // The name the opener handed to the operating system.
+  const std::string& open_name() const { return open_name_; }
+
+ private:
+  std::string open_name_;
+};
+
+// While it lives, OPENER in a run without dialogue throws FileInUseElsewhere
+// for a file in use at another station instead of its fatal end (nothing is
+// written about it; any other error ends the program as ever). Interactive
+// runs keep the retry question.
+class InUseComesBack {
+ public:
+  explicit InUseComesBack(Runtime& rt) : rt_(rt), before_(rt.in_use_comes_back) { rt.in_use_comes_back = true; }
+  ~InUseComesBack() { rt_.in_use_comes_back = before_; }
+  InUseComesBack(const InUseComesBack&) = delete;
+  InUseComesBack& operator=(const InUseComesBack&) = delete;
+
+ private:
+  Runtime& rt_;
+  bool before_;
+};
 
 // The same without the caller needing the drive.
 void OPENER(Runtime& rt, std::string mode, int file_number, std::string& name, int record_length,

@@ -170,7 +170,7 @@ void Dos::apply_stamp(Handle& h) {
   struct timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = to_host_time(h.date, h.time);
+  times[1].tv_sec = h.host_time >= 0 ? h.host_time : to_host_time(h.date, h.time);
   times[1].tv_nsec = 0;
   ::futimens(h.fd, times);
 }
@@ -369,6 +369,18 @@ int Dos::set_stamp(int handle, uint16_t date, uint16_t time) {
   h->stamp_set = true;
   h->date = date;
   h->time = time;
+  h->host_time = -1;
+  apply_stamp(*h);
+  return ok();
+}
+
+int Dos::set_host_time(int handle, std::time_t when) {
+  uint16_t date = 0, time = 0;
+  host_stamp(when, &date, &time);
+  if (int rc = set_stamp(handle, date, time)) return rc;
+  Handle* h = get(handle);
+  if (h->kind != Handle::Kind::kFile) return ok();
+  h->host_time = when;
   apply_stamp(*h);
   return ok();
 }

@@ -64,6 +64,7 @@ struct Dos::Handle {
   bool stamp_set = false; // the program set it; later writes keep it
   uint16_t date = 0;
   uint16_t time = 0;
+  std::time_t host_time = -1;  // set_host_time's stamp to the second; -1: date and time
   // A private work file: removed when closed, unless finished or abandoned.
   bool work = false;
   int work_slot = -1;  // in the signal handler's table

@@ -735,6 +735,8 @@ TEST_F(Backup_, ASourceHeldElsewhereAsksAgainAndNeverOffersFormatting) {
   ASSERT_EQ(run(module({{"", "A.DAT"}})).outcome, BackupOutcome::kComplete);
   ASSERT_EQ(ui.errors.size(), 1u);
   EXPECT_EQ(ui.errors[0].runtime, 70);
+  // The window names the cause: no diskette is write-protected here.
+  EXPECT_EQ(error_window_text(ui.errors[0]), "File in Use at Another Station !!");
   EXPECT_EQ(ui.formats, 0);
   EXPECT_EQ(on_disk(diskettes[0], "A.DAT"), "data");
 }

@@ -198,6 +198,10 @@ class Dos {
   // unless set_stamp gave it one.
   int get_stamp(int handle, uint16_t* date, uint16_t* time);
   int set_stamp(int handle, uint16_t date, uint16_t time);
+  // The stamp to the second, as the host keeps it (a DOS stamp holds even
+  // seconds only): `when` in seconds since 1970. get_stamp then reads it in
+  // DOS words; later writes keep it as they keep set_stamp's.
+  int set_host_time(int handle, std::time_t when);
   bool is_device(int handle) const;
   bool is_open_handle(int handle) const;
   int open_handle_count() const;
