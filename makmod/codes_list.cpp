@@ -15,6 +15,7 @@
 #include "startup/opener.h"
 #include "tables/code_tables.h"
 #include "tables/record_sort.h"
+#include "tables/table_change.h"
 #include "virn/platform/dos.h"
 #include "virn/platform/errors.h"
 #include "virn/platform/keyboard.h"
@@ -228,7 +229,13 @@ void print_codes_list(Runtime& rt) {
     screen_key_wait(rt);
     return;
   }
-  const long count = copy_types(rt);
+  long count = 0;
+  {
+    // Copied in one step under the table's change lock: a change another
+    // station makes meanwhile is in the list whole or not at all.
+    TableChangeLock lock(rt, table_slot(rt, kTypeSlot), TableChangeLock::Busy::kAsk);
+    count = copy_types(rt);
+  }
 
   row25(rt, "Sorting Records ...", false);
   int sorted = 0;

@@ -65,10 +65,12 @@ int Dos::mkdir(std::string_view name) {
   if (t.diskette) {
     DisketteGeometry g;
     if (FileError e = drives_.diskette_geometry(t.drive, &g)) return fail(e);
-    if (diskette_used_clusters(t.root, g.cluster_bytes()) >= g.total_clusters)
+    if (drives_.used_clusters(t.root, g.cluster_bytes()) >= g.total_clusters)
       return fail({dos_error::kAccessDenied, rt_error::kDiskFull});
   }
-  if (::mkdir(t.host.path().c_str(), 0777) != 0) {
+  const int made = ::mkdir(t.host.path().c_str(), 0777);
+  drives_.note_change();
+  if (made != 0) {
     if (errno == EEXIST) return fail(kPathAccess);
     return fail_errno(errno);
   }

@@ -266,6 +266,7 @@ std::string Dos::work_file_host_path(int handle) const {
 void Dos::drop_work_file(Handle& h) {
   if (!h.work) return;
   if (!stopped_ && !h.work_path.empty()) ::unlink(h.work_path.c_str());
+  drives_.note_change();
   work_files::delist(h.work_slot);
   h.work = false;
   h.work_slot = -1;
@@ -290,6 +291,7 @@ int Dos::remove_stale_work_files(std::string_view folder_dos_name, int* removed)
                        [&](const auto& h) { return h && h->work && h->work_path == path; });
   });
   if (count < 0) return fail_errno(errno);
+  if (count) drives_.note_change();
   if (removed) *removed = count;
   return ok();
 }

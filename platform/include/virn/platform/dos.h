@@ -337,7 +337,8 @@ class Dos {
   int root_full(const Target& t);
   int open_file(const Target& t, uint8_t mode, uint8_t attributes, int action, int* handle,
                 int* taken);
-  int reserve_write(Handle& h, uint64_t pos, uint32_t count, uint32_t* allowed);
+  int reserve_write(Handle& h, uint64_t pos, uint32_t count, uint32_t* allowed, uint64_t* size_before);
+  void note_written(const Handle& h, uint64_t size_before, uint64_t end);
   void apply_stamp(Handle& h);
   uint16_t now_date() const;
   uint16_t now_time() const;
