@@ -54,6 +54,8 @@ constexpr SettingDoc kSettingsTable[] = {
     {"VIRN_VERSION_LINE", "Version 1.17", "the version line of SAVEREST's banner"},
     {"TMPDIR", "/tmp",
      "folder of the nameless work files (a list's sort) a read-only data folder cannot take"},
+    {"VIRN_RESTORE_TO", "(none: the data folder)",
+     "saverest: the folder a restore writes its files to, the DOS way (D:\\OLDLOGS)"},
     {"VIRN_TEST_KILL_AT_WRITE", "(none)",
      "tests only: N ends the program (status 137) just before its Nth file change"},
 };
@@ -280,6 +282,8 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
   }
   s.accum_month = get("VIRN_ACCUM_MONTH");
   s.accum_costs = get("VIRN_ACCUM_COSTS");
+  // SAVEREST checks the folder when a restore begins.
+  s.restore_to = get("VIRN_RESTORE_TO");
 
   std::string version_line = get("VIRN_VERSION_LINE");
   if (!version_line.empty()) {
