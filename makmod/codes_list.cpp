@@ -216,7 +216,9 @@ void print_codes_list(Runtime& rt) {
     rt.dos->remove_stale_work_files(std::string(1, rt.dos->current_drive()) + ":" + folder);
   }
   try {
-    rt.files->open_work_record(kWorkFile, kWorkName, work::kLength);
+    // Never put in place: where the data folder is read-only it goes to
+    // the host's folder for temporary files.
+    rt.files->open_work_record(kWorkFile, kWorkName, work::kLength, NumberedFiles::WorkFileUse::kScratch);
   } catch (const RuntimeError& e) {
     // A folder where no file can be made: the list cannot be sorted, and
     // the program goes on.

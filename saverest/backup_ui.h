@@ -21,13 +21,23 @@ namespace virn::saverest {
 
 // --- the error window --------------------------------------------------------------
 
+// Where the failed operation was: on the backup drive (the diskette), or on
+// the data folder's side (a source file, the request file, VIRNDIR.TMP, a
+// restored file).
+enum class ErrorSide { kBackupDrive, kDataFolder };
+
 // A drive or file operation failed with a runtime error number (70 write
 // protected, 71 not ready, 68 not available, 61 disk full, 57 or 72 not
-// formatted, anything else "Check Disk Drive X !! n").
+// formatted, anything else "Check Disk Drive X !! n"). The DOS code and the
+// side tell the causes the runtime number folds together: a file another
+// station holds (DOS 32, 33) is no write protection, and a full or read-only
+// data folder is no diskette to change.
 struct DriveError {
   int runtime = 0;
   char drive = 'A';             // the backup (or restore) drive letter
   bool format_allowed = false;  // F1 may format the diskette in that drive
+  int dos = 0;                  // the DOS code behind runtime; 0: none known
+  ErrorSide side = ErrorSide::kBackupDrive;
 };
 
 enum class ErrorAnswer {
@@ -45,7 +55,9 @@ struct RestartRequested {
 };
 
 // The error window's first line: the fixed texts of 70, 71, 68, 61 and
-// 57/72, else "Check Disk Drive " + drive + " !! " + number text.
+// 57/72, else "Check Disk Drive " + drive + " !! " + number text; a file in
+// use at another station, a full data drive and a read-only data folder have
+// texts of their own.
 std::string error_window_text(const DriveError& error);
 inline constexpr std::string_view kErrorWindowKeys = "Press ANY KEY when READY or ESC to ABORT";
 
@@ -121,8 +133,14 @@ class DriveErrorUi {
   // The error window (beep, window, a key). Never kFormat unless allowed.
   virtual ErrorAnswer drive_error(const DriveError& error) = 0;
   // Formats the diskette in the drive (F1 at a prompt or in the error window):
-  // the formatting dialogue and the operating system's FORMAT.
-  virtual void format_diskette(char drive) = 0;
+  // the formatting dialogue and the operating system's FORMAT. Returns 0, or
+  // the DOS code of the drive query that failed before anything was asked
+  // (21 for an empty drive), which the engine shows in the error window.
+  virtual int format_diskette(char drive) = 0;
+  // One line saying why the diskette in the drive was not taken at a prompt
+  // or window that then asks again (a diskette of this backup, another
+  // set's); that prompt takes it away ("" for why) once it has its key.
+  virtual void diskette_refused(std::string_view why) { (void)why; }
 };
 
 class StatusUi {

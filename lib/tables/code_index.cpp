@@ -196,6 +196,7 @@ void PREPIDX(Runtime& rt, int file_number, bool force, int slot_number) {
     block->size = units * 4;
     if (block->size / key_length < n || block->size > kMaxIndexBlock) {
       PRINTAT(rt, 24, 1, rt.settings.colour(Colour::Message), "Cannot Load VIRN Index File");
+      rt.display.keep_rows_at_end(24, 24);
       ANYKEY(rt);
       throw ProgramExit(exit_status::kFatal, "Cannot Load VIRN Index File");
     }
