@@ -88,6 +88,7 @@ struct PlatformSettings {
   std::string support_phone{kDefaultSupportPhone};
   std::string version_line{kDefaultVersionLine};  // VIRN_VERSION_LINE: SAVEREST's banner
   std::string state_directory;  // the per-user folder ($XDG_STATE_HOME or ~/.local/state)/virn
+  std::string scratch_folder;   // TMPDIR when absolute, else /tmp: Dos::Options::scratch_folder
   // LOGMEND's batch answers, as set: the program that asks checks them.
   std::string accum_month;  // VIRN_ACCUM_MONTH: the period key of a batch ACCUM or DACCUM
   std::string accum_costs;  // VIRN_ACCUM_COSTS: a batch ACCUM's direct-cost answer
