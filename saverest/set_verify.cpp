@@ -463,23 +463,32 @@ int verify_command(const PlatformSettings& settings, const std::vector<std::stri
       if (m.tag.disk != 0) members.push_back(std::move(m));
     }
   }
-  std::map<std::tuple<int, int, std::string, std::string>, std::vector<const Member*>> sets;
+  // Two sets of a module backed up on one day: a diskette number seen
+  // again in shelf order (the order they were made) begins the next set.
+  std::map<std::tuple<int, int, std::string, std::string>, std::vector<std::vector<const Member*>>> sets;
   for (const Member& m : members) {
     const auto [year, month, day] = date_key(m.tag.backup_date);
-    sets[{all ? m.tag.module : 0, year, month, day}].push_back(&m);
+    std::vector<std::vector<const Member*>>& runs = sets[{all ? m.tag.module : 0, year, month, day}];
+    const bool again = !runs.empty() && std::any_of(runs.back().begin(), runs.back().end(), [&](const Member* o) {
+      return o->tag.disk == m.tag.disk;
+    });
+    if (runs.empty() || (all && again)) runs.emplace_back();
+    runs.back().push_back(&m);
   }
   const std::unique_ptr<FileSource> data = against.empty() ? nullptr : host_folder_source(against);
-  for (const auto& [key, group] : sets) {
-    std::vector<SetDiskette> set;
-    std::string listed;
-    for (const Member* m : group) {
-      set.push_back({m->name, m->files.get()});
-      listed += " " + m->name;
+  for (const auto& [key, runs] : sets) {
+    for (const std::vector<const Member*>& group : runs) {
+      std::vector<SetDiskette> set;
+      std::string listed;
+      for (const Member* m : group) {
+        set.push_back({m->name, m->files.get()});
+        listed += " " + m->name;
+      }
+      const Member& first = *group.front();
+      if (all) line("SET: module " + std::to_string(first.tag.module) + ", backed up " + first.tag.backup_date +
+                    ", diskettes" + listed);
+      tally.add(verify_set(set, data.get(), line));
     }
-    const Member& first = *group.front();
-    if (all) line("SET: module " + std::to_string(first.tag.module) + ", backed up " + first.tag.backup_date +
-                  ", diskettes" + listed);
-    tally.add(verify_set(set, data.get(), line));
   }
   line(closing_count(tally));
   return tally.status();

@@ -108,21 +108,24 @@ TEST_F(Verify, AgainstTheDataFolderSaysWhatChangedAndWhatIsMissing) {
 }
 
 TEST_F(Verify, AllTakesEverySetOfTheShelfAndSkipsBlankDiskettes) {
+  // Two more sets made on one day, the second of them the data as today.
+  back_up("2026-12-24");
   files["PASSEN.DAT"] = bytes_of(2000, 7);
   back_up("2026-12-24");
   ASSERT_EQ(disk({"new", "BLANK"}).status, 0);
   const ProgramRun r = verify({"--all"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   const std::vector<std::string> got = lines(r.out);
-  ASSERT_EQ(got.size(), 9u) << r.out;
-  EXPECT_EQ(got[0].rfind("SET: module 1, backed up 12-23-26, diskettes ", 0), 0u) << got[0];
-  EXPECT_EQ(got[4].rfind("SET: module 1, backed up 12-24-26, diskettes ", 0), 0u) << got[4];
-  EXPECT_EQ(got[8], "6 files: 6 OK, 0 CHANGED, 0 MISSING, 0 DAMAGED, 0 INCOMPLETE");
+  ASSERT_EQ(got.size(), 13u) << r.out;
+  EXPECT_EQ(got[0], "SET: module 1, backed up 12-23-26, diskettes 1 2");
+  EXPECT_EQ(got[4], "SET: module 1, backed up 12-24-26, diskettes 3 4");
+  EXPECT_EQ(got[8], "SET: module 1, backed up 12-24-26, diskettes 5 6");
+  EXPECT_EQ(got[12], "9 files: 9 OK, 0 CHANGED, 0 MISSING, 0 DAMAGED, 0 INCOMPLETE");
   // Against today's data: the first set's PASSEN.DAT has changed since.
   const ProgramRun against = verify({"--all", "--against", data().string()});
   EXPECT_EQ(against.status, 1);
   EXPECT_EQ(lines(against.out).at(2), "PASSEN.DAT: CHANGED");
-  EXPECT_EQ(lines(against.out).at(6), "PASSEN.DAT: OK");
+  EXPECT_EQ(lines(against.out).at(10), "PASSEN.DAT: OK");
 }
 
 TEST_F(Verify, WrongWordsAreUsage) {
