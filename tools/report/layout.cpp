@@ -43,7 +43,8 @@ struct StateWords {
   std::string printed, csv;
 };
 StateWords state_words(const ChargedRow& row) {
-  const std::string value = std::to_string(int(row.stored));
+  // Only an error value (-1 or -2) is named by its value.
+  const std::string value = row.state == Amount::kErrorValue ? std::to_string(int(row.stored)) : "";
   switch (row.state) {
     case Amount::kStored: return {"", "stored"};
     case Amount::kNeverComputed: return {"MISSING", "never computed"};
