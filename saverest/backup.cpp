@@ -6,6 +6,7 @@
 
 #include "core/numtext.h"
 #include "saverest/archiver.h"
+#include "saverest/catalogue.h"
 #include "saverest/direct.h"
 #include "saverest/directory_file.h"
 #include "saverest/file_bytes.h"
@@ -573,6 +574,7 @@ BackupResult BackupPass::backup_module(const BackupModule& module) {
       run.error_window(runtime_error_of(*rt_.dos, status), false, Run::Side::kData, status);
     }
     for (const FoundFile& file : files) {
+      if (is_run_work_file(file.name)) continue;
       const std::string key = upper(pattern.prefix + file.name);
       if (!run.done_names.insert(key).second) continue;
       Run::Item item;

@@ -308,7 +308,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     }
     const std::string shown = path + name;
     ui_.status_log("Restoring " + name);
-    const DriveReport data = query("C:");
+    const DriveReport data = query(settings_.target().substr(0, 2));
     ui_.status_file(data.free_bytes, name, data.percent_used, e.size);
     if (data.status == 0 && data.free_bytes >= 0 && e.size > data.free_bytes) {
       return drive_full(shown);
@@ -322,7 +322,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     // The target's folder (PATHNAME's levels) exists before the work file
     // goes beside the target.
     {
-      std::string level = settings_.data_folder;
+      std::string level = settings_.target();
       for (std::size_t at = 0; at < path.size();) {
         const std::size_t slash = path.find('\\', at);
         level += path.substr(at, slash - at + 1);
@@ -331,7 +331,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
         at = slash + 1;
       }
     }
-    const std::string target = settings_.data_folder + path + name;
+    const std::string target = settings_.target() + path + name;
     pass.guarded_data([&] { return dos.create_work_file(target, &pass.work); });
     // The portions, one diskette after another.
     bool full = false;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <unordered_set>
 
 #include "virn/platform/drives.h"
 #include "virn/platform/dos_names.h"
@@ -188,12 +189,14 @@ ToolOutcome change_drive(const PlatformSettings& s, const Shelf& shelf, char let
           }
           d->locked = same_word(word, "lock");
         } else if (same_word(word, "next")) {
+          std::unordered_set<std::string> taken;
+          for (const ShelfDiskette& d : state.diskettes) taken.insert(dos_upper(d.name));
           std::string name;
           for (int n = 1;; ++n) {
             name = std::to_string(n);
             std::error_code ec;
-            if (!state.find(name) && (!fs::exists(shelf.diskette_folder(name), ec) ||
-                                      is_empty_folder(shelf.diskette_folder(name))))
+            if (!taken.contains(name) && (!fs::exists(shelf.diskette_folder(name), ec) ||
+                                          is_empty_folder(shelf.diskette_folder(name))))
               break;
           }
           if (!make_diskette_folder(shelf.diskette_folder(name), why)) return false;

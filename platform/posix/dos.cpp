@@ -153,6 +153,9 @@ int Dos::mutating(std::string_view what) {
   ++mutations_;
   if (mutation_hook_) mutation_hook_(what);
   if (stopped_) return fail({dos_error::kGeneralFailure, rt_error::kDeviceIO});
+  // A write keeps the diskette's usage up to date itself (reserve_write and
+  // note_growth); every other change has it walked again.
+  if (what != "write" && what != "commit") drives_.note_change();
   return 0;
 }
 

@@ -65,10 +65,12 @@ int Dos::mkdir(std::string_view name) {
   if (t.diskette) {
     DisketteGeometry g;
     if (FileError e = drives_.diskette_geometry(t.drive, &g)) return fail(e);
-    if (diskette_used_clusters(t.root, g.cluster_bytes()) >= g.total_clusters)
+    if (drives_.used_clusters(t.root, g.cluster_bytes()) >= g.total_clusters)
       return fail({dos_error::kAccessDenied, rt_error::kDiskFull});
   }
-  if (::mkdir(t.host.path().c_str(), 0777) != 0) {
+  const int made = ::mkdir(t.host.path().c_str(), 0777);
+  drives_.note_change();
+  if (made != 0) {
     if (errno == EEXIST) return fail(kPathAccess);
     return fail_errno(errno);
   }
@@ -141,6 +143,19 @@ int Dos::check_changeable(std::string_view name) {
   if (::stat(path.c_str(), &file) != 0 || ::stat(t.host.dir.c_str(), &folder) != 0) return fail_errno(errno);
   if ((file.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0) return fail(kAccessDenied);
   if ((folder.st_mode & 0222) == 0 || ::access(t.host.dir.c_str(), W_OK) != 0) return fail(kAccessDenied);
+  return ok();
+}
+
+int Dos::check_creatable(std::string_view name) {
+  Target t;
+  if (locate(name, &t)) return last_.dos;
+  if (!t.device.empty()) return ok();
+  if (t.parts.empty() || t.host.is_directory) return fail(kPathAccess);
+  if (check_writable(t)) return last_.dos;
+  struct stat folder;
+  if (::stat(t.host.dir.c_str(), &folder) != 0) return fail(kPathNotFound);
+  if (::access(t.host.dir.c_str(), W_OK | X_OK) != 0) return fail_errno(errno);
+  if ((folder.st_mode & 0222) == 0) return fail(kAccessDenied);
   return ok();
 }
 

@@ -223,24 +223,35 @@ int Dos::read(int handle, void* buffer, uint32_t count, uint32_t* got) {
   return ok();
 }
 
-// How many of count bytes at pos fit on the handle's diskette.
-int Dos::reserve_write(Handle& h, uint64_t pos, uint32_t count, uint32_t* allowed) {
+// How many of count bytes at pos fit on the handle's diskette; *size_before
+// gets the file's size (0 off a diskette).
+int Dos::reserve_write(Handle& h, uint64_t pos, uint32_t count, uint32_t* allowed, uint64_t* size_before) {
   *allowed = count;
+  *size_before = 0;
   if (!h.diskette) return ok();
   struct stat st;
   if (::fstat(h.fd, &st) != 0) return fail_errno(errno);
   uint32_t cb = h.geometry.cluster_bytes();
   uint64_t size = uint64_t(st.st_size);
+  *size_before = size;
   uint64_t end = std::max(size, pos + count);
   uint64_t old_clusters = (size + cb - 1) / cb;
   uint64_t new_clusters = (end + cb - 1) / cb;
   if (new_clusters <= old_clusters) return ok();
-  uint64_t used = diskette_used_clusters(h.disk_folder, cb);
+  uint64_t used = drives_.used_clusters(h.disk_folder, cb);
   uint64_t free = used >= h.geometry.total_clusters ? 0 : h.geometry.total_clusters - used;
   if (new_clusters - old_clusters <= free) return ok();
   uint64_t max_end = (old_clusters + free) * cb;
   *allowed = max_end > pos ? uint32_t(std::min<uint64_t>(count, max_end - pos)) : 0;
   return ok();
+}
+
+// The diskette's usage after a write that ended at `end` on a file of
+// size_before bytes.
+void Dos::note_written(const Handle& h, uint64_t size_before, uint64_t end) {
+  const uint32_t cb = h.geometry.cluster_bytes();
+  const uint64_t size_after = std::max(size_before, end);
+  drives_.note_growth(h.disk_folder, int64_t((size_after + cb - 1) / cb) - int64_t((size_before + cb - 1) / cb));
 }
 
 int Dos::write(int handle, const void* buffer, uint32_t count, uint32_t* put) {
@@ -268,7 +279,8 @@ int Dos::write(int handle, const void* buffer, uint32_t count, uint32_t* put) {
   if (check_writable(*h)) return last_.dos;
   if (h->pos + count > kMaxPosition) return fail(kDiskFull);
   uint32_t allowed = count;
-  if (reserve_write(*h, h->pos, count, &allowed)) return last_.dos;
+  uint64_t size_before = 0;
+  if (reserve_write(*h, h->pos, count, &allowed, &size_before)) return last_.dos;
   if (!h->stamp_set) {
     h->stamped = true;
     h->date = now_date();
@@ -281,25 +293,30 @@ int Dos::write(int handle, const void* buffer, uint32_t count, uint32_t* put) {
       struct stat st;
       if (::fstat(h->fd, &st) == 0 && uint64_t(st.st_size) < h->pos) {
         uint64_t grow = h->pos - uint64_t(st.st_size);
-        if (reserve_write(*h, uint64_t(st.st_size), uint32_t(std::min<uint64_t>(grow, kMaxPosition)), &fits))
+        if (reserve_write(*h, uint64_t(st.st_size), uint32_t(std::min<uint64_t>(grow, kMaxPosition)), &fits,
+                          &size_before))
           return last_.dos;
         if (fits < grow) return fail(kDiskFull);
       }
     }
-    if (::ftruncate(h->fd, off_t(h->pos)) != 0) return fail_errno(errno);
+    const int cut = ::ftruncate(h->fd, off_t(h->pos));
+    if (h->diskette) drives_.note_change();
+    if (cut != 0) return fail_errno(errno);
     return ok();
   }
+  int err = 0;
   while (*put < allowed) {
     ssize_t n = ::pwrite(h->fd, in + *put, allowed - *put, off_t(h->pos + *put));
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      h->pos += *put;
-      return fail_errno(err);
+      err = errno;
+      break;
     }
     *put += uint32_t(n);
   }
+  if (h->diskette && *put > 0) note_written(*h, size_before, h->pos + *put);
   h->pos += *put;
+  if (err) return fail_errno(err);
   if (*put < count) return fail(kDiskFull);
   return ok();
 }

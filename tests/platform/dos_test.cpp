@@ -438,7 +438,9 @@ TEST_F(DosTest, DevicesAreNeverFiles) {
 }
 
 TEST_F(DosTest, HandlesRunOut) {
-  Dos small(drives, nullptr, [this] { return clock_time; }, Dos::Options{7});
+  Dos::Options seven;
+  seven.max_handles = 7;
+  Dos small(drives, nullptr, [this] { return clock_time; }, seven);
   int h1 = -1, h2 = -1, h3 = -1;
   ASSERT_EQ(small.create("ONE", 0, &h1), 0);
   ASSERT_EQ(small.create("TWO", 0, &h2), 0);

@@ -263,6 +263,21 @@ TEST_F(RestoreEngine_, RestoredFilesKeepTheirSourcesTimes) {
   }
 }
 
+TEST_F(RestoreEngine_, AnotherTargetTakesTheFilesAndTheirFoldersBelowIt) {
+  put("SRC/ENGINE.DAT", std::string(7000, 'e'));
+  put("SRC/MTXTFILE/NOTE.TXT", std::string(900, 'n'));
+  back_up(module_with_subfolder());
+  fs::create_directories(h.dir.path() / "ELSE" / "OLD");
+  put("OUT/ENGINE.DAT", "today's");
+  restore.target_folder = "C:\\ELSE\\OLD\\";
+  const RestoreResult r = restore_all();
+  EXPECT_EQ(r.restored, 2);
+  EXPECT_TRUE(tree("ELSE/OLD") == tree("SRC"));
+  // The data folder keeps its files; only the restore's list is new there.
+  EXPECT_EQ(tree("OUT"), (std::map<std::string, std::string>{{"ENGINE.DAT", "today's"}}));
+  EXPECT_TRUE(h.exists("OUT/VIRNDIR.TMP"));
+}
+
 TEST_F(RestoreEngine_, AFullDataDriveLeavesTheOldFile) {
   put("SRC/BIG.DAT", std::string(300'000, 'b'));
   back_up({1, "Shared Data", {{"", "*.DAT"}}});
