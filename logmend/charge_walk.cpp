@@ -137,46 +137,6 @@ class WalkSifl : public SiflSource {
   bool rates_warned_ = false;
 };
 
-// A record file read a block of records at a time: the walk reads the
-// logsheet file in order, and reads a logsheet's records again after storing
-// into them. Stores are single records written through at once, and the
-// block holds what was stored.
-class BlockRecords : public RecordSource {
- public:
-  BlockRecords(Runtime& rt, int file_number, int record_length)
-      : rt_(rt), file_(rt, file_number, record_length), number_(file_number), length_(record_length) {}
-  long count() override { return file_.count(); }
-  std::string read(long n) override {
-    if (n < 1) return std::string(std::size_t(length_), '\0');
-    const long first = (n - 1) / kBlockRecords * kBlockRecords + 1;
-    if (first != first_) load(first);
-    return block_.substr(std::size_t((n - first_) * length_), std::size_t(length_));
-  }
-  void write(long n, const std::string& record) {
-    file_.write(n, record);
-    if (first_ >= 1 && n >= first_ && n < first_ + kBlockRecords)
-      block_.replace(std::size_t((n - first_) * length_), std::size_t(length_), record);
-  }
-
- private:
-  static constexpr long kBlockRecords = 64;
-  void load(long first) {
-    Dos& dos = *rt_.dos;
-    const int handle = rt_.files->handle(number_);
-    block_.assign(std::size_t(kBlockRecords * length_), '\0');
-    uint32_t at = 0, got = 0;
-    if (dos.seek(handle, int32_t((first - 1) * length_), 0, &at) == 0)
-      dos.read(handle, block_.data(), uint32_t(block_.size()), &got);
-    first_ = first;
-  }
-  Runtime& rt_;
-  NumberedRecords file_;
-  int number_;
-  int length_;
-  long first_ = 0;
-  std::string block_;
-};
-
 bool is_blank_int(std::string_view record, Field f) { return field_text(record, f) == "  "; }
 
 // The record written only when its bytes changed.
@@ -218,9 +178,9 @@ void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& fl
     }
   } close_all{rt};
 
-  BlockRecords log(rt, kChargeLogFile, logsheet::kLength);
-  BlockRecords companion(rt, kChargeCompanionFile, companion::kLength);
-  BlockRecords purposes(rt, kChargePurposeFile, purpose::kLength);
+  NumberedRecords log(rt, kChargeLogFile, logsheet::kLength);
+  NumberedRecords companion(rt, kChargeCompanionFile, companion::kLength);
+  NumberedRecords purposes(rt, kChargePurposeFile, purpose::kLength);
   Departments departments(rt);
   TablePassengers passengers(rt, aircraft.passenger_file);
   WalkSifl sifl(sifl_table, weights, aircraft.registration, report);
