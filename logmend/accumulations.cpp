@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -243,6 +245,41 @@ std::string period_key(const std::vector<FiscalPeriod>& periods, std::string_vie
   return key.substr(0, 4);
 }
 
+PeriodKeys::PeriodKeys(std::vector<FiscalPeriod> periods) : periods_(std::move(periods)) {
+  for (const FiscalPeriod& p : periods_)
+    ranked_ = ranked_ && p.first.size() == kRankedKeyLength && p.last.size() == kRankedKeyLength;
+  if (!ranked_) return;
+  // A sweep over the dates where a period begins or ends: the answer is the
+  // first period in file order of those holding the date.
+  std::map<uint64_t, std::vector<std::pair<bool, long>>> events;  // (begins, index)
+  for (std::size_t i = 0; i < periods_.size(); ++i) {
+    const uint64_t first = key_rank(periods_[i].first), last = key_rank(periods_[i].last);
+    if (first > last) continue;  // holds no date
+    events[first].push_back({true, long(i)});
+    events[last + 1].push_back({false, long(i)});
+  }
+  std::set<long> holding;
+  for (const auto& [rank, changes] : events) {
+    for (const auto& [begins, i] : changes) {
+      if (begins) holding.insert(i);
+      else holding.erase(i);
+    }
+    starts_.push_back(rank);
+    answer_.push_back(holding.empty() ? -1 : *holding.begin());
+  }
+}
+
+std::string PeriodKeys::key_of(std::string_view date_key) const {
+  const std::string key = read_key(date_key);
+  if (!ranked_ || key.size() != kRankedKeyLength) return period_key(periods_, date_key);
+  const auto after = std::upper_bound(starts_.begin(), starts_.end(), key_rank(key));
+  if (after != starts_.begin()) {
+    const long i = answer_[std::size_t(std::prev(after) - starts_.begin())];
+    if (i >= 0) return periods_[std::size_t(i)].key;
+  }
+  return key.substr(0, 4);
+}
+
 int distance_band(int distance) {
   int band = 1;
   for (int k = 1; k <= 15; ++k) {
@@ -383,7 +420,7 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std
   if (range.empty()) return outcome;
 
   bool fiscal_ok = true;
-  const std::vector<FiscalPeriod> fiscal = read_fiscal_periods(rt, &fiscal_ok);
+  const PeriodKeys fiscal(read_fiscal_periods(rt, &fiscal_ok));
   if (!fiscal_ok) {
     report.failure("THE FISCAL PERIOD FILE FISCAL COULD NOT BE READ: AIRCRAFT " + registration + " SKIPPED");
     outcome.failed = true;
@@ -407,7 +444,7 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std
     const int present = legs_present(log, r, count);
     for (int u = 1; u <= present; ++u) legs.push_back(log.read(r + u));
     Accumulators other;
-    const bool of_the_month = period_key(fiscal, field_text(header, logsheet::kDateKey)) == month;
+    const bool of_the_month = fiscal.key_of(field_text(header, logsheet::kDateKey)) == month;
     std::vector<std::size_t> corrected;
     accumulate_logsheet(of_the_month ? totals : other, header, legs, with_costs, &corrected);
     for (std::size_t u : corrected) {
