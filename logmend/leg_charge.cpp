@@ -92,21 +92,30 @@ std::string money10(const SharedSettings& settings, float amount) {
   return text;
 }
 
-std::string money8(const SharedSettings& settings, float amount) {
+std::string money8(const SharedSettings& settings, float amount, float* shown) {
   std::string text;
   int w = 8;
   float v = amount;
   DOLDEC(settings, v, text, w);
   // An amount of 100,000.00 and more keeps its digits at width 10.
-  if (trim(text).empty()) {
-    const std::string wide = money10(settings, amount);
-    if (!trim(wide).empty()) return wide;
+  if (v == 0 && trim(text).empty()) {
+    float wide_value = amount;
+    std::string wide;
+    int wide_w = 10;
+    DOLDEC(settings, wide_value, wide, wide_w);
+    if (!trim(wide).empty()) {
+      if (shown != nullptr) *shown = wide_value;
+      return wide;
+    }
   }
+  if (shown != nullptr) *shown = v;
   return text;
 }
 
 float rounded(const SharedSettings& settings, float amount) {
-  return money_value(settings, money10(settings, amount));
+  float r = 0;
+  money_rounded(settings, amount, 10, r);
+  return r;
 }
 
 std::string row_line(int j, const PassengerRow& row) {
@@ -290,8 +299,9 @@ LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const
       default:
         s = 0;
     }
-    const std::string text = money8(settings, s);
-    T += value_of(text);
+    float shown = 0;
+    const std::string text = money8(settings, s, &shown);
+    T += shown;
     if (row.code != 'U') row.amount = s < 1.0f ? kZeroAmount : text;
     if ((method == 'R' || method == 'A') && row.code != 'S' &&
         ((method == 'R' && row.charged_to == rows[0].charged_to) || (method == 'A' && row.charged_to == authorizer))) {

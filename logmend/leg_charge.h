@@ -142,7 +142,8 @@ LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const
 
 // Money text helpers: the amount in 8 characters (10 when 8 cannot hold it),
 // in 10, and the value a text shows.
-std::string money8(const SharedSettings& settings, float amount);
+// shown: the value the text shows (money_value of it).
+std::string money8(const SharedSettings& settings, float amount, float* shown = nullptr);
 std::string money10(const SharedSettings& settings, float amount);
 float rounded(const SharedSettings& settings, float amount);
 

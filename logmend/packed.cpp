@@ -175,12 +175,36 @@ bool single_digits(double magnitude, uint32_t& digits, int& exponent) {
 
 }  // namespace
 
+// The text path's answers for the last singles it decoded, by their bytes:
+// fields of blanks and other values out of the integer path's reach come
+// again and again.
+class SingleMemo {
+ public:
+  float get(std::string_view packed) {
+    uint32_t bytes = 0;
+    for (std::size_t i = 0; i < kPackedSingleBytes; ++i)
+      bytes = bytes << 8 | (i < packed.size() ? static_cast<uint8_t>(packed[i]) : 0u);
+    Slot& slot = slots_[(bytes * 2654435761u) >> 24];
+    if (!slot.used || slot.bytes != bytes) slot = {true, bytes, value_of<float>(unpack(packed, 3))};
+    return slot.value;
+  }
+
+ private:
+  struct Slot {
+    bool used = false;
+    uint32_t bytes = 0;
+    float value = 0;
+  };
+  Slot slots_[256];
+};
+
 float FCVS(std::string_view packed) {
   const Digits d = digits_of(packed, 3);
   if (d.count == 0) return 0;
   float v = 0;
   if (scaled(d, kSinglePowers, v)) return v;
-  return value_of<float>(unpack(packed, 3));
+  static SingleMemo memo;
+  return memo.get(packed);
 }
 
 double FCVS_exact(std::string_view packed) {
