@@ -296,6 +296,17 @@ void NumberedFiles::get_block(int n, long first, long records, std::string& out)
   std::fill(out.begin() + got, out.end(), '\0');
 }
 
+void NumberedFiles::put_block(int n, long first, std::string_view bytes) {
+  File& f = file(n);
+  if (f.mode != FileMode::kRecord) raise(rt_error::kBadFileMode, f.name);
+  const uint64_t pos = uint64_t(first - 1) * uint64_t(f.record_length);
+  if (first < 1 || pos + bytes.size() > 0xFFFFFFFFull) raise(rt_error::kBadRecordNumber, f.name);
+  if (bytes.empty()) return;
+  if (seek_to(dos_, f.handle, pos) != 0) raise_dos(f.name);
+  uint32_t put = 0;
+  if (dos_.write(f.handle, bytes.data(), uint32_t(bytes.size()), &put) != 0) raise_dos(f.name);
+}
+
 void NumberedFiles::put(int n, long record) {
   File& f = file(n);
   if (f.mode != FileMode::kRecord) raise(rt_error::kBadFileMode, f.name);
