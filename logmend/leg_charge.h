@@ -119,9 +119,17 @@ struct LegInputs {
   bool authorizer_flag = false;   // "AUTH"
 };
 
+// How a leg's charge is spread over its passengers, by the purpose record's
+// method letter: "A" the authorizer pays, "R" the requester (the first
+// passenger), "S" and "Y" shared equally, "G" shared equally by department,
+// any other letter the whole charge for each passenger.
+enum class Spread { kEachPassenger, kShared, kByDepartment, kAuthorizer, kRequester };
+Spread spread_of(char method);
+
 struct LegResult {
   std::array<PassengerRow, kPassengerRows> rows;
-  char method = ' ';
+  char method = ' ';              // the letter, as the purpose record or the aircraft gives it
+  Spread spread = Spread::kEachPassenger;
   std::string authorizer = std::string(5, ' ');
   float leg_charge = 0;           // L after the refusal of amounts below 1.00
   float raw_charge = 0;           // the leg charge function's answer
@@ -132,7 +140,7 @@ struct LegResult {
   bool companion_changed = false; // "AUTH" set the department pointers
 };
 
-// Steps 1-17 of one leg: the leg record, its companion record (department
+// One leg: the leg record, its companion record (department
 // pointers and stored charges; "AUTH" sets its pointers) and its purpose
 // record ("AUTH" rewrites its blocks). The purpose record's method and rate
 // fall back on the aircraft's defaults, its basis on none.

@@ -10,8 +10,8 @@
 namespace virn::logmend {
 
 namespace {
-// About 64 KB of records a read.
-constexpr long kBlockBytes = 64 * 1024;
+// About 16 KB of records a read.
+constexpr long kBlockBytes = 16 * 1024;
 }  // namespace
 
 NumberedRecords::NumberedRecords(Runtime& rt, int file_number, int record_length)

@@ -96,7 +96,7 @@ RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
       } else if (flags.structure_check) {
         structure_check(rt, files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
       } else {
-        charge_walk(rt, charge_aircraft(aircraft), flags, report, outcome);
+        charge_walk(rt, charge_aircraft(aircraft), flags, report);
       }
       break;
     }

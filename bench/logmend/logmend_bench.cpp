@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "demo-data/flight_log.h"
+#include "logmend/date_keys.h"
 #include "logmend/formats.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +43,7 @@ constexpr virn::demo::CivilDate kEnd{2026, 12, 23};
 constexpr const char* kToday = "2026-12-23";
 constexpr const char* kAccumMonth = "2606";  // inside every period measured
 constexpr uint32_t kSeed = 2026;
+constexpr const char* kBatchStart = "881201";  // where a batch run's period starts
 constexpr int kRuns = 3;
 
 // Goals: printed, never enforced. Each operation's time as a multiple of
@@ -323,7 +325,10 @@ long uncharged_legs(const Folder& f) {
         ++h;
         continue;
       }
-      const bool completed = header[lm::logsheet::kCompletionMark.offset] == lm::logsheet::kCompleted;
+      // A batch run's period starts at kBatchStart: older logsheets (the
+      // 40-year size reaches back to 1986) are not its to charge.
+      const bool completed = header[lm::logsheet::kCompletionMark.offset] == lm::logsheet::kCompleted &&
+                             !lm::key_less(lm::read_key(lm::field_text(header, lm::logsheet::kDateKey)), kBatchStart);
       const std::string header_comp = record(comp, lm::companion::kLength, h);
       for (int u = 1; u <= legs && completed; ++u) {
         const std::string leg = record(log, lm::logsheet::kLength, h + u);

@@ -97,7 +97,7 @@ class ChargeWalk : public ::testing::Test {
     a.start_key = "881201";
     a.end_key = "261223";
     RunOutcome outcome;
-    charge_walk(harness.rt, a, flags, report, outcome);
+    charge_walk(harness.rt, a, flags, report);
     harness.files->close_all();
   }
   void walk(RunFlags flags = {}, int seats = 18, std::string method = "S") { walk(h, flags, seats, method); }
@@ -405,7 +405,7 @@ TEST_F(ChargeWalk, AnInteractiveRunShowsTheTripAndWarnsOnRow24) {
   a.end_key = "261223";
   ConsoleReport console(h.rt);
   RunOutcome outcome;
-  charge_walk(h.rt, a, {}, console, outcome);
+  charge_walk(h.rt, a, {}, console);
   h.files->close_all();
   EXPECT_EQ(h.row(18).substr(39, 25), "WORKING ON TRIP: 01/05/90");
   EXPECT_EQ(trim(h.row(24)), "NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: 01/05/90/00001/1");
