@@ -13,8 +13,9 @@ namespace virn::logmend {
 CompanyValues read_installation(Runtime& rt) {
   NumberedFiles& files = *rt.files;
   const int n = files.freefile();
-  std::string name(kCompanyName);
-  OPENER(rt, "R", n, name, company::kLength, opener_option::kSharedOnNetwork);
+  // A COMPANY that cannot be made reads as NUL bytes, as an empty one does.
+  if (!open_startup_file(rt, n, std::string(kCompanyName), company::kLength, opener_option::kSharedOnNetwork))
+    return company_values(std::string(std::size_t(company::kLength), '\0'));
   files.get(n, company::kRecord);
   const std::string record = files.buffer(n);
   files.close(n);

@@ -24,6 +24,7 @@
 #include "startup/setcolor.h"
 #include "tables/code_tables.h"
 #include "tables/table_window.h"
+#include "virn/platform/dos_names.h"
 #include "virn/platform/exit.h"
 #include "virn/platform/numbered_files.h"
 #include "virn/platform/settings.h"
@@ -116,6 +117,14 @@ void LogmendFieldServices::help_screen(Runtime& rt, const std::string& name) {
 }
 
 // --- helpers ------------------------------------------------------------------------------
+
+std::string in_use_message(const AircraftFiles& files, const std::string& open_name) {
+  const std::string name = dos_upper(open_name);
+  for (const std::string* own : files.all()) {
+    if (dos_upper(*own) == name) return "AIRCRAFT " + files.registration + " SKIPPED: ITS FILES ARE IN USE ELSEWHERE (" + name + ")";
+  }
+  return "AIRCRAFT " + files.registration + " SKIPPED: " + name + " IS IN USE ELSEWHERE";
+}
 
 int centred_column(std::string_view text) {
   return static_cast<int>(round_to_long((80.0 - static_cast<double>(text.size())) / 2.0));
@@ -403,8 +412,16 @@ bool Logmend::process_aircraft(const RunFlags& flags, const Period& period, cons
   run.start_key = period.start_key;
   run.end_key = period.end_key;
   bool menu = false;
-  const RunOutcome result =
-      run_aircraft(rt_, operation_of(flags), flags, run, batch_.month, batch_.with_costs, report, menu);
+  RunOutcome result;
+  try {
+    // A batch run goes on past an aircraft whose files another station
+    // holds; an interactive one asks the opener's retry question.
+    InUseComesBack in_use(rt_);
+    result = run_aircraft(rt_, operation_of(flags), flags, run, batch_.month, batch_.with_costs, report, menu);
+  } catch (const FileInUseElsewhere& busy) {
+    report.failure(in_use_message(run.files, busy.open_name()));
+    result.failed = true;
+  }
   outcome_.merge(result);
   return !menu;
 }

@@ -49,6 +49,10 @@ inline constexpr std::string_view kMenuTitle = "VIRN Flight Log Recordkeeping Ma
 inline constexpr std::string_view kMenuPrompt = "Please Select Utility Option";
 inline constexpr std::string_view kReversedPeriod = "BEGINNING DATE IS AFTER ENDING DATE";
 
+// The line of a batch run that skips an aircraft because a file it needs
+// (open_name, as the opener tried it) is in use at another station.
+std::string in_use_message(const AircraftFiles& files, const std::string& open_name);
+
 // Column of a text centred on the 80 columns: (80 - length) / 2 rounded half
 // to even.
 int centred_column(std::string_view text);

@@ -1,6 +1,9 @@
 #include "logmend/registrations.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <unordered_map>
 
 #include "core/numtext.h"
 #include "logmend/formats.h"
@@ -15,6 +18,8 @@ namespace {
 constexpr std::array<std::string_view, 10> kSuiteFiles = {
     "AIRCRAFT.DAT", "AIRPORTS.DAT", "PASSEN.DAT",   "CREW.DAT",     "MAKMOD.DAT",
     "SIFL.DAT",     "LEGTYPES.DAT", "STDCHARG.DAT", "CHGRATES.DAT", "COMPANY"};
+constexpr std::size_t kNobody = std::numeric_limits<std::size_t>::max();
+
 // A crew member's type file: crew ID + "TYP2.DAT".
 constexpr std::string_view kCrewFileTail = "TYP2.DAT";
 
@@ -50,15 +55,6 @@ std::string suite_clash(const std::vector<std::string>& names) {
     if (name.size() > kCrewFileTail.size() && name.ends_with(kCrewFileTail)) return name;
   }
   return {};
-}
-
-bool share_a_name(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  for (const std::string& x : a) {
-    for (const std::string& y : b) {
-      if (x == y) return true;
-    }
-  }
-  return false;
 }
 
 // Control bytes of a refused registration are not sent to the terminal.
@@ -105,17 +101,37 @@ std::vector<RegistrationVerdict> check_registrations(const std::vector<std::stri
       v.clashes_with = suite;
     }
   }
+  // Every file name, with the first aircraft (in list order) that has it and
+  // the first one of another registration: the aircraft an aircraft clashes
+  // with is the first other one that shares any of its names.
+  struct Owners {
+    std::size_t first = kNobody;
+    std::size_t other = kNobody;  // the first whose registration differs from first's
+  };
+  std::unordered_map<std::string, Owners> owners;
+  for (std::size_t j = 0; j < registrations.size(); ++j) {
+    for (const std::string& name : names[j]) {
+      Owners& o = owners[name];
+      if (o.first == kNobody) {
+        o.first = j;
+      } else if (o.other == kNobody && verdicts[j].registration != verdicts[o.first].registration) {
+        o.other = j;
+      }
+    }
+  }
   for (std::size_t i = 0; i < registrations.size(); ++i) {
     if (verdicts[i].kind != RegistrationVerdict::kSafe && verdicts[i].kind != RegistrationVerdict::kClash)
       continue;
     if (!verdicts[i].clashes_with.empty()) continue;  // a suite file already
-    for (std::size_t j = 0; j < registrations.size(); ++j) {
-      if (j == i || names[j].empty() || verdicts[j].registration == verdicts[i].registration) continue;
-      if (share_a_name(names[i], names[j])) {
-        verdicts[i].kind = RegistrationVerdict::kClash;
-        verdicts[i].clashes_with = verdicts[j].registration;
-        break;
-      }
+    std::size_t clash = kNobody;
+    for (const std::string& name : names[i]) {
+      const Owners& o = owners.at(name);
+      const std::size_t j = verdicts[o.first].registration != verdicts[i].registration ? o.first : o.other;
+      clash = std::min(clash, j);
+    }
+    if (clash != kNobody) {
+      verdicts[i].kind = RegistrationVerdict::kClash;
+      verdicts[i].clashes_with = verdicts[clash].registration;
     }
   }
   return verdicts;

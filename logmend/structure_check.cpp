@@ -183,6 +183,12 @@ std::string partial_tail(Runtime& rt, int file_number, int record_length) {
 
 // One of the pair's new files: the old records in the walk's order, cut at
 // the old file's physical record count, then the old file's partial record.
+//
+// A partial last record inside the data is a torn record: the walk reads it
+// as a whole one, NUL-padded, and what the walk decides about it is what the
+// new file holds. Kept where it stood, its bytes stay as they are; changed,
+// or moved up by a removal before it, it is written whole; removed, its
+// bytes go with it. So a second check finds nothing left to correct.
 class PairOutput {
  public:
   PairOutput(Runtime& rt, int file_number, int record_length, std::string name)
@@ -192,12 +198,26 @@ class PairOutput {
         tail_(partial_tail(rt, file_number, record_length)) {}
 
   void emit(long src, const std::string* bytes) {
+    if (is_torn(src)) {
+      tail_taken_ = true;
+      const bool in_place = written_ == limit_ && bytes == nullptr;
+      file.put(in_place ? tail_ : bytes != nullptr ? *bytes : records.read(src));
+      ++written_;
+      return;
+    }
     if (written_ >= limit_) return;
     file.put(bytes != nullptr ? *bytes : records.read(src));
     ++written_;
   }
+  // The records of the logsheet file's data: only there is a partial
+  // record torn (after the data it is kept as it is).
+  void set_data_count(long count) { data_count_ = count; }
+  // Old record src is removed: a torn record leaves nothing behind.
+  void drop(long src) {
+    if (is_torn(src)) tail_taken_ = true;
+  }
   void finish() {
-    file.put(tail_);
+    if (!tail_taken_) file.put(tail_);
     file.flush();
   }
 
@@ -205,9 +225,15 @@ class PairOutput {
   NewFile file;
 
  private:
+  bool is_torn(long src) const {
+    return src == limit_ + 1 && src <= data_count_ && !tail_.empty() && !tail_taken_;
+  }
+
   long limit_;
+  long data_count_ = 0;
   long written_ = 0;
   std::string tail_;
+  bool tail_taken_ = false;
 };
 
 // The second pass: writes the repaired pair and the rejects file. A record
@@ -223,7 +249,10 @@ class PairWriter : public CheckEvents {
         log_(rt, kLogsheetFile, logsheet::kLength, files.new_logsheet),
         companion_(rt, kCompanionFile, companion::kLength, files.new_companion),
         rejects_(*rt.dos, files.new_rejects),
-        count_(log_.records.count()) {}
+        count_(log_.records.count()) {
+    log_.set_data_count(count_);
+    companion_.set_data_count(count_);
+  }
 
   bool start() { return log_.file.create() && companion_.file.create(); }
 
@@ -239,6 +268,8 @@ class PairWriter : public CheckEvents {
     if (!rejects_.created() && !start_rejects()) return false;
     rejects_.put(record);
     rejects_.put(companion_.records.read(src));
+    log_.drop(src);
+    companion_.drop(src);
     ++removals_;
     next_ = src + 1;
     return ok();
@@ -422,14 +453,6 @@ std::string read_small(Dos& dos, std::string_view name, bool& held) {
   return text;
 }
 
-std::vector<std::string> names_matching(Dos& dos, std::string_view pattern) {
-  std::vector<std::string> names;
-  FindState state;
-  for (int rc = dos.find_first(pattern, 0, &state); rc == 0; rc = dos.find_next(&state))
-    names.push_back(state.found.name);
-  return names;
-}
-
 std::string stem_of(const std::string& name) { return name.substr(0, name.find('.')); }
 
 void remove_if_free(Dos& dos, const std::string& name) {
@@ -531,7 +554,7 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
 
 void complete_pending(Dos& dos, Report& report, RunOutcome& outcome) {
   std::set<std::string> handled;
-  for (const std::string& note : names_matching(dos, std::string("*") + std::string(kPendingNoteExt))) {
+  for (const std::string& note : dos.find_names(std::string("*") + std::string(kPendingNoteExt))) {
     const std::string stem = stem_of(note);
     handled.insert(stem);
     const AircraftFiles files = aircraft_files(stem);
@@ -569,7 +592,7 @@ void complete_pending(Dos& dos, Report& report, RunOutcome& outcome) {
     if (done) dos.remove(note);
   }
   for (std::string_view ext : {kNewLogsheetExt, kNewCompanionExt, kNewRejectsExt, kNewAccumulationExt}) {
-    for (const std::string& name : names_matching(dos, "*" + std::string(ext))) {
+    for (const std::string& name : dos.find_names("*" + std::string(ext))) {
       if (handled.count(stem_of(name)) == 0) remove_if_free(dos, name);
     }
   }

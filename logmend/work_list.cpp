@@ -58,6 +58,11 @@ bool WorkList::prepare() {
       hold_ = handle;
       return true;
     }
+    // A folder or disk that cannot be written refuses every name alike.
+    if (is_read_only_refusal(rc) && dos.last_error().runtime == rt_error::kPermissionDenied) {
+      failure_ = "CANNOT CREATE THE AIRCRAFT WORK LIST " + name + ": THE DATA FOLDER IS READ-ONLY";
+      return false;
+    }
     if (rc != dos_error::kFileExists && rc != dos_error::kAccessDenied &&
         rc != dos_error::kSharingViolation) {
       failure_ = "CANNOT CREATE THE AIRCRAFT WORK LIST " + name;
@@ -79,11 +84,8 @@ void WorkList::remove() {
 
 void remove_leftover_work_lists(Runtime& rt) {
   Dos& dos = *rt.dos;
-  std::vector<std::string> names;
-  FindState state;
-  for (int rc = dos.find_first("LM*.RPT", 0, &state); rc == 0; rc = dos.find_next(&state)) {
-    if (work_list_name(state.found.name)) names.push_back(state.found.name);
-  }
+  std::vector<std::string> names = dos.find_names("LM*.RPT");
+  std::erase_if(names, [](const std::string& name) { return !work_list_name(name); });
   for (const std::string& name : names) {
     int handle = -1;
     if (dos.extended_open(name, kExclusive, 0, open_action::kIfExistsOpen, &handle) != 0) continue;

@@ -183,7 +183,10 @@ ArchiveResult unpack_stream(const ByteReader& in, const ByteWriter& out) {
   }
   const bool trailing = z.avail_in != 0;
   inflateEnd(&z);
-  if (header.done == 1) r.stored_name = name.data();
+  if (header.done == 1) {
+    r.stored_name = name.data();
+    r.mtime = uint32_t(header.time);
+  }
   if (trailing) return fail(ArchiveError::kTrailing, 0, r);
   if (int rc = in(input.data(), input.size(), &got)) return fail(ArchiveError::kRead, rc, r);
   if (got != 0) return fail(ArchiveError::kTrailing, 0, r);
@@ -201,7 +204,9 @@ PackedFile pack_file(Dos& dos, std::string_view source, std::string_view stored_
   uint16_t date = 0, time = 0;
   dos.get_stamp(in, &date, &time);
   int work = -1;
-  if (int rc = dos.create_work_file(work_beside, &work)) {
+  // Copied to the diskette, never put in place: a read-only data folder
+  // sends it to the scratch folder.
+  if (int rc = dos.create_scratch_file(work_beside, &work)) {
     dos.close(in);
     out.result = fail(ArchiveError::kWrite, rc, {});
     return out;

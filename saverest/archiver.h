@@ -61,6 +61,7 @@ struct ArchiveResult {
   uint64_t in_bytes = 0;     // bytes read
   uint64_t out_bytes = 0;    // bytes written
   std::string stored_name;   // unpack: the name in the member's header (never used for a file)
+  uint32_t mtime = 0;        // unpack: the member's MTIME (seconds since 1970; 0: none stored)
   bool ok() const { return error == ArchiveError::kNone; }
 };
 
@@ -81,8 +82,9 @@ struct PackedFile {
   ArchiveResult result;  // in_bytes = the source's size, out_bytes = the packed length
 };
 // Packs the file `source` (DOS name) into a work file in the folder of the
-// DOS name `work_beside` (on the data drive), storing `stored_name` and the
-// source's modification time. The work file is left at its start.
+// DOS name `work_beside` (on the data drive; in the scratch folder where that
+// folder cannot be written, Dos::create_scratch_file), storing `stored_name`
+// and the source's modification time. The work file is left at its start.
 PackedFile pack_file(Dos& dos, std::string_view source, std::string_view stored_name,
                      std::string_view work_beside);
 

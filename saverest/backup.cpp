@@ -6,6 +6,7 @@
 
 #include "core/numtext.h"
 #include "saverest/archiver.h"
+#include "saverest/catalogue.h"
 #include "saverest/direct.h"
 #include "saverest/directory_file.h"
 #include "saverest/file_bytes.h"
@@ -110,15 +111,17 @@ struct BackupPass::Run {
       if (rc == 0) return 0;
       for (int t : tolerated)
         if (rc == t) return rc;
-      error_window(runtime_error_of(dos, rc), false, side);
+      error_window(runtime_error_of(dos, rc), false, side, rc);
     }
   }
 
   // F1 is offered for an unformatted diskette (57 or 72 on the diskette's
   // side) and where the caller allows it.
-  void error_window(int runtime, bool format_allowed, Side side = Side::kDiskette) {
+  // dos_code: the DOS code the runtime number came from (0: none).
+  void error_window(int runtime, bool format_allowed, Side side = Side::kDiskette, int dos_code = 0) {
     const bool may_format = side == Side::kDiskette && (format_allowed || runtime == 57 || runtime == 72);
-    switch (pass.ui_.drive_error({runtime, pass.settings_.drive, may_format})) {
+    const ErrorSide where = side == Side::kData ? ErrorSide::kDataFolder : ErrorSide::kBackupDrive;
+    switch (pass.ui_.drive_error({runtime, pass.settings_.drive, may_format, dos_code, where})) {
       case ErrorAnswer::kRetry: return;
       case ErrorAnswer::kFormat:
         if (may_format) format_unless_in_set();
@@ -141,7 +144,7 @@ struct BackupPass::Run {
     for (;;) {
       report = query(drive_string());
       if (report.status == 0) return;
-      error_window(runtime_error_of(dos, report.status), false);
+      error_window(runtime_error_of(dos, report.status), false, Side::kDiskette, report.status);
     }
   }
 
@@ -260,11 +263,7 @@ struct BackupPass::Run {
   }
 
   void erase_files(const std::string& folder) {
-    std::vector<std::string> names;
-    FindState state;
-    for (int rc = dos.find_first(folder + "*.*", 0, &state); rc == 0; rc = dos.find_next(&state))
-      names.push_back(state.found.name);
-    for (const std::string& name : names) {
+    for (const std::string& name : dos.find_names(folder + "*.*")) {
       const std::string path = folder + name;
       guarded([&] {
         dos.set_attributes(path, 0);
@@ -304,7 +303,7 @@ struct BackupPass::Run {
         skipped(item.log_name, "NOT FOUND");
         return true;
       }
-      error_window(runtime_error_of(dos, rc), false, Side::kData);
+      error_window(runtime_error_of(dos, rc), false, Side::kData, rc);
     }
     uint32_t length32 = 0;
     guarded([&] { return dos.length(source, &length32); }, {}, Side::kData);
@@ -457,7 +456,7 @@ struct BackupPass::Run {
         dos.close(handle);
       }
       if (rc == 0 || rc == kDosDiskFull) return rc;
-      error_window(runtime_error_of(dos, rc), false);
+      error_window(runtime_error_of(dos, rc), false, Side::kDiskette, rc);
     }
   }
 
@@ -554,9 +553,10 @@ BackupResult BackupPass::backup_module(const BackupModule& module) {
     for (;;) {
       files = DIRECT(rt_, folder + pattern.pattern, &status);
       if (status == 0) break;
-      run.error_window(runtime_error_of(*rt_.dos, status), false, Run::Side::kData);
+      run.error_window(runtime_error_of(*rt_.dos, status), false, Run::Side::kData, status);
     }
     for (const FoundFile& file : files) {
+      if (is_run_work_file(file.name)) continue;
       const std::string key = upper(pattern.prefix + file.name);
       if (!run.done_names.insert(key).second) continue;
       Run::Item item;

@@ -1,9 +1,20 @@
 #include "core/numtext.h"
 #include "saverest/backup_ui.h"
+#include "virn/platform/errors.h"
 
 namespace virn::saverest {
 
 std::string error_window_text(const DriveError& error) {
+  if (error.dos == dos_error::kSharingViolation || error.dos == dos_error::kLockViolation)
+    return "File in Use at Another Station !!";
+  if (error.side == ErrorSide::kDataFolder) {
+    if (error.runtime == rt_error::kDiskFull) return "Data Drive is Full !!";
+    // A read-only file system; a permission the host refuses may be to
+    // read (a source) or to write (a restored file).
+    if (error.dos == dos_error::kWriteProtected) return "Data Folder is Read-Only !!";
+    if (error.dos == dos_error::kAccessDenied && error.runtime == rt_error::kPermissionDenied)
+      return "No Access to a File of the Data Folder !!";
+  }
   switch (error.runtime) {
     case 70: return "Disk is Write Protected!!";
     case 71: return "Disk Drive Not Ready !!";

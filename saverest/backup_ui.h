@@ -21,13 +21,23 @@ namespace virn::saverest {
 
 // --- the error window --------------------------------------------------------------
 
+// Where the failed operation was: on the backup drive (the diskette), or on
+// the data folder's side (a source file, the request file, VIRNDIR.TMP, a
+// restored file).
+enum class ErrorSide { kBackupDrive, kDataFolder };
+
 // A drive or file operation failed with a runtime error number (70 write
 // protected, 71 not ready, 68 not available, 61 disk full, 57 or 72 not
-// formatted, anything else "Check Disk Drive X !! n").
+// formatted, anything else "Check Disk Drive X !! n"). The DOS code and the
+// side tell the causes the runtime number folds together: a file another
+// station holds (DOS 32, 33) is no write protection, and a full or read-only
+// data folder is no diskette to change.
 struct DriveError {
   int runtime = 0;
   char drive = 'A';             // the backup (or restore) drive letter
   bool format_allowed = false;  // F1 may format the diskette in that drive
+  int dos = 0;                  // the DOS code behind runtime; 0: none known
+  ErrorSide side = ErrorSide::kBackupDrive;
 };
 
 enum class ErrorAnswer {
@@ -45,7 +55,9 @@ struct RestartRequested {
 };
 
 // The error window's first line: the fixed texts of 70, 71, 68, 61 and
-// 57/72, else "Check Disk Drive " + drive + " !! " + number text.
+// 57/72, else "Check Disk Drive " + drive + " !! " + number text; a file in
+// use at another station, a full data drive and a read-only data folder have
+// texts of their own.
 std::string error_window_text(const DriveError& error);
 inline constexpr std::string_view kErrorWindowKeys = "Press ANY KEY when READY or ESC to ABORT";
 

@@ -15,7 +15,10 @@ const std::vector<CatalogueRow>& built_in_catalogue() {
        {"aircraft.dat", "airports.dat", "airports.idx", "passen.dat", "passen.idx", "crew.dat", "crew.idx",
         "makmod.dat", "makmod.idx", "prtcodes.*", "company", "fiscal", "timezone.dat", "dir.acx", "reasoncd.dat",
         "legtypes.dat", "stdcharg.dat", "chgrates.dat", "sifl.dat", "airdir.dat", "airdir.idx", "services.dat",
-        "svclass?.dat"}},
+        // The aircraft weights the SIFL charges are classed by, and the fixed
+        // cost accounts' names (LOGMEND fills only empty ones): both read by
+        // LOGMEND, kept nowhere else.
+        "svclass?.dat", "acweight.sys", "fix.acx"}},
       {"Flight Log Recordkeeping", "virnflog", {"*.log", "virnrept.dat"}},
       {"Scheduling", "virnsch", {"*.sch", "sch*.dat", "virnsch.dat"}},
       {"Cost Tracking/Accounting", "wq", {"wq*.dat", "wq*.bud"}},
@@ -72,6 +75,22 @@ std::vector<BackupPattern> flight_log_patterns(std::string_view bytes) {
   return out;
 }
 
+bool is_run_work_file(std::string_view name) {
+  const std::string upper = dos_upper(name);
+  const std::size_t dot = upper.rfind('.');
+  if (dot != std::string::npos) {
+    const std::string_view ext = std::string_view(upper).substr(dot);
+    for (std::string_view run_ext : {".LMN", ".LMC", ".LMR", ".LMP", ".LMA"})
+      if (ext == run_ext) return true;
+  }
+  // The aircraft work list: "LM", six hexadecimal digits, ".RPT".
+  if (upper.size() == 12 && upper.starts_with("LM") && upper.ends_with(".RPT")) {
+    return std::all_of(upper.begin() + 2, upper.begin() + 8,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+  }
+  return false;
+}
+
 std::vector<std::string> Catalogue::labels() const {
   std::vector<std::string> out;
   for (const Module& m : modules) out.push_back(m.backup.label);
@@ -104,13 +123,8 @@ Catalogue load_catalogue(Dos& dos, std::string_view data_folder, std::string_vie
 }
 
 std::vector<std::string> program_list(Dos& dos, std::string_view data_folder) {
-  std::vector<std::string> out;
-  FindState state;
-  int rc = dos.find_first(std::string(data_folder) + "*.EXE", 0, &state);
-  while (rc == 0) {
-    out.push_back(dos_upper(trim_blanks(state.found.name)));
-    rc = dos.find_next(&state);
-  }
+  std::vector<std::string> out = dos.find_names(std::string(data_folder) + "*.EXE");
+  for (std::string& name : out) name = dos_upper(trim_blanks(name));
   return out;
 }
 

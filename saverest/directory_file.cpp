@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "dates/day_numbers.h"
 #include "saverest/file_bytes.h"
 #include "virn/platform/dos.h"
 
@@ -37,6 +38,23 @@ std::string stamp_date_text(uint16_t date_word) {
 
 std::string stamp_time_text(uint16_t time_word) {
   return two_digits(time_word >> 11) + ":" + two_digits((time_word >> 5) & 0x3F);
+}
+
+std::optional<DosStamp> stamp_words(std::string_view date_text, std::string_view time_text) {
+  auto number = [](std::string_view text, std::size_t at) -> int {
+    if (at + 2 > text.size()) return -1;
+    const char a = text[at], b = text[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+  };
+  if (date_text.size() != 8 || date_text[2] != '-' || date_text[5] != '-') return std::nullopt;
+  if (time_text.size() != 5 || time_text[2] != ':') return std::nullopt;
+  const int month = number(date_text, 0), day = number(date_text, 3), yy = number(date_text, 6);
+  const int hour = number(time_text, 0), minute = number(time_text, 3);
+  if (month < 1 || yy < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59) return std::nullopt;
+  const int year = full_year(yy);
+  if (day < 1 || day > days_in_month(month, year) || year < 1980 || year > 2107) return std::nullopt;
+  return DosStamp{uint16_t((year - 1980) << 9 | month << 5 | day), uint16_t(hour << 11 | minute << 5)};
 }
 
 std::string disk_number_text(int disk) {

@@ -65,6 +65,15 @@ inline constexpr TitledField kHeadingFields[] = {
 std::string stamp_date_text(uint16_t date_word);
 std::string stamp_time_text(uint16_t time_word);
 
+// DOF and TOF read back into DOS date and time words: the two-digit year
+// through the suite's century window, seconds 0. nullopt when either is no
+// valid date or time of day (or the year lies outside what a DOS stamp holds).
+struct DosStamp {
+  uint16_t date = 0;
+  uint16_t time = 0;
+};
+std::optional<DosStamp> stamp_words(std::string_view date_text, std::string_view time_text);
+
 // FN as written: the number text with its leading blank, left-aligned in
 // three columns (" 1 ", " 12"); 100-999 as three digits.
 std::string disk_number_text(int disk);

@@ -13,9 +13,8 @@ namespace {
 constexpr uint64_t kLargest720K = 737'280;
 
 bool holds_format(Dos& dos, const std::string& directory) {
-  FindState state;
-  for (int rc = dos.find_first(directory + "\\format.*", 0, &state); rc == 0; rc = dos.find_next(&state)) {
-    const std::string name = dos_upper(state.found.name);
+  for (const std::string& found : dos.find_names(directory + "\\format.*")) {
+    const std::string name = dos_upper(found);
     if (name == "FORMAT.COM" || name == "FORMAT.EXE") return true;
   }
   return false;
@@ -85,10 +84,7 @@ std::string locate_format(Dos& dos, std::string_view dos_path) {
     if (directory.empty()) directory = current_root;
     if (holds_format(dos, directory)) return canonical_directory(dos, directory);
   }
-  FindState state;
-  for (int rc = dos.find_first(current_root + "\\*.*", dos_attr::kDirectory, &state); rc == 0;
-       rc = dos.find_next(&state)) {
-    const DirEntry& entry = state.found;
+  for (const DirEntry& entry : dos.find_all(current_root + "\\*.*", dos_attr::kDirectory)) {
     if (!(entry.attr & dos_attr::kDirectory) || entry.name == "." || entry.name == "..") continue;
     const std::string directory = current_root + "\\" + entry.name;
     if (holds_format(dos, directory)) return canonical_directory(dos, directory);

@@ -9,6 +9,7 @@
 #include "saverest/drive_checks.h"
 #include "saverest/file_bytes.h"
 #include "saverest/opener.h"
+#include "saverest/restore_screens.h"
 #include "screen/screen.h"
 #include "startup/setcolor.h"
 #include "virn/platform/dos.h"
@@ -85,7 +86,7 @@ Saverest::Next Saverest::start_up() {
       if (rc != 0) bytes.clear();
       break;
     }
-    data_error(runtime_error_from_dos(rc));
+    data_error(rc);
   }
   if (!bytes.empty()) {
     Request request = parse_request(bytes);
@@ -111,8 +112,10 @@ Saverest::Next Saverest::start_up() {
   return Next::kMenu;
 }
 
-void Saverest::data_error(int runtime) {
-  if (errors_.drive_error({runtime, 'C', false}) == ErrorAnswer::kAbort) throw RestartRequested{runtime};
+void Saverest::data_error(int dos_code) {
+  const int runtime = runtime_error_from_dos(dos_code);
+  if (errors_.drive_error({runtime, 'C', false, dos_code, ErrorSide::kDataFolder}) == ErrorAnswer::kAbort)
+    throw RestartRequested{runtime};
 }
 
 void Saverest::reject_request() {
@@ -122,7 +125,7 @@ void Saverest::reject_request() {
   for (;;) {
     const int rc = dos.replace(from, to);
     if (rc == 0 || rc == 2) break;
-    data_error(runtime_error_from_dos(rc));
+    data_error(rc);
   }
   LINESAVE(rt_, 25);
   PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message), pad80(kRejectedRequestLine));
@@ -276,7 +279,7 @@ void Saverest::main_menu() {
         continue;
       }
       if (tail_has(rt_, "RESTORE")) {
-        restore(nullptr);
+        restore_interactive();
         continue;
       }
     }
@@ -298,11 +301,120 @@ void Saverest::main_menu() {
         break;
       }
       if (c == 'R') {
-        restore(nullptr);
+        restore_interactive();
         break;
       }
       BEEP(rt_);
     }
+  }
+}
+
+RestoreSettings Saverest::restore_settings() const {
+  RestoreSettings settings;
+  settings.data_folder = data_folder_;
+  settings.mode_word = mode_word_;
+  settings.unpacker_present = archiver_.unpacker;
+  settings.module_labels = catalogue_.labels();
+  settings.drive = drive_;
+  return settings;
+}
+
+std::string Saverest::no_files_line() const { return "NO VIRN " + mode_word_ + " FILES FOUND"; }
+
+bool Saverest::read_first_diskette(RestoreEngine& engine, RestoreUi& ui, FirstDiskette* first) {
+  ReadOutcome read = ReadOutcome::kIntermediate;
+  while ((read = engine.read_first(first)) == ReadOutcome::kIntermediate) {
+  }
+  if (read != ReadOutcome::kNoFiles) return true;
+  ui.notice(RestoreNotice::kNoFiles, no_files_line());
+  return false;
+}
+
+bool Saverest::known_module(RestoreUi& ui, int module, int last_module) {
+  if (module >= 1 && module <= last_module) return true;
+  ui.notice(RestoreNotice::kNoFiles, no_files_line());
+  return false;
+}
+
+void Saverest::run_restore_pass(RestoreEngine& engine, int module, bool all, const std::vector<std::string>& names,
+                                Request* request) {
+  const RestoreResult result = engine.restore_pass(module, all, names, request, data_name(kRequestFileName));
+  engine.closing(result, request != nullptr);
+}
+
+bool Saverest::target_from_setting() {
+  const std::string setting = rt_.platform ? rt_.platform->restore_to : std::string();
+  if (restore_setting_taken_ || setting.empty()) return true;
+  rt_.display.clear();
+  banner();
+  if (!take_target(rt_, setting, data_folder_, &restore_target_)) return false;
+  restore_setting_taken_ = true;
+  return true;
+}
+
+void Saverest::restore_interactive() {
+  if (!target_from_setting()) return;
+  const std::unique_ptr<RestoreUi> ui = make_restore_screens(rt_, *screens_);
+  RestoreSettings settings = restore_settings();
+  const std::string list_name = data_name(kRestoreListName);
+  for (;;) {
+    settings.target_folder = restore_target_;
+    rt_.display.clear();
+    banner();
+    if (!source_drive_question(rt_, &drive_)) return;
+    settings.drive = drive_;
+    rt_.display.clear();
+    banner();
+    if (!place_disk_box(rt_, drive_)) return;
+    RestoreEngine engine(rt_, *ui, settings);
+    FirstDiskette first;
+    if (!read_first_diskette(engine, *ui, &first)) continue;
+    bool all = true;
+    int count = first.entries;
+    std::vector<std::string> names;
+    if (!first.old_format) {
+      const std::string label = first.module >= 1 && std::size_t(first.module) <= settings.module_labels.size()
+                                    ? trim(settings.module_labels[std::size_t(first.module) - 1]) : std::string();
+      rt_.display.clear();
+      banner();
+      RestoreChoice choice =
+          select_files(rt_, std::string(1, drive_) + ":", first, label, list_name, data_folder_, &restore_target_);
+      settings.target_folder = restore_target_;
+      if (choice.kind == RestoreChoice::Kind::kLeave) {
+        rt_.dos->remove(list_name);
+        return;
+      }
+      all = choice.kind == RestoreChoice::Kind::kAll;
+      count = all ? int(first.list.size()) : int(choice.names.size());
+      names = std::move(choice.names);
+    }
+    if (!known_module(*ui, first.module, 12) || !confirm_restore(rt_, count)) continue;
+    run_restore_pass(engine, first.module, all, names, nullptr);
+  }
+}
+
+void Saverest::restore_request(Request& request) {
+  const std::unique_ptr<RestoreUi> ui = make_restore_screens(rt_, *screens_);
+  RestoreSettings settings = restore_settings();
+  // The request's module is a valid entry: two rows past it, empty labels
+  // past the catalogue.
+  const int rows = request.header.module.value_or(0) + 2;
+  settings.module_labels.resize(std::size_t(std::max(rows, 0)));
+  const char d = dos_upper(request.header.drive);
+  if (d >= 'A' && d <= 'H') drive_ = d;
+  std::vector<std::string> names;
+  for (const RequestEntry& e : request.entries)
+    if (e.valid && !e.done) names.push_back(e.disk_name);
+  for (;;) {
+    if (!source_drive_question(rt_, &drive_)) return;
+    settings.drive = drive_;
+    if (!request_disk_box(rt_, request, drive_)) return;
+    RestoreEngine engine(rt_, *ui, settings);
+    FirstDiskette first;
+    if (!read_first_diskette(engine, *ui, &first)) continue;
+    if (!known_module(*ui, first.module, std::max(rows, 12))) continue;
+    run_restore_pass(engine, first.module, first.old_format, names, &request);
+    return;
   }
 }
 
@@ -332,7 +444,7 @@ void Saverest::request_mode() {
     BackupPass pass(rt_, *screens_, settings);
     pass.backup_archive(module, request, data_name(kRequestFileName));
   } else if (request.restore()) {
-    restore(&request);
+    restore_request(request);
   }
 }
 
@@ -355,7 +467,9 @@ int Saverest::exit_program() {
       for (;;) {
         const int rc = write_answer_copy(dos, request_name, data_name(*answer));
         if (rc == 0) answered = true;
-        if (rc == 0 || errors_.drive_error({runtime_error_from_dos(rc), 'C', false}) == ErrorAnswer::kAbort) break;
+        if (rc == 0 || errors_.drive_error({runtime_error_from_dos(rc), 'C', false, rc, ErrorSide::kDataFolder}) ==
+                           ErrorAnswer::kAbort)
+          break;
       }
     }
     // Without its copy the answer stays where it is rather than be lost.
@@ -369,6 +483,7 @@ int Saverest::exit_program() {
     dos.chdir(start_dir_);
     rt_.shell->exec_in_place({return_program_});
     PRINTAT(rt_, 25, 1, rt_.settings.colour(Colour::Message), pad80("CANNOT START " + name));
+    rt_.display.keep_rows_at_end(25, 25);
     rt_.display.present_now();
     return exit_status::kCannotStartReturn;
   }
@@ -382,6 +497,7 @@ int Saverest::exit_program() {
   if (!no_programs_) rt_.display.clear();
   const std::string line = "VIRN " + mode_word_ + " Exit";
   PRINTAT(rt_, 1, 81 - static_cast<int>(line.size()), rt_.settings.colour(Colour::Prompt), line);
+  rt_.display.keep_rows_at_end(1, 1);
   return exit_status::kNormal;
 }
 

@@ -15,6 +15,7 @@
 #include "saverest/backup_screens.h"
 #include "saverest/error_window.h"
 #include "saverest/request_file.h"
+#include "saverest/restore.h"
 
 namespace virn::saverest {
 
@@ -31,12 +32,6 @@ class Saverest {
   // The whole program; returns its exit status (4: the return program could
   // not be started).
   int run();
-
-  // The restore entry point: the main menu's "R" and the "RESTORE" word
-  // (request null), and a restore request (its entries loaded; marks "Y"
-  // into the request file for what it restored). Returns when the user
-  // leaves, or when the request's files are done.
-  bool restore(Request* request);
 
   // What the program holds across its restarts.
   const std::string& mode_word() const { return mode_word_; }
@@ -56,6 +51,26 @@ class Saverest {
   // not backed up.
   BackupOutcome back_up(int picked, int* left_out);
   void banner();
+  // The restore of the main menu's "R" and the "RESTORE" word: source drive,
+  // diskette, selection, question, pass, closing line, again until ESC.
+  void restore_interactive();
+  // A restore request (its entries loaded): one pass over its valid entries
+  // not yet done, "Y" marked into the request file for what it restored.
+  void restore_request(Request& request);
+  RestoreSettings restore_settings() const;
+  // VIRN_RESTORE_TO taken as the target at the first restore that finds it
+  // usable; false when it is refused (its line shown) or its folder not made.
+  bool target_from_setting();
+  // The first diskette read (after any intermediate-portion windows); false
+  // when it holds no backup, its line shown.
+  bool read_first_diskette(RestoreEngine& engine, RestoreUi& ui, FirstDiskette* first);
+  std::string no_files_line() const;
+  // A first diskette of a module outside 1..last_module holds nothing to
+  // restore: false, its line shown.
+  bool known_module(RestoreUi& ui, int module, int last_module);
+  // Steps 6 to 8 and the closing line.
+  void run_restore_pass(RestoreEngine& engine, int module, bool all, const std::vector<std::string>& names,
+                        Request* request);
   void request_mode();
   void reject_request();
   int exit_program();
@@ -66,7 +81,7 @@ class Saverest {
   void not_available_line();
   // The error window for SAVEREST's own file operations in the data folder;
   // ESC unwinds as in the backup.
-  void data_error(int runtime);
+  void data_error(int dos_code);
 
   Runtime& rt_;
   ErrorWindow errors_;  // the FORMAT directory is found at every start-up
@@ -89,6 +104,10 @@ class Saverest {
   Catalogue catalogue_;
   bool first_pass_ = true;
   bool no_programs_ = false;  // "No VIRN Programs Available" is on the screen
+  // Where the menu's restores put their files (F3, VIRN_RESTORE_TO), for the
+  // rest of the run; empty: the data folder.
+  std::string restore_target_;
+  bool restore_setting_taken_ = false;
 };
 
 // Runs SAVEREST on the runtime; returns the exit status.

@@ -83,28 +83,44 @@ struct RestoreEngine::Pass {
   }
 
   // The error window: F1 never formats here (after a full data drive it
-  // would format the diskette holding the backup); ESC unwinds.
-  void error_window(int runtime) {
-    if (engine.ui_.drive_error({runtime, engine.settings_.drive, false}) == ErrorAnswer::kAbort) {
+  // would format the diskette holding the backup); ESC unwinds. dos_code:
+  // the DOS code behind runtime (0: none); side: where the call failed.
+  void error_window(int runtime, int dos_code = 0, ErrorSide side = ErrorSide::kBackupDrive) {
+    if (engine.ui_.drive_error({runtime, engine.settings_.drive, false, dos_code, side}) == ErrorAnswer::kAbort) {
       close_all();
       throw RestartRequested{runtime};
     }
   }
   template <typename Call>
-  int guarded(Call call, std::initializer_list<int> tolerated = {}) {
+  int guarded(Call call, std::initializer_list<int> tolerated = {}, ErrorSide side = ErrorSide::kBackupDrive) {
     for (;;) {
       const int rc = call();
       if (rc == 0) return 0;
       for (int t : tolerated)
         if (rc == t) return rc;
-      error_window(runtime_error_of(dos, rc));
+      error_window(runtime_error_of(dos, rc), rc, side);
     }
+  }
+  template <typename Call>
+  int guarded_data(Call call, std::initializer_list<int> tolerated = {}) {
+    return guarded(call, tolerated, ErrorSide::kDataFolder);
   }
 };
 
 namespace {
 
 std::string drive_string(char drive) { return std::string(1, drive) + ":"; }
+
+// A restored file keeps its source's time: a packed member's MTIME to the
+// second, else the record's DOF and TOF to the minute. A record whose stamp
+// does not read as a date and time leaves the time of the restore.
+void keep_source_time(Dos& dos, int handle, const DirectoryEntry& e, uint32_t member_mtime) {
+  if (member_mtime != 0) {
+    dos.set_host_time(handle, std::time_t(member_mtime));
+  } else if (const auto stamp = stamp_words(e.source_date, e.source_time)) {
+    dos.set_stamp(handle, stamp->date, stamp->time);
+  }
+}
 
 }  // namespace
 
@@ -121,7 +137,7 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
     if (rc == 0) rc = read_directory(dos, drive + std::string(kDirectoryFileName), &listing);
     if (rc == 0) break;
     if (rc == 2 || rc == 3) return ReadOutcome::kNoFiles;
-    pass.error_window(runtime_error_of(dos, rc));
+    pass.error_window(runtime_error_of(dos, rc), rc);
   }
   *out = FirstDiskette{};
   out->old_format = listing.old_format;
@@ -131,11 +147,7 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
 
   // Sizes of what the diskette holds.
   std::map<std::string, int64_t> sizes;
-  {
-    FindState state;
-    for (int rc = dos.find_first(drive + "*.*", 0, &state); rc == 0; rc = dos.find_next(&state))
-      sizes[upper(state.found.name)] = int64_t(state.found.size);
-  }
+  for (const DirEntry& entry : dos.find_all(drive + "*.*")) sizes[upper(entry.name)] = int64_t(entry.size);
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
     const DirectoryEntry& e = listing.entries[i];
     std::string record = listing.entry_records[i];
@@ -160,7 +172,7 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
   // VIRNDIR.TMP afresh: written whole beside the old one and put in its
   // place, then sorted by name in the file.
   const std::string list_name = settings_.data_folder + std::string(kRestoreListName);
-  pass.guarded([&] {
+  pass.guarded_data([&] {
     int handle = -1;
     if (int rc = dos.create_work_file(list_name, &handle)) return rc;
     std::string bytes;
@@ -177,7 +189,7 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
     SORT(rt_, kSortFile, list_name, long(out->list.size()), int(kRecordLength), 1, 12, result);
     rt_.files->close(kSortFile);
     std::string bytes;
-    pass.guarded([&] { return read_whole_file(dos, list_name, &bytes); });
+    pass.guarded_data([&] { return read_whole_file(dos, list_name, &bytes); });
     out->list.clear();
     for (std::size_t at = 0; at + kRecordLength <= bytes.size(); at += kRecordLength)
       out->list.push_back(bytes.substr(at, kRecordLength));
@@ -198,7 +210,7 @@ bool RestoreEngine::right_diskette(int module, int disk) {
     int rc = dos.chdir(drive + "\\" + std::string(kDisketteFolder));
     if (rc == 0) rc = read_directory(dos, drive + std::string(kDirectoryFileName), &listing);
     if (rc != 0 && rc != 2 && rc != 3) {
-      pass.error_window(runtime_error_of(dos, rc));
+      pass.error_window(runtime_error_of(dos, rc), rc);
       continue;
     }
     const int db = rc == 0 && !listing.entries.empty() ? listing.entries.front().module : -1;
@@ -275,7 +287,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     }
     const std::string shown = path + name;
     ui_.status_log("Restoring " + name);
-    const DriveReport data = query("C:");
+    const DriveReport data = query(settings_.target().substr(0, 2));
     ui_.status_file(data.free_bytes, name, data.percent_used, e.size);
     if (data.status == 0 && data.free_bytes >= 0 && e.size > data.free_bytes) {
       return drive_full(shown);
@@ -289,17 +301,17 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     // The target's folder (PATHNAME's levels) exists before the work file
     // goes beside the target.
     {
-      std::string level = settings_.data_folder;
+      std::string level = settings_.target();
       for (std::size_t at = 0; at < path.size();) {
         const std::size_t slash = path.find('\\', at);
         level += path.substr(at, slash - at + 1);
         const std::string dir = level.substr(0, level.size() - 1);
-        pass.guarded([&] { return dos.mkdir(dir); }, {5, 80});
+        pass.guarded_data([&] { return dos.mkdir(dir); }, {5, 80});
         at = slash + 1;
       }
     }
-    const std::string target = settings_.data_folder + path + name;
-    pass.guarded([&] { return dos.create_work_file(target, &pass.work); });
+    const std::string target = settings_.target() + path + name;
+    pass.guarded_data([&] { return dos.create_work_file(target, &pass.work); });
     // The portions, one diskette after another.
     bool full = false;
     bool abandoned = false;
@@ -313,7 +325,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
         if (got == 0) break;
         uint32_t put = 0;
         int rc = 0;
-        pass.guarded([&] {
+        pass.guarded_data([&] {
           rc = dos.write(pass.work, pass.buffer.data(), got, &put);
           return rc == kDosDiskFull ? 0 : rc;
         });
@@ -360,8 +372,9 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
       return drive_full(shown);
     }
     uint32_t length = 0;
-    pass.guarded([&] { return dos.length(pass.work, &length); });
+    pass.guarded_data([&] { return dos.length(pass.work, &length); });
     int final_handle = pass.work;
+    uint32_t member_mtime = 0;
     if (e.packed) {
       ui_.status_log("UNPACKING " + shown);
       UnpackedFile u = unpack_file(dos, pass.work, target);
@@ -377,11 +390,13 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
       pass.work = -1;
       final_handle = pass.unpacked;
       length = uint32_t(u.result.out_bytes);
+      member_mtime = u.result.mtime;
     }
     if (int64_t(length) != e.size) {
       refuse(shown, "SIZE MISMATCH");
       continue;
     }
+    keep_source_time(dos, final_handle, e, member_mtime);
     const int rc = dos.finish_work_file(final_handle, target);
     if (final_handle == pass.work) pass.work = -1; else pass.unpacked = -1;
     if (rc != 0) {
@@ -395,7 +410,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     if (request) {
       for (RequestEntry& entry : request->entries) {
         if (entry.done || !entry.valid || upper(entry.disk_name) != upper(name)) continue;
-        pass.guarded([&] {
+        pass.guarded_data([&] {
           int handle = -1;
           if (int r = dos.open(request_file, open_mode::kReadWrite, &handle)) return r;
           const int r = write_done_mark(dos, handle, entry.record);

@@ -53,13 +53,18 @@ class RestoreUi : public DriveErrorUi, public StatusUi {
 };
 
 struct RestoreSettings {
-  std::string data_folder;    // "C:\DATA\"
+  std::string data_folder;    // "C:\DATA\": VIRNDIR.TMP's folder, and the target unless one is set
+  // Where the files go, "D:\OLDLOGS\" (restore_target.h checks it); empty:
+  // the data folder.
+  std::string target_folder;
   std::string mode_word = "Backup";
   char drive = 'A';           // the source drive letter
   bool unpacker_present = false;
   std::vector<std::string> module_labels;  // by catalogue row (index 0 = row 1)
   // The drive query (drive_information unless set): a test's fake drive.
   std::function<DriveReport(Runtime&, std::string_view drive_string)> drive_query;
+
+  const std::string& target() const { return target_folder.empty() ? data_folder : target_folder; }
 };
 
 // FILENAME and PATHNAME of a record may be restored: a plain DOS name under

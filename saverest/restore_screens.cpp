@@ -1,13 +1,17 @@
-// The restore's screens and its flow in the program: the source drive
-// question, the diskette box, the selection screen over VIRNDIR.TMP in the
-// code-table list window, the question, and the engine's windows.
+// The restore's screens: the source drive question, the diskette boxes, the
+// selection screen over VIRNDIR.TMP in the code-table list window, the
+// count question, and the engine's windows.
+#include "saverest/restore_screens.h"
+
 #include <algorithm>
 
 #include "core/numtext.h"
 #include "input/keys.h"
 #include "saverest/error_window.h"
-#include "saverest/program.h"
+#include "saverest/directory_file.h"
 #include "saverest/restore.h"
+#include "saverest/restore_target.h"
+#include "input/field_editor.h"
 #include "screen/screen.h"
 #include "tables/table_window.h"
 #include "virn/platform/dos.h"
@@ -32,11 +36,22 @@ int key_of(Runtime& rt, std::string* text = nullptr) {
   return code;
 }
 
+// "Y" (true), "N" or ESC (false); any other key beeps.
+bool yes_or_no(Runtime& rt) {
+  for (;;) {
+    std::string text;
+    const int key = key_of(rt, &text);
+    const char c = text.size() == 1 ? dos_upper(text[0]) : 0;
+    if (c == 'Y') return true;
+    if (c == 'N' || key == keycode::kEsc) return false;
+    BEEP(rt);
+  }
+}
+
 // The engine's windows over the backup's status and error windows.
 class RestoreScreens : public RestoreUi {
  public:
-  RestoreScreens(Runtime& rt, BackupUi& backup, std::string mode_word)
-      : rt_(rt), backup_(backup), mode_word_(std::move(mode_word)) {}
+  RestoreScreens(Runtime& rt, BackupUi& backup) : rt_(rt), backup_(backup) {}
 
   ErrorAnswer drive_error(const DriveError& error) override {
     DriveError e = error;
@@ -107,21 +122,85 @@ class RestoreScreens : public RestoreUi {
  private:
   Runtime& rt_;
   BackupUi& backup_;
-  std::string mode_word_;
 };
 
 }  // namespace
+
+std::unique_ptr<RestoreUi> make_restore_screens(Runtime& rt, BackupUi& backup) {
+  return std::make_unique<RestoreScreens>(rt, backup);
+}
+
+// --- the source drive and the diskette --------------------------------------------------------
+
+bool source_drive_question(Runtime& rt, char* drive) {
+  const uint8_t window = colour(rt, Colour::Window);
+  const int width = int(kSourceQuestion.size()) + 3;
+  const int left = centred_column(width);
+  BOXSNGL(rt, 13, left, 15, left + width - 1, window);
+  PRINTAT(rt, 14, left + 2, colour(rt, Colour::Heading), kSourceQuestion);
+  rt.display.set_cursor(14, left + width - 2);
+  for (;;) {
+    std::string text;
+    const int key = key_of(rt, &text);
+    if (key == keycode::kEsc) return false;
+    if (key == keycode::kEnter) {
+      if (*drive == 0) {
+        BEEP(rt);
+        continue;
+      }
+      return true;
+    }
+    const char c = text.size() == 1 ? dos_upper(text[0]) : 0;
+    if (c >= 'A' && c <= 'H') {
+      *drive = c;
+      return true;
+    }
+    BEEP(rt);
+  }
+}
+
+bool place_disk_box(Runtime& rt, char drive) {
+  const std::string text =
+      "Place Disk in Drive " + std::string(1, drive) + " and Press Any Key to Continue or ESC to ABORT";
+  const int width = int(text.size()) + 4;
+  const int left = centred_column(width);
+  BOXSNGL(rt, 11, left, 13, left + width - 1, colour(rt, Colour::Prompt));
+  PRINTAT(rt, 12, left + 2, colour(rt, Colour::Alert), text);
+  return key_of(rt) != keycode::kEsc;
+}
+
+bool request_disk_box(Runtime& rt, const Request& request, char drive) {
+  const std::string title = " " + trim(request.header.first_text) + " RESTORE ";
+  DRAWBOX(rt, 3, 1, colour(rt, Colour::Menu), 12, 21, 17, 60, 1, centred_column(int(title.size()), 40, 21),
+          colour(rt, Colour::Menu), title);
+  BOXSNGL(rt, 14, 22, 16, 59, colour(rt, Colour::MenuBar));
+  const std::string text = "INSERT A DISK IN DRIVE " + std::string(1, drive);
+  PRINTAT(rt, 15, centred_column(int(text.size())), colour(rt, Colour::Prompt), text);
+  return key_of(rt) != keycode::kEsc;
+}
+
+bool confirm_restore(Runtime& rt, int count) {
+  const uint8_t window = colour(rt, Colour::Window);
+  const std::string question = "  " + str_int(count) + " Files will be restored... Do you want to continue?";
+  PRINTAT(rt, 25, 1, window, pad_right("", 80));
+  PRINTAT(rt, 25, 81 - int(question.size()), window, question);
+  return yes_or_no(rt);
+}
 
 // --- the selection screen ------------------------------------------------------------------
 
 namespace {
 
-enum class Picked { kAll, kSelected, kLeave };
+namespace L = directory_layout;
 
 struct Selection {
   std::vector<std::string> names;
   int64_t bytes = 0;
 };
+
+void draw_target(Runtime& rt, const std::string& data_folder, const std::string& target_folder) {
+  PRINTAT(rt, 6, 60, colour(rt, Colour::Bright), pad_right(restore_to_text(target_folder, data_folder), 20));
+}
 
 void draw_selection_frame(Runtime& rt, const std::string& drive_string, const std::vector<std::string>& list,
                           const std::string& label) {
@@ -149,7 +228,6 @@ void draw_selection_frame(Runtime& rt, const std::string& drive_string, const st
   PRINTAT(rt, 22, 2, text, " Type.:");
   PRINTAT(rt, 22, 10, bright, "- " + label + " -");
   PRINTAT(rt, 6, 48, text, "Restore to:");
-  PRINTAT(rt, 6, 60, bright, "Default Drive");
 }
 
 void draw_selected(Runtime& rt, const Selection& sel) {
@@ -166,225 +244,172 @@ void draw_selected(Runtime& rt, const Selection& sel) {
   PRINTAT(rt, 21, 33, bright, pad_right(str_int(long(sel.bytes)), 11));
 }
 
+// The list window's fields: Name, Created, Size, Bk.up Date and the mark,
+// then the start of the record.
+constexpr Field kListFields[] = {L::kFileName, L::kSourceDate, L::kSize, L::kBackupDate, L::kMark, Field{1, 43}};
+
+void open_list_window(Runtime& rt, const std::string& list_name) {
+  TableSlot& slot = rt.tables.slots[kListSlot];
+  slot = TableSlot{};
+  slot.open = true;
+  slot.file_number = kListFile;
+  slot.data_name = std::string(kRestoreListName);
+  slot.record_length = int(kRecordLength);
+  slot.field_count = int(std::size(kListFields));
+  for (const Field& f : kListFields) slot.field_widths.push_back(f.width);
+  slot.list_row = 8;
+  slot.list_column = 3;
+  slot.list_rows = 9;
+  slot.list_fields = 5;
+  slot.edit_field_count = 6;
+  slot.key_field = 1;
+  slot.sort_field = 1;
+  slot.key_caption = "FILE NAME";
+  rt.files->open_record(kListFile, list_name, int(kRecordLength), false);
+  for (const Field& f : kListFields) slot.fields.push_back(rt.files->field(kListFile, f.column - 1, f.width));
+  slot.fields.push_back(rt.files->field(kListFile, 0, 1));
+}
+
+void close_list_window(Runtime& rt) {
+  rt.files->close(kListFile);
+  rt.tables.slots[kListSlot] = TableSlot{};
+}
+
+// ENTER on a record: its mark turned over, the selection following it.
+void toggle_record(Runtime& rt, long record, Selection& sel) {
+  rt.files->get(kListFile, record);
+  std::string& buf = rt.files->buffer(kListFile);
+  const std::string name = field_trimmed(buf, L::kFileName);
+  const int64_t size = read_count(field_bytes(buf, L::kSize)).value_or(0);
+  const bool selected = field_bytes(buf, L::kMark) == ">";
+  set_selection_mark(buf, !selected);
+  if (selected) {
+    sel.bytes -= size;
+    sel.names.erase(std::find(sel.names.begin(), sel.names.end(), name));
+  } else {
+    sel.bytes += size;
+    sel.names.push_back(name);
+  }
+  rt.files->put(kListFile, record);
+}
+
+void mark_every_record(Runtime& rt, long records) {
+  for (long r = 1; r <= records; ++r) {
+    rt.files->get(kListFile, r);
+    set_selection_mark(rt.files->buffer(kListFile), true);
+    rt.files->put(kListFile, r);
+  }
+}
+
+void nothing_selected_window(Runtime& rt) {
+  BEEP(rt);
+  const uint8_t attr = colour(rt, Colour::Message);
+  DRAWBOX(rt, 4, 1, attr, 16, 10, 18, 70, 1, 0, 0, "");
+  PRINTAT(rt, 17, 11, attr, " No items have been Selected...Press any Key...");
+  key_of(rt);
+  WINREST(rt);
+}
+
+// The field between its brackets in columns 24 and 80.
+constexpr std::string_view kTargetPrompt = " Restore to Drive/Path:";
+constexpr int kTargetColumn = int(kTargetPrompt.size()) + 2;
+constexpr int kTargetWidth = 80 - kTargetColumn;
+
+// A row-24 line and its key wait.
+void row24_line(Runtime& rt, Colour role, const std::string& text) {
+  PRINTAT(rt, 24, 1, colour(rt, role), pad_right(text, 80).substr(0, 80));
+  key_of(rt);
+}
+
+// "... does not exist...Create it? (Y/N)" on row 24: true for Y.
+bool create_question(Runtime& rt, const std::string& level) {
+  BEEP(rt);
+  PRINTAT(rt, 24, 1, colour(rt, Colour::Prompt), pad_right(" " + level + " does not exist...Create it? (Y/N)", 80));
+  return yes_or_no(rt);
+}
+
+std::string folder_shown(const std::string& folder) {
+  return folder.size() > 3 ? folder.substr(0, folder.size() - 1) : folder;
+}
+
 }  // namespace
 
-bool Saverest::restore(Request* request) {
-  RestoreScreens ui(rt_, *screens_, mode_word_);
-  RestoreSettings settings;
-  settings.data_folder = data_folder_;
-  settings.mode_word = mode_word_;
-  settings.unpacker_present = archiver_.unpacker;
-  settings.module_labels = catalogue_.labels();
-  int rows = 12;
-  if (request) {
-    // The request's module is a valid entry: two rows past it, empty
-    // labels past the catalogue.
-    rows = request->header.module.value_or(0) + 2;
-    settings.module_labels.resize(std::size_t(std::max(rows, 0)));
-    const char d = dos_upper(request->header.drive);
-    if (d >= 'A' && d <= 'H') drive_ = d;
-  }
-  const std::string request_file = data_name(kRequestFileName);
-  const std::string list_name = data_name(kRestoreListName);
-  const uint8_t window = colour(rt_, Colour::Window);
-  const uint8_t heading = colour(rt_, Colour::Heading);
+void change_target(Runtime& rt, const std::string& data_folder, std::string* target_folder) {
+  LINESAVE(rt, 24);
+  std::string text = folder_shown(target_folder->empty() ? data_folder : *target_folder);
   for (;;) {
-    // Step 1: the source drive.
-    if (!request) {
-      rt_.display.clear();
-      banner();
-    }
-    {
-      const int width = int(kSourceQuestion.size()) + 3;
-      const int left = centred_column(width);
-      BOXSNGL(rt_, 13, left, 15, left + width - 1, window);
-      PRINTAT(rt_, 14, left + 2, heading, kSourceQuestion);
-      rt_.display.set_cursor(14, left + width - 2);
-      bool chosen = false;
-      for (;;) {
-        std::string text;
-        const int key = key_of(rt_, &text);
-        if (key == keycode::kEsc) break;
-        if (key == keycode::kEnter) {
-          if (drive_ == 0) {
-            BEEP(rt_);
-            continue;
-          }
-          chosen = true;
-          break;
-        }
-        const char c = text.size() == 1 ? dos_upper(text[0]) : 0;
-        if (c >= 'A' && c <= 'H') {
-          drive_ = c;
-          chosen = true;
-          break;
-        }
-        BEEP(rt_);
-      }
-      if (!chosen) return true;
-    }
-    settings.drive = drive_;
-    const std::string drive_string = std::string(1, drive_) + ":";
-    // Step 2: the diskette.
-    if (!request) {
-      rt_.display.clear();
-      banner();
-      const std::string text = "Place Disk in Drive " + std::string(1, drive_) +
-                               " and Press Any Key to Continue or ESC to ABORT";
-      const int width = int(text.size()) + 4;
-      const int left = centred_column(width);
-      BOXSNGL(rt_, 11, left, 13, left + width - 1, colour(rt_, Colour::Prompt));
-      PRINTAT(rt_, 12, left + 2, colour(rt_, Colour::Alert), text);
-    } else {
-      const std::string title = " " + trim(request->header.first_text) + " RESTORE ";
-      DRAWBOX(rt_, 3, 1, colour(rt_, Colour::Menu), 12, 21, 17, 60, 1,
-              centred_column(int(title.size()), 40, 21), colour(rt_, Colour::Menu), title);
-      BOXSNGL(rt_, 14, 22, 16, 59, colour(rt_, Colour::MenuBar));
-      const std::string text = "INSERT A DISK IN DRIVE " + std::string(1, drive_);
-      PRINTAT(rt_, 15, centred_column(int(text.size())), colour(rt_, Colour::Prompt), text);
-    }
-    if (key_of(rt_) == keycode::kEsc) return true;
-
-    // Step 3.
-    RestoreEngine engine(rt_, ui, settings);
-    FirstDiskette first;
-    ReadOutcome read = ReadOutcome::kIntermediate;
-    while ((read = engine.read_first(&first)) == ReadOutcome::kIntermediate) {
-    }
-    const std::string no_files = "NO VIRN " + mode_word_ + " FILES FOUND";
-    if (read == ReadOutcome::kNoFiles) {
-      ui.notice(RestoreNotice::kNoFiles, no_files);
-      continue;
-    }
-    bool all = first.old_format;
-    std::vector<std::string> names;
-    int count = first.entries;
-    const std::string label = first.module >= 1 && std::size_t(first.module) <= settings.module_labels.size()
-                                  ? trim(settings.module_labels[std::size_t(first.module) - 1]) : std::string();
-    if (request) {
-      for (const RequestEntry& e : request->entries)
-        if (e.valid && !e.done) names.push_back(e.disk_name);
-    } else if (!first.old_format) {
-      // Step 4.
-      rt_.display.clear();
-      banner();
-      draw_selection_frame(rt_, drive_string, first.list, label);
-      Selection sel;
-      draw_selected(rt_, sel);
-      TableSlot& slot = rt_.tables.slots[kListSlot];
-      slot = TableSlot{};
-      slot.open = true;
-      slot.file_number = kListFile;
-      slot.data_name = std::string(kRestoreListName);
-      slot.record_length = int(kRecordLength);
-      // Name, Created, Size, Bk.up Date and the mark, then the rest of the record.
-      const int offsets[] = {0, 13, 47, 28, 21, 0};
-      const int widths[] = {12, 8, 8, 8, 1, 43};
-      slot.field_count = 6;
-      slot.field_widths.assign(std::begin(widths), std::end(widths));
-      slot.list_row = 8;
-      slot.list_column = 3;
-      slot.list_rows = 9;
-      slot.list_fields = 5;
-      slot.edit_field_count = 6;
-      slot.key_field = 1;
-      slot.sort_field = 1;
-      slot.key_caption = "FILE NAME";
-      rt_.files->open_record(kListFile, list_name, int(kRecordLength), false);
-      for (int k = 0; k < 6; ++k) slot.fields.push_back(rt_.files->field(kListFile, offsets[k], widths[k]));
-      slot.fields.push_back(rt_.files->field(kListFile, 0, 1));
-      const long n = long(first.list.size());
-      Picked picked = Picked::kLeave;
-      int record = 1;
-      for (;;) {
-        int action = 0;
-        std::string result;
-        WINDOW(rt_, kListSlot, action, result, record);
-        if (action == 0) {
-          if (record < 1 || record > n) continue;
-          rt_.files->get(kListFile, record);
-          std::string& buf = rt_.files->buffer(kListFile);
-          const std::string name = trim(buf.substr(0, 12));
-          const int64_t size = read_count(buf.substr(47, 8)).value_or(0);
-          if (buf[21] == '>') {
-            buf[21] = ' ';
-            sel.bytes -= size;
-            sel.names.erase(std::find(sel.names.begin(), sel.names.end(), name));
-          } else {
-            buf[21] = '>';
-            sel.bytes += size;
-            sel.names.push_back(name);
-          }
-          rt_.files->put(kListFile, record);
-          draw_selected(rt_, sel);
-          record = int(record % n + 1);
-        } else if (action == 1) {
-          for (long r = 1; r <= n; ++r) {
-            rt_.files->get(kListFile, r);
-            rt_.files->buffer(kListFile)[21] = '>';
-            rt_.files->put(kListFile, r);
-          }
-          picked = Picked::kAll;
-          break;
-        } else if (action == 2) {
-          if (sel.names.empty()) {
-            BEEP(rt_);
-            const uint8_t attr = colour(rt_, Colour::Message);
-            DRAWBOX(rt_, 4, 1, attr, 16, 10, 18, 70, 1, 0, 0, "");
-            PRINTAT(rt_, 17, 11, attr, " No items have been Selected...Press any Key...");
-            key_of(rt_);
-            WINREST(rt_);
-            continue;
-          }
-          picked = Picked::kSelected;
-          break;
-        } else if (action == 3) {
-          BEEP(rt_);
-          LINESAVE(rt_, 25);
-          const std::string text = " Option not Available at this time...Press any key... ";
-          PRINTAT(rt_, 25, 81 - int(text.size()), colour(rt_, Colour::Text), text);
-          key_of(rt_);
-          LINEREST(rt_);
-        } else if (action == 10) {
-          break;
-        }
-      }
-      rt_.files->close(kListFile);
-      slot = TableSlot{};
-      if (picked == Picked::kLeave) {
-        rt_.dos->remove(list_name);
-        return true;
-      }
-      all = picked == Picked::kAll;
-      count = all ? int(n) : int(sel.names.size());
-      names = sel.names;
-    }
-    // Step 5.
-    const bool module_ok = first.module >= 1 && first.module <= (request ? std::max(rows, 12) : 12);
-    if (!module_ok) {
-      ui.notice(RestoreNotice::kNoFiles, no_files);
-      continue;
-    }
-    if (!request) {
-      const std::string question = "  " + str_int(count) + " Files will be restored... Do you want to continue?";
-      PRINTAT(rt_, 25, 1, window, pad_right("", 80));
-      PRINTAT(rt_, 25, 81 - int(question.size()), window, question);
-      bool yes = false;
-      for (;;) {
-        std::string text;
-        const int key = key_of(rt_, &text);
-        const char c = text.size() == 1 ? dos_upper(text[0]) : 0;
-        if (c == 'Y') yes = true;
-        if (c == 'Y' || c == 'N' || key == keycode::kEsc) break;
-        BEEP(rt_);
-      }
-      if (!yes) continue;
-    }
-    // Steps 6 to 8.
-    const RestoreResult result = engine.restore_pass(first.module, all, names, request, request_file);
-    engine.closing(result, request != nullptr);
-    if (request) return true;
+    PRINTAT(rt, 24, 1, colour(rt, Colour::Prompt), pad_right(kTargetPrompt, 80));
+    int code = 0;
+    text = pad_right(text, std::size_t(kTargetWidth));
+    FLDEDIT(rt, 24, kTargetColumn, kTargetWidth, 2.1f, text, code);
+    if (code != 1) break;  // ESC (or any key that leaves the field) keeps the target
+    if (take_target(rt, text, data_folder, target_folder)) break;
   }
+  LINEREST(rt);
+  draw_target(rt, data_folder, *target_folder);
+}
+
+bool take_target(Runtime& rt, std::string_view text, const std::string& data_folder, std::string* target_folder) {
+  const RestoreTarget t = check_restore_target(rt, text);
+  if (t.verdict == TargetVerdict::kMissing) {
+    if (!create_question(rt, t.blocker)) return false;
+    if (make_target_folder(*rt.dos, t.folder) != 0) {
+      BEEP(rt);
+      row24_line(rt, Colour::Message, " Cannot create " + t.blocker + "...Press any key...");
+      return false;
+    }
+  } else if (t.verdict != TargetVerdict::kReady) {
+    BEEP(rt);
+    row24_line(rt, Colour::Message, " " + target_refusal_text(t) + "...Press any key...");
+    return false;
+  }
+  *target_folder = t.folder == data_folder ? std::string() : t.folder;
+  // Work files a killed restore left there go, as the data folder's do at start.
+  rt.dos->remove_stale_work_files(t.folder);
+  return true;
+}
+
+
+RestoreChoice select_files(Runtime& rt, const std::string& drive_string, const FirstDiskette& first,
+                           const std::string& label, const std::string& list_name,
+                           const std::string& data_folder, std::string* target_folder) {
+  draw_selection_frame(rt, drive_string, first.list, label);
+  draw_target(rt, data_folder, *target_folder);
+  Selection sel;
+  draw_selected(rt, sel);
+  open_list_window(rt, list_name);
+  const long n = long(first.list.size());
+  RestoreChoice choice;
+  int record = 1;
+  for (;;) {
+    int action = 0;
+    std::string result;
+    WINDOW(rt, kListSlot, action, result, record);
+    if (action == 0) {
+      if (record < 1 || record > n) continue;
+      toggle_record(rt, record, sel);
+      draw_selected(rt, sel);
+      record = int(record % n + 1);
+    } else if (action == 1) {
+      mark_every_record(rt, n);
+      choice.kind = RestoreChoice::Kind::kAll;
+      break;
+    } else if (action == 2) {
+      if (sel.names.empty()) {
+        nothing_selected_window(rt);
+        continue;
+      }
+      choice.kind = RestoreChoice::Kind::kSelected;
+      break;
+    } else if (action == 3) {
+      change_target(rt, data_folder, target_folder);
+    } else if (action == 10) {
+      break;
+    }
+  }
+  close_list_window(rt);
+  choice.names = std::move(sel.names);
+  return choice;
 }
 
 }  // namespace virn::saverest

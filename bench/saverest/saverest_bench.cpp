@@ -1,14 +1,18 @@
 // SAVEREST's backup and restore against cp -r and tar on the same data.
 //
 // A generated flight log module (fixed seed) is backed up to new blank 1.44M
-// shelf diskettes and restored into fresh folders, plain and packed, through
-// the engine entry points the program uses, with the headless display and a
-// user that answers every diskette prompt by inserting the next diskette.
+// diskettes and restored into fresh folders, plain and packed, through the
+// engine entry points the program uses, with the headless display and a user
+// that answers every diskette prompt by inserting the next diskette: on the
+// diskette shelf as a user works (the shelf tools' "A: next", 200 other
+// diskettes on the shelf, and 2,000 for the scaling line), and with the
+// diskettes mounted as folders for comparison.
 // Each SAVEREST run is a child process that does nothing else (this program
 // started again with --child), so its ru_maxrss is the run's own peak. Every
 // restore is compared byte for byte with the source.
 //
-//   saverest_bench [--size-mb N] [--rounds N] [--no-warm-up] [--work DIR]
+//   saverest_bench [--size-mb N] [--rounds N] [--no-warm-up] [--work DIR] [--others N]
+//                  [--scaling N]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -32,11 +36,13 @@
 #include "saverest/catalogue.h"
 #include "saverest/restore.h"
 #include "support/harness.h"
+#include "virn/platform/diskette_tools.h"
 #include "virn/platform/dos.h"
 #include "virn/platform/drives.h"
 #include "virn/platform/numbered_files.h"
 #include "virn/platform/recording.h"
 #include "virn/platform/settings.h"
+#include "virn/platform/shelf.h"
 
 extern char** environ;
 
@@ -162,10 +168,13 @@ std::string compare(const fs::path& source, const fs::path& restored, const std:
 // --- the child: one SAVEREST run ------------------------------------------------------------------
 
 // The user: a new blank 1.44M diskette for every backup prompt, the set in
-// order for the restore.
+// order for the restore. On the shelf the diskettes change as the shelf tool
+// changes them ("A: next", "A: NAME"); with folder mounts the blanks lie ready
+// as folders made before the clock starts.
 class ScriptedUser : public BackupUi, public RestoreUi {
  public:
-  ScriptedUser(Drives& drives, fs::path shelf) : drives_(drives), shelf_(std::move(shelf)) {}
+  ScriptedUser(Drives& drives, fs::path shelf, const PlatformSettings* on_shelf)
+      : drives_(drives), shelf_(std::move(shelf)), on_shelf_(on_shelf) {}
   ErrorAnswer drive_error(const DriveError& e) override {
     std::fprintf(stderr, "error window: %s\n", error_window_text(e).c_str());
     return ErrorAnswer::kAbort;
@@ -181,6 +190,10 @@ class ScriptedUser : public BackupUi, public RestoreUi {
   void progress_line(std::string_view) override {}
   PromptKey diskette_prompt(const DiskettePrompt& p) override {
     if (p.form == PromptForm::kComplete) return PromptKey::kGoOn;
+    if (on_shelf_) {
+      change({"A:", "next"});
+      return PromptKey::kGoOn;
+    }
     // The blank diskettes lie ready; more are made only when they run out.
     const fs::path d = shelf_ / std::to_string(set_.size() + 1);
     if (!fs::exists(d) && !virn::format_diskette(d.string(), DisketteGeometry::hd_1440k())) std::exit(2);
@@ -191,29 +204,59 @@ class ScriptedUser : public BackupUi, public RestoreUi {
   bool confirm_erase(const EraseQuestion&) override { return true; }
   bool diskette_window(const std::string&) override {
     if (next_ >= set_.size()) return false;
-    drives_.insert('A', set_[next_++]);
+    insert(set_[next_++]);
     return true;
   }
   void intermediate_window(const std::string&, int) override {}
   void notice(RestoreNotice, const std::string& text) override {
     if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
   }
+  double tool_seconds = 0;  // spent in the shelf tool's diskette changes
+
+  // The set is the diskettes 1, 2, ... that hold a backup (named so by
+  // "next" on the shelf, made so as folders).
   void load_set() {
     for (int n = 1; fs::exists(shelf_ / std::to_string(n) / "VVIRN"); ++n)
-      set_.push_back((shelf_ / std::to_string(n)).string());
-    drives_.insert('A', set_.front());
+      set_.push_back(on_shelf_ ? std::to_string(n) : (shelf_ / std::to_string(n)).string());
+    insert(set_.front());
     next_ = 1;
   }
 
  private:
+  void insert(const std::string& diskette) {
+    if (on_shelf_)
+      change({"A:", diskette});
+    else
+      drives_.insert('A', diskette);
+  }
+  void change(const std::vector<std::string>& words) {
+    // The user's own time at the prompt, which the parent takes off the run's.
+    const auto start = std::chrono::steady_clock::now();
+    const ToolOutcome o = disk_tool(*on_shelf_, words);
+    tool_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (o.status != tool_status::kDone) {
+      std::fprintf(stderr, "virn-disk %s %s: %s\n", words[0].c_str(), words[1].c_str(), o.error.c_str());
+      std::exit(2);
+    }
+  }
+
   Drives& drives_;
   fs::path shelf_;
+  const PlatformSettings* on_shelf_;
   std::vector<std::string> set_;
   std::size_t next_ = 0;
 };
 
-// --child backup|restore ROOT SHELF packed|plain OUTNAME
-int child(const std::string& what, const fs::path& root, const fs::path& shelf, bool packed, const std::string& out) {
+// The time the scripted user spent changing diskettes, written where the
+// parent reads it.
+int reported(int status, const ScriptedUser& user, const fs::path& report) {
+  std::ofstream(report) << user.tool_seconds << "\n";
+  return status;
+}
+
+// --child backup|restore ROOT SHELF packed|plain OUTNAME shelf|folder REPORT
+int child(const std::string& what, const fs::path& root, const fs::path& shelf, bool packed, const std::string& out,
+          bool on_shelf, const fs::path& report) {
   test::Harness h;
   Drives drives;
   drives.mount_fixed('C', root.string());
@@ -221,6 +264,8 @@ int child(const std::string& what, const fs::path& root, const fs::path& shelf, 
   drives.mount_diskette('A');
   MemoryPrinters printers;
   PlatformSettings platform;
+  platform.diskettes = shelf.string();
+  if (on_shelf) drives.use_shelf(std::make_shared<const Shelf>(shelf.string()));
   const Clock* c = &h.clock;
   Dos dos(drives, &printers, [c] { return c->now(); });
   NumberedFiles files(dos);
@@ -229,7 +274,7 @@ int child(const std::string& what, const fs::path& root, const fs::path& shelf, 
   h.rt.files = &files;
   h.rt.printers = &printers;
   h.rt.platform = &platform;
-  ScriptedUser user(drives, shelf);
+  ScriptedUser user(drives, shelf, on_shelf ? &platform : nullptr);
   Catalogue catalogue = load_catalogue(dos, "C:\\SRC\\", "Backup");
   if (what == "backup") {
     BackupSettings s;
@@ -238,7 +283,7 @@ int child(const std::string& what, const fs::path& root, const fs::path& shelf, 
     s.packer_present = s.pack_switch = packed;
     BackupPass pass(h.rt, user, s);
     const BackupResult r = pass.backup_module(catalogue.modules[1].backup);
-    return r.outcome == BackupOutcome::kComplete && r.not_backed_up == 0 ? 0 : 1;
+    return reported(r.outcome == BackupOutcome::kComplete && r.not_backed_up == 0 ? 0 : 1, user, report);
   }
   user.load_set();
   RestoreSettings s;
@@ -250,7 +295,7 @@ int child(const std::string& what, const fs::path& root, const fs::path& shelf, 
   if (engine.read_first(&first) != ReadOutcome::kRead) return 1;
   const RestoreResult r = engine.restore_pass(first.module, true, {});
   files.close_all();
-  return r.end == RestoreEnd::kFinished && r.not_restored == 0 ? 0 : 1;
+  return reported(r.end == RestoreEnd::kFinished && r.not_restored == 0 ? 0 : 1, user, report);
 }
 
 // --- the parent ------------------------------------------------------------------------------
@@ -298,22 +343,47 @@ double median(std::vector<double> v) {
   std::exit(1);
 }
 
+// A shelf with `others` diskettes of earlier sets on it, as years of use
+// leave it (one in three write-protected), made in one change of the shelf.
+void make_shelf(const fs::path& folder, int others) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const Shelf shelf(folder.string());
+  std::string why;
+  const bool made = shelf.update(
+      [&](ShelfState& state, std::string*) {
+        for (int k = 1; k <= others; ++k) {
+          const std::string name = "OLD" + std::to_string(k);
+          fs::create_directories(shelf.diskette_folder(name));
+          state.diskettes.push_back({name, "1.44M", k % 3 == 0});
+        }
+        return true;
+      },
+      &why);
+  if (!made) fail("cannot make the shelf: " + why);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 6 && args[0] == "--child")
-    return child(args[1], args[2], args[3], args[4] == "packed", args[5]);
+  if (args.size() == 8 && args[0] == "--child")
+    return child(args[1], args[2], args[3], args[4] == "packed", args[5], args[6] == "shelf", args[7]);
   double size_mb = 50;
   int rounds = 3;
   bool warm_up = true;
+  int others = 200, scaling = 2000;
   fs::path work;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--size-mb" && i + 1 < args.size()) size_mb = std::stod(args[++i]);
     else if (args[i] == "--rounds" && i + 1 < args.size()) rounds = std::max(1, std::stoi(args[++i]));
     else if (args[i] == "--no-warm-up") warm_up = false;
     else if (args[i] == "--work" && i + 1 < args.size()) work = args[++i];
-    else fail("usage: saverest_bench [--size-mb N] [--rounds N] [--no-warm-up] [--work DIR]");
+    else if (args[i] == "--others" && i + 1 < args.size()) others = std::max(0, std::stoi(args[++i]));
+    else if (args[i] == "--scaling" && i + 1 < args.size()) scaling = std::max(0, std::stoi(args[++i]));
+    else
+      fail("usage: saverest_bench [--size-mb N] [--rounds N] [--no-warm-up] [--work DIR] [--others N] "
+           "[--scaling N]");
   }
   const bool own_work = work.empty();
   if (own_work) {
@@ -330,19 +400,11 @@ int main(int argc, char** argv) {
   for (const std::string& f : module_files) module_bytes += fs::file_size(src / f);
   const double module_mb = double(module_bytes) / (1024 * 1024);
 
-  struct Row {
-    std::string name;
-    std::vector<double> times;
-    double reference = 0;
-    std::string reference_name;
-    double goal = 0;
-    long rss_kb = 0;
-    double mb = 0;
-  };
-  std::vector<double> cp_backup, cp_restore, tar_c, tar_x;
-  std::vector<double> plain_backup, plain_restore, packed_backup, packed_restore;
+  std::vector<double> cp_backup, cp_restore, cp_sync, tar_c, tar_x;
+  // The SAVEREST runs by mount ("shelf", "folder", "scaling") and kind.
+  std::map<std::string, std::vector<double>> times;
   long rss_kb = 0;
-  int diskettes_plain = 0, diskettes_packed = 0;
+  std::map<std::string, int> diskettes;
   uint64_t packed_bytes = 0, tgz_bytes = 0;
   int n = 0;
   auto fresh = [&](const std::string& name) {
@@ -350,6 +412,61 @@ int main(int argc, char** argv) {
     fs::remove_all(p);
     return p;
   };
+  // One backup and its restore; the restore only when asked.
+  auto saverest = [&](const std::string& mount, bool packed, int on_shelf, bool counted, bool restore) {
+    const std::string kind = packed ? "packed" : "plain";
+    const bool shelf_mount = mount != "folder";
+    const fs::path shelf = work / ("shelf-" + kind + "-" + std::to_string(++n));
+    if (shelf_mount) {
+      make_shelf(shelf, on_shelf);
+    } else {
+      // A stack of blank diskettes, made before the clock starts: the user
+      // inserts blanks, the backup does not make them.
+      fs::remove_all(shelf);
+      fs::create_directories(shelf);
+      const uint64_t blanks = module_bytes / (1440 * 1024) + 3;
+      for (uint64_t k = 1; k <= blanks; ++k)
+        if (!virn::format_diskette((shelf / std::to_string(k)).string(), DisketteGeometry::hd_1440k()))
+          fail("cannot make a blank diskette");
+    }
+    const std::string how = shelf_mount ? "shelf" : "folder";
+    const std::string report = (work / "user-time").string();
+    // The run's time without the user's diskette changes.
+    auto program_seconds = [&](const Timed& t) {
+      double user = 0;
+      std::ifstream(report) >> user;
+      return t.seconds - user;
+    };
+    Timed t = run({self, "--child", "backup", root.string(), shelf.string(), kind, "-", how, report});
+    if (t.status != 0) fail(mount + " " + kind + " backup failed");
+    t.seconds = program_seconds(t);
+    rss_kb = std::max(rss_kb, t.max_rss_kb);
+    if (counted) times[mount + " backup " + kind].push_back(t.seconds);
+    int count = 0;
+    uint64_t on_diskettes = 0;
+    for (const auto& d : fs::directory_iterator(shelf)) {
+      if (!fs::exists(d.path() / "VVIRN")) continue;
+      ++count;
+      for (const auto& f : fs::directory_iterator(d.path() / "VVIRN"))
+        if (f.path().filename() != "VIRNDIR.SYS") on_diskettes += f.file_size();
+    }
+    diskettes[kind] = count;
+    if (packed) packed_bytes = on_diskettes;
+    if (restore) {
+      const std::string out = "OUT" + std::to_string(n);
+      fs::create_directories(fresh(out));
+      t = run({self, "--child", "restore", root.string(), shelf.string(), kind, out, how, report});
+      if (t.status != 0) fail(mount + " " + kind + " restore failed");
+      t.seconds = program_seconds(t);
+      rss_kb = std::max(rss_kb, t.max_rss_kb);
+      if (counted) times[mount + " restore " + kind].push_back(t.seconds);
+      const std::string diff = compare(src, root / out, module_files);
+      if (!diff.empty()) fail(mount + " " + kind + " restore: " + diff);
+      fs::remove_all(root / out);
+    }
+    fs::remove_all(shelf);
+  };
+
   const int total = rounds + (warm_up ? 1 : 0);
   for (int round = 0; round < total; ++round) {
     const bool counted = !warm_up || round > 0;
@@ -361,7 +478,8 @@ int main(int argc, char** argv) {
     if (counted) cp_backup.push_back(t.seconds);
     t = run({"cp", "-r", (root / "CP1").string(), (root / "CP2").string()});
     if (t.status != 0) fail("cp -r failed");
-    if (counted) cp_restore.push_back(t.seconds);
+    const Timed synced = run({"sync"});
+    if (counted) cp_restore.push_back(t.seconds), cp_sync.push_back(t.seconds + synced.seconds);
     const fs::path tgz = work / "src.tar.gz";
     fs::remove(tgz);
     t = run({"tar", "czf", tgz.string(), "-C", root.string(), "SRC"});
@@ -374,75 +492,69 @@ int main(int argc, char** argv) {
     if (t.status != 0) fail("tar xzf failed");
     if (counted) tar_x.push_back(t.seconds);
 
-    // SAVEREST, plain then packed.
     for (const bool packed : {false, true}) {
-      const std::string kind = packed ? "packed" : "plain";
-      const fs::path shelf = work / ("shelf-" + kind + "-" + std::to_string(++n));
-      fs::remove_all(shelf);
-      // A stack of blank diskettes, made before the clock starts: the user
-      // inserts blanks, the backup does not make them.
-      fs::create_directories(shelf);
-      const uint64_t blanks = module_bytes / (1440 * 1024) + 3;
-      for (uint64_t k = 1; k <= blanks; ++k)
-        if (!virn::format_diskette((shelf / std::to_string(k)).string(), DisketteGeometry::hd_1440k()))
-          fail("cannot make a blank diskette");
-      t = run({self, "--child", "backup", root.string(), shelf.string(), kind, "-"});
-      if (t.status != 0) fail(kind + " backup failed");
-      rss_kb = std::max(rss_kb, t.max_rss_kb);
-      if (counted) (packed ? packed_backup : plain_backup).push_back(t.seconds);
-      int count = 0;
-      uint64_t on_diskettes = 0;
-      for (const auto& d : fs::directory_iterator(shelf)) {
-        if (!fs::exists(d.path() / "VVIRN")) continue;
-        ++count;
-        for (const auto& f : fs::directory_iterator(d.path() / "VVIRN"))
-          if (f.path().filename() != "VIRNDIR.SYS") on_diskettes += f.file_size();
-      }
-      (packed ? diskettes_packed : diskettes_plain) = count;
-      if (packed) packed_bytes = on_diskettes;
-      const std::string out = "OUT" + std::to_string(n);
-      fs::create_directories(fresh(out));
-      t = run({self, "--child", "restore", root.string(), shelf.string(), kind, out});
-      if (t.status != 0) fail(kind + " restore failed");
-      rss_kb = std::max(rss_kb, t.max_rss_kb);
-      if (counted) (packed ? packed_restore : plain_restore).push_back(t.seconds);
-      const std::string diff = compare(src, root / out, module_files);
-      if (!diff.empty()) fail(kind + " restore: " + diff);
-      fs::remove_all(root / out);
-      fs::remove_all(shelf);
+      saverest("shelf", packed, others, counted, true);
+      saverest("folder", packed, 0, counted, true);
     }
+    if (scaling > 0) saverest("scaling", false, scaling, counted, false);
   }
 
-  const double cp_b = median(cp_backup), cp_r = median(cp_restore), tc = median(tar_c), tx = median(tar_x);
+  const double cp_b = median(cp_backup), cp_r = median(cp_restore), cp_s = median(cp_sync), tc = median(tar_c),
+               tx = median(tar_x);
+  auto med = [&](const std::string& key) { return median(times[key]); };
   struct Line {
-    const char* name;
+    std::string name;
     double seconds;
     double reference;
-    const char* reference_name;
+    std::string reference_name;
     double goal;
-  } lines[] = {
-      {"backup, unpacked", median(plain_backup), cp_b, "cp -r", 1.1},
-      {"restore all, unpacked", median(plain_restore), cp_r, "cp -r", 1.1},
-      {"backup, packed", median(packed_backup), tc, "tar czf", 0.6},
-      {"restore all, packed", median(packed_restore), tx, "tar xzf", 1.0},
+    std::string beside;
+  };
+  auto lines_of = [&](const std::string& mount) {
+    const double restore = med(mount + " restore plain");
+    char bare[64];
+    std::snprintf(bare, sizeof bare, "  (%.2fx bare cp -r)", cp_r > 0 ? restore / cp_r : 0);
+    return std::vector<Line>{
+        {"backup, unpacked", med(mount + " backup plain"), cp_b, "cp -r", 1.5, ""},
+        {"restore all, unpacked", restore, cp_s, "cp -r && sync", 1.0, bare},
+        {"backup, packed", med(mount + " backup packed"), tc, "tar czf", 0.1, ""},
+        {"restore all, packed", med(mount + " restore packed"), tx, "tar xzf", 0.6, ""},
+    };
   };
   std::printf("SAVEREST backup and restore: %.1f MB in the data folder, %.1f MB in the flight log module "
-              "(%zu files); median of %d%s\n\n",
+              "(%zu files); median of %d%s\n",
               mb, module_mb, module_files.size(), rounds, warm_up ? " after a warm-up" : "");
-  std::printf("%-24s %9s %8s %-9s %9s %7s %6s\n", "operation", "seconds", "MB/s", "reference", "ref. s", "ratio",
-              "goal");
-  for (const Line& l : lines) {
+  auto print = [&](const Line& l) {
     const double ratio = l.reference > 0 ? l.seconds / l.reference : 0;
-    std::printf("%-24s %9.3f %8.1f %-9s %9.3f %6.2fx <=%.1fx%s\n", l.name, l.seconds,
-                l.seconds > 0 ? module_mb / l.seconds : 0, l.reference_name, l.reference, ratio, l.goal,
-                ratio > l.goal ? "  OVER GOAL" : "");
+    std::printf("%-28s %8.3f %8.1f %-14s %7.3f %6.2fx <=%.1fx%s%s\n", l.name.c_str(), l.seconds,
+                l.seconds > 0 ? module_mb / l.seconds : 0, l.reference_name.c_str(), l.reference, ratio, l.goal,
+                ratio > l.goal ? "  OVER GOAL" : "", l.beside.c_str());
+  };
+  std::printf("\n%-28s %8s %8s %-14s %7s %7s %6s\n", "operation", "seconds", "MB/s", "reference", "ref. s", "ratio",
+              "goal");
+  std::printf("on the shelf, %d other diskettes on it\n", others);
+  for (const Line& l : lines_of("shelf")) print(l);
+  if (scaling > 0) {
+    std::printf("on the shelf, %d other diskettes on it\n", scaling);
+    const double base = med("shelf backup plain");
+    const double big = med("scaling backup plain");
+    const double ratio = base > 0 ? big / base : 0;
+    std::printf("%-28s %8.3f %8.1f %-14s %7.3f %6.2fx <=1.1x%s\n", "backup, unpacked", big,
+                big > 0 ? module_mb / big : 0, ("the " + std::to_string(others) + " line").c_str(), base, ratio,
+                ratio > 1.1 ? "  OVER GOAL" : "");
   }
-  std::printf("\n%-24s %d unpacked, %d packed (1.44M)\n", "diskettes used", diskettes_plain, diskettes_packed);
-  std::printf("%-24s %llu bytes packed on diskettes, %llu bytes in the .tar.gz (%.2fx)\n", "packed size",
+  std::printf("with the diskettes mounted as folders\n");
+  for (const Line& l : lines_of("folder")) print(l);
+  // The goal for the packed set: no more diskettes than the 17 it took at 50 MB.
+  const bool full_size = size_mb == 50;
+  std::printf("\n%-28s %d unpacked, %d packed (1.44M%s)%s\n", "diskettes used", diskettes["plain"],
+              diskettes["packed"], full_size ? "; goal for packed <= 17" : "",
+              full_size && diskettes["packed"] > 17 ? "  OVER GOAL" : "");
+  std::printf("%-28s %llu bytes packed on diskettes, %llu bytes in the .tar.gz (%.2fx)\n", "packed size",
               (unsigned long long)packed_bytes, (unsigned long long)tgz_bytes,
               tgz_bytes ? double(packed_bytes) / double(tgz_bytes) : 0);
   const double rss_mb = double(rss_kb) / 1024;
-  std::printf("%-24s %.1f MB (goal <= 8 MB)%s\n", "peak RSS of SAVEREST", rss_mb, rss_mb > 8 ? "  OVER GOAL" : "");
+  std::printf("%-28s %.1f MB (goal <= 8 MB)%s\n", "peak RSS of SAVEREST", rss_mb, rss_mb > 8 ? "  OVER GOAL" : "");
   std::printf("every restore identical to its source\n");
   if (own_work) fs::remove_all(work);
   return 0;

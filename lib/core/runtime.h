@@ -93,6 +93,9 @@ class Runtime {
   // question, so the file opener takes "N" for its retry question and writes
   // its fatal report to standard error instead of waiting for a key.
   bool no_dialogue = false;
+  // Set by the opener's InUseComesBack: in a run without dialogue a file in
+  // use at another station comes back to the caller (lib/startup/opener.h).
+  bool in_use_comes_back = false;
 
   // Shared state.
   SharedSettings settings;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <unordered_set>
 
 #include "virn/platform/drives.h"
 #include "virn/platform/dos_names.h"
@@ -18,6 +19,51 @@ const char* const kDiskToolUsage =
     "usage: virn-disk [list] | new NAME [TYPE|raw] | where NAME |"
     " A:|B: NAME|next|eject|lock|unlock";
 const char* const kFormatToolUsage = "usage: virn-format A:|B: [/N:9 | /4]";
+
+const char* const kDiskToolHelp =
+    "virn-disk: keeps the diskette shelf of the virtual drives A: and B:, the\n"
+    "diskettes the programs back up to and restore from, and says which diskette is\n"
+    "in which drive. Both drives start empty.\n"
+    "\n"
+    "  virn-disk [list]               the drives (\"A: NAME\", \"A: empty\", \"A: folder\n"
+    "                                 PATH\"), then each diskette: name, type, bytes used\n"
+    "                                 and free, \" in A:\" or \" in B:\", \" locked\"\n"
+    "  virn-disk new NAME [TYPE|raw]  a blank diskette of TYPE (1.44M 1.2M 720K 360K\n"
+    "                                 320K 180K 160K; default 1.44M); raw: unformatted\n"
+    "  virn-disk A: NAME              insert NAME in A: (the diskette there goes back\n"
+    "                                 on the shelf)\n"
+    "  virn-disk A: next              a new blank diskette of the drive's type, named\n"
+    "                                 1, 2, ...\n"
+    "  virn-disk A: eject             empty the drive\n"
+    "  virn-disk A: lock | unlock     write-protect the diskette in A:, or allow\n"
+    "                                 changes again\n"
+    "  virn-disk where NAME           the folder that holds NAME's files\n"
+    "\n"
+    "A: or B:, in either case, the colon optional. Names: 1 to 32 letters, digits, \"-\"\n"
+    "and \"_\", not starting with \"-\", in any case; list, new, where, next, eject,\n"
+    "lock and unlock are no names. In the programs' DOS command window (Alt-S), DISK\n"
+    "takes the same words. A drive given a folder by VIRN_DRIVE_A (VIRN_DRIVE_B) takes\n"
+    "no shelf diskettes.\n"
+    "Exit status: 0 done, 1 refused (one line on standard error), 2 wrong usage.";
+
+const char* const kFormatToolHelp =
+    "virn-format: the platform's FORMAT program. Erases the diskette in the drive\n"
+    "(its name and drive stay) and gives it a format; reads no keys and ends with the\n"
+    "capacity and the bytes available.\n"
+    "\n"
+    "  virn-format A:        the drive's own type (VIRN_DRIVE_A_TYPE)\n"
+    "  virn-format A: /N:9   720K in a 1.44M drive\n"
+    "  virn-format A: /4     360K in a 1.2M drive\n"
+    "\n"
+    "A: or B:, in either case; the switch may follow the drive without a blank\n"
+    "(A:/N:9). Any other pairing, an empty drive, a locked diskette, or a VIRN_DRIVE_A\n"
+    "folder that holds files but is no virtual diskette is refused. The build puts a\n"
+    "copy on drive Z: as DOS\\FORMAT.EXE, which SAVEREST's F1 runs.\n"
+    "Exit status: 0 done, 1 refused (one line on standard error), 2 wrong usage.";
+
+// What the diskette tools read of the settings.
+constexpr std::string_view kToolSettings[] = {"VIRN_DISKETTES", "VIRN_DRIVE_A, VIRN_DRIVE_B",
+                                              "VIRN_DRIVE_A_TYPE, VIRN_DRIVE_B_TYPE"};
 
 namespace {
 
@@ -143,12 +189,14 @@ ToolOutcome change_drive(const PlatformSettings& s, const Shelf& shelf, char let
           }
           d->locked = same_word(word, "lock");
         } else if (same_word(word, "next")) {
+          std::unordered_set<std::string> taken;
+          for (const ShelfDiskette& d : state.diskettes) taken.insert(dos_upper(d.name));
           std::string name;
           for (int n = 1;; ++n) {
             name = std::to_string(n);
             std::error_code ec;
-            if (!state.find(name) && (!fs::exists(shelf.diskette_folder(name), ec) ||
-                                      is_empty_folder(shelf.diskette_folder(name))))
+            if (!taken.contains(name) && (!fs::exists(shelf.diskette_folder(name), ec) ||
+                                          is_empty_folder(shelf.diskette_folder(name))))
               break;
           }
           if (!make_diskette_folder(shelf.diskette_folder(name), why)) return false;
@@ -314,10 +362,10 @@ ToolOutcome format_tool(const PlatformSettings& s, const std::vector<std::string
   return {tool_status::kDone, format_report("diskette " + name + " in drive " + drive, type, g), {}};
 }
 
-int diskette_tool_main(int argc, char** argv, const char* name, const char* usage, DisketteTool tool) {
+int diskette_tool_main(int argc, char** argv, const char* name, const char* help, DisketteTool tool) {
   std::vector<std::string> words(argv + 1, argv + argc);
   if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
-    std::cout << usage << "\n\n" << settings_help_text();
+    std::cout << help << "\n\n" << settings_help_text(kToolSettings);
     return tool_status::kDone;
   }
   ToolOutcome r;

@@ -111,6 +111,25 @@ std::string Display::row_text(int row) const {
   return out;
 }
 
+void Display::keep_rows_at_end(int first, int last) {
+  closing_first_ = std::clamp(first, 1, kRows);
+  closing_last_ = std::clamp(last, closing_first_, kRows);
+}
+
+std::string Display::closing_text() const {
+  if (closing_first_ == 0) return {};
+  std::string out;
+  std::size_t kept = 0;  // out's length up to the last row that is not blank
+  for (int r = closing_first_; r <= closing_last_; ++r) {
+    std::string row = row_text(r);
+    row.erase(row.find_last_not_of(std::string(" \0", 2)) + 1);
+    out += cp437_to_utf8(row) + "\n";
+    if (!row.empty()) kept = out.size();
+  }
+  out.resize(kept);
+  return out;
+}
+
 std::string Display::text() const {
   std::string out;
   out.reserve(kRows * (kCols * 3 + 1));

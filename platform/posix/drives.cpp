@@ -42,9 +42,14 @@ uint32_t clusters_for(uint64_t bytes, uint32_t cluster_bytes) {
 // Walks one directory of a diskette: files take their size in whole
 // clusters, a subdirectory its entries (with "." and "..") in 32-byte slots,
 // at least one cluster. The root's own entries live in the fixed root area.
-uint64_t used_below(const std::string& dir, uint32_t cb, bool is_root, int depth) {
+uint64_t used_below(const std::string& dir, uint32_t cb, bool is_root, int depth,
+                    std::vector<std::pair<std::string, int64_t>>* folders) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return 0;
+  if (folders) {
+    struct stat st;
+    if (::fstat(dirfd(d), &st) == 0) folders->emplace_back(dir, time_ns(st.st_mtim));
+  }
   uint64_t used = 0;
   uint64_t entries = 2;
   while (dirent* e = ::readdir(d)) {
@@ -58,7 +63,7 @@ uint64_t used_below(const std::string& dir, uint32_t cb, bool is_root, int depth
     if (S_ISREG(st.st_mode)) {
       used += clusters_for(uint64_t(st.st_size), cb);
     } else if (S_ISDIR(st.st_mode) && depth < 64) {
-      used += used_below(path, cb, false, depth + 1);
+      used += used_below(path, cb, false, depth + 1, folders);
     }
   }
   ::closedir(d);
@@ -67,6 +72,14 @@ uint64_t used_below(const std::string& dir, uint32_t cb, bool is_root, int depth
 }
 
 }  // namespace
+
+int64_t time_ns(const struct timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+FileVersion file_version(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {true, uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size), time_ns(st.st_mtim)};
+}
 
 DisketteGeometry DisketteGeometry::hd_1440k() { return {0xF0, 512, 1, 2847, 224, {}}; }
 DisketteGeometry DisketteGeometry::dd_720k() { return {0xF9, 512, 2, 713, 112, {}}; }
@@ -139,6 +152,10 @@ bool Drives::insert(char letter, std::string diskette_folder) {
   d->cwd = "\\";
   d->shelf.reset();
   d->seen.clear();
+  d->state.reset();
+  d->geometry_file = {};
+  d->last = {};
+  outside_change();
   return true;
 }
 
@@ -151,8 +168,10 @@ void Drives::use_shelf(std::shared_ptr<const Shelf> shelf) {
     d.shelf = shelf;
     d.slot = letter;
     d.seen.clear();
+    d.state.reset();
     d.cwd = "\\";
   }
+  outside_change();
 }
 
 bool Drives::is_shelf_drive(char letter) const {
@@ -160,30 +179,65 @@ bool Drives::is_shelf_drive(char letter) const {
   return d && d->shelf;
 }
 
-FileError Drives::mounted(const Drive& d, Mounted* out) const {
+void Drives::outside_change() const {
+  ++outside_changes_;
+  usage_.clear();
+}
+
+FileError Drives::folder_mount(const Drive& d, Mounted* out) const {
   *out = {};
-  if (!d.shelf) {
-    out->folder = d.folder;
+  out->folder = d.folder;
+  if (d.kind != DriveKind::kDiskette) {
     if (!is_directory(d.folder)) return error_from_errno(ENOMEDIUM);
-    if (d.kind == DriveKind::kDiskette) {
-      out->geometry = read_diskette_geometry(d.folder);
-      if (!out->geometry) return error_from_errno(EMEDIUMTYPE);
-    }
     return {};
   }
-  ShelfState state;
-  const ShelfDiskette* disk = nullptr;
-  if (d.shelf->read(&state)) disk = state.find(state.slot(d.slot));
-  if (disk) out->folder = d.shelf->diskette_folder(disk->name);
+  const FileVersion now = d.folder.empty() ? FileVersion{} : file_version(d.folder + "/" + kDisketteMeta);
+  if (!now.exists) {
+    if (d.geometry_file.exists) outside_change();
+    d.geometry_file = {};
+    d.last = {};
+    return error_from_errno(is_directory(d.folder) ? EMEDIUMTYPE : ENOMEDIUM);
+  }
+  if (!(now == d.geometry_file)) {
+    // The first look since the insertion, or formatted again from outside.
+    if (d.geometry_file.exists) outside_change();
+    d.geometry_file = now;
+    d.last.geometry = read_diskette_geometry(d.folder);
+  }
+  out->geometry = d.last.geometry;
+  if (!out->geometry) return error_from_errno(EMEDIUMTYPE);
+  return {};
+}
+
+void Drives::shelf_mount(const Drive& d, Mounted* out) const {
+  std::shared_ptr<const ShelfState> state = d.shelf->current();
+  if (!state || state != d.state) {
+    // Another state: a tool changed the shelf.
+    if (d.state) outside_change();
+    d.state = state;
+    d.last = {};
+    const ShelfDiskette* disk = state ? state->find(state->slot(d.slot)) : nullptr;
+    if (disk) {
+      d.last.found = true;
+      d.last.folder = d.shelf->diskette_folder(disk->name);
+      d.last.formatted = disk->formatted();
+      if (d.last.formatted) d.last.geometry = DisketteGeometry::by_name(disk->type);
+      d.last.locked = disk->locked;
+    }
+  }
+  *out = d.last;
+}
+
+FileError Drives::mounted(const Drive& d, Mounted* out) const {
+  if (!d.shelf) return folder_mount(d, out);
+  shelf_mount(d, out);
   // Another diskette need not hold the directory the old one stood in.
   if (out->folder != d.seen) {
     d.seen = out->folder;
     d.cwd = "\\";
   }
-  if (!disk || !is_directory(out->folder)) return error_from_errno(ENOMEDIUM);
-  if (!disk->formatted()) return error_from_errno(EMEDIUMTYPE);
-  out->geometry = DisketteGeometry::by_name(disk->type);
-  out->locked = disk->locked;
+  if (!out->found || !is_directory(out->folder)) return error_from_errno(ENOMEDIUM);
+  if (!out->formatted) return error_from_errno(EMEDIUMTYPE);
   return {};
 }
 
@@ -200,9 +254,13 @@ FileError Drives::writable_folder(const std::string& diskette_folder) const {
     if (!d.shelf) continue;
     const std::string prefix = d.shelf->folder() + "/";
     if (diskette_folder.compare(0, prefix.size(), prefix) != 0) continue;
-    ShelfState state;
-    if (!d.shelf->read(&state)) return error_from_errno(EIO);
-    const ShelfDiskette* disk = state.find(diskette_folder.substr(prefix.size()));
+    std::shared_ptr<const ShelfState> state = d.shelf->current();
+    if (!state) return error_from_errno(EIO);
+    // The diskette in the drive is the one asked about most: its mount
+    // already says, as long as the state is the same.
+    if (state == d.state && d.last.found && d.last.folder == diskette_folder)
+      return d.last.locked ? error_from_errno(EROFS) : FileError{};
+    const ShelfDiskette* disk = state->find(diskette_folder.substr(prefix.size()));
     if (disk && disk->locked) return error_from_errno(EROFS);
     return {};
   }
@@ -262,7 +320,7 @@ FileError Drives::space(char letter, DiskSpace* out) const {
   const std::string& folder = m.folder;
   if (d->kind == DriveKind::kDiskette) {
     const DisketteGeometry& g = *m.geometry;
-    uint32_t used = diskette_used_clusters(folder, g.cluster_bytes());
+    uint32_t used = used_clusters(folder, g.cluster_bytes());
     out->media = g.media;
     out->bytes_per_sector = g.bytes_per_sector;
     out->sectors_per_cluster = g.sectors_per_cluster;
@@ -288,6 +346,34 @@ FileError Drives::space(char letter, DiskSpace* out) const {
   out->free_clusters = uint16_t(std::min<uint64_t>(out->total_clusters, avail / cb));
   return {};
 }
+
+uint32_t Drives::used_clusters(const std::string& diskette_folder, uint32_t cluster_bytes) const {
+  auto unchanged = [](const Usage& u) {
+    for (const auto& [folder, mtime_ns] : u.folders) {
+      struct stat st;
+      if (::stat(folder.c_str(), &st) != 0 || time_ns(st.st_mtim) != mtime_ns) return false;
+    }
+    return true;
+  };
+  auto it = usage_.find(diskette_folder);
+  if (it != usage_.end() && it->second.outside == outside_changes_ && it->second.cluster_bytes == cluster_bytes &&
+      unchanged(it->second))
+    return uint32_t(std::clamp<int64_t>(it->second.clusters, 0, 0xFFFFFFFFll));
+  if (cluster_bytes == 0) return 0;
+  Usage u{outside_changes_, cluster_bytes, 0, {}};
+  u.clusters = int64_t(std::min<uint64_t>(used_below(diskette_folder, cluster_bytes, true, 0, &u.folders),
+                                          0xFFFFFFFFu));
+  const uint32_t used = uint32_t(u.clusters);
+  usage_[diskette_folder] = std::move(u);
+  return used;
+}
+
+void Drives::note_growth(const std::string& diskette_folder, int64_t clusters) const {
+  auto it = usage_.find(diskette_folder);
+  if (it != usage_.end()) it->second.clusters += clusters;
+}
+
+void Drives::note_change() const { usage_.clear(); }
 
 bool Drives::set_current(char letter) {
   letter = dos_upper(letter);
@@ -346,7 +432,7 @@ std::optional<DisketteGeometry> read_diskette_geometry(const std::string& folder
 
 uint32_t diskette_used_clusters(const std::string& folder, uint32_t cluster_bytes) {
   if (cluster_bytes == 0) return 0;
-  uint64_t used = used_below(folder, cluster_bytes, true, 0);
+  uint64_t used = used_below(folder, cluster_bytes, true, 0, nullptr);
   return used > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(used);
 }
 

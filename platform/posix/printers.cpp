@@ -20,6 +20,9 @@ namespace virn {
 namespace {
 
 constexpr int kDeviceUnavailable = 68;
+// A printout being written: "." + device + "-XXXXXX" + this, beside the
+// printouts.
+constexpr std::string_view kPartSuffix = ".part";
 
 // Makes the folders above path (the per-user printer folder on a first run).
 void make_parent_folders(const std::string& path) {
@@ -116,10 +119,32 @@ class PrintoutStream : public PrinterStream {
   // Writes the file beside its final name and gives it the first free name:
   // the name never holds part of a file, and a printout of another station
   // that took the name first is never replaced.
+  // The work file is held (locked) while it lives, so the next job on the
+  // device can remove the ones a killed job left and no other.
   bool store(const std::string& contents) {
     make_parent_folders(folder_ + "/");
-    std::string work = folder_ + "/." + device_ + "-XXXXXX.part";
-    int fd = mkostemps(work.data(), 5, O_CLOEXEC);
+    const std::string prefix = "." + device_ + "-";
+    work_files::remove_unheld(folder_, prefix, kPartSuffix);
+    std::string work;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      work = folder_ + "/" + prefix + "XXXXXX" + std::string(kPartSuffix);
+      fd = mkostemps(work.data(), int(kPartSuffix.size()), O_CLOEXEC);
+      if (fd < 0) return false;
+      // Another job's sweep may have taken it in the moment before the
+      // hold: then it is gone, and another name is taken.
+      if (!work_files::hold(fd)) {
+        ::close(fd);
+        unlink(work.c_str());
+        return false;
+      }
+      struct stat held, by_name;
+      if (fstat(fd, &held) != 0 || stat(work.c_str(), &by_name) != 0 || held.st_ino != by_name.st_ino ||
+          held.st_dev != by_name.st_dev) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
     if (fd < 0) return false;
     // An interrupt while it is written takes the half PDF away with it.
     const int slot = work_files::enlist(work);
@@ -129,35 +154,37 @@ class PrintoutStream : public PrinterStream {
   }
 
   // Writes and commits the work file, then gives it the first free name;
-  // unless it got one, it is removed.
+  // unless it got one, it is removed. The descriptor (and with it the hold)
+  // stays open until then, so no other job's sweep takes the finished file.
   bool place(int fd, const std::string& work, const std::string& contents) {
-    bool ok = process::write_all(fd, contents.data(), contents.size()) && fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) {
-      // Readable as printouts usually are; mkostemps made it private.
-      const mode_t mask = umask(0);
-      umask(mask);
-      chmod(work.c_str(), 0666 & ~mask);
-      ok = false;
-      const DateTime at = now_ ? now_() : DateTime{};
-      for (int attempt = 1; attempt <= 999; ++attempt) {
-        const std::string name = folder_ + "/" + printout_name(device_, at, attempt);
-        if (renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
-          return true;
-        }
-        if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) break;
-        // A file system without the no-replace rename: a hard link also
-        // refuses a name that exists.
-        if (link(work.c_str(), name.c_str()) == 0) {
-          ok = true;
-          break;
-        }
-        if (errno != EEXIST) break;
+    const bool ok = process::write_all(fd, contents.data(), contents.size()) && fsync(fd) == 0;
+    const bool placed = ok && give_name(fd, work);
+    ::close(fd);
+    if (!placed) unlink(work.c_str());
+    return placed;
+  }
+
+  // Gives the committed work file the first free printout name.
+  bool give_name(int fd, const std::string& work) {
+    // Readable as printouts usually are; mkostemps made it private.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    const DateTime at = now_ ? now_() : DateTime{};
+    for (int attempt = 1; attempt <= 999; ++attempt) {
+      const std::string name = folder_ + "/" + printout_name(device_, at, attempt);
+      if (renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+      if (errno == EEXIST) continue;
+      if (errno != EINVAL && errno != ENOSYS) return false;
+      // A file system without the no-replace rename: a hard link also
+      // refuses a name that exists.
+      if (link(work.c_str(), name.c_str()) == 0) {
+        unlink(work.c_str());
+        return true;
       }
+      if (errno != EEXIST) return false;
     }
-    unlink(work.c_str());
-    return ok;
+    return false;
   }
 
   std::string device_, folder_;

@@ -81,7 +81,12 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     status = info.failure_status;
   }
   const bool dumped = machine->write_screen_dump();
-  if (terminal) terminal->restore();
+  if (terminal) {
+    terminal->restore();
+    // The alternate screen is gone with the terminal: the closing text goes
+    // on the normal screen, where the user reads it after the end.
+    std::cout << machine->display().closing_text() << std::flush;
+  }
   machine->dos().close_all();
   if (!failure.empty()) std::cerr << info.name << ": " << failure << "\n";
   if (!dumped) {

@@ -52,6 +52,10 @@ constexpr SettingDoc kSettingsTable[] = {
      "logmend ALL ACCUM/DACCUM: the month YYMM (or FISCAL key) to rebuild or delete"},
     {"VIRN_ACCUM_COSTS", "N", "logmend ALL ACCUM: Y recalculates the direct costs, N keeps them"},
     {"VIRN_VERSION_LINE", "Version 1.17", "the version line of SAVEREST's banner"},
+    {"TMPDIR", "/tmp",
+     "folder of the nameless work files (a list's sort) a read-only data folder cannot take"},
+    {"VIRN_RESTORE_TO", "(none: the data folder)",
+     "saverest: the folder a restore writes its files to, the DOS way (D:\\OLDLOGS)"},
     {"VIRN_TEST_KILL_AT_WRITE", "(none)",
      "tests only: N ends the program (status 137) just before its Nth file change"},
 };
@@ -103,14 +107,15 @@ bool is_dos_path_text(std::string_view text) {
 
 std::span<const SettingDoc> settings_table() { return kSettingsTable; }
 
-std::string settings_help_text() {
-  size_t name_w = 0, default_w = 0;
+std::string settings_help_text(std::span<const std::string_view> only) {
+  std::vector<SettingDoc> rows;
   for (const auto& s : kSettingsTable) {
-    name_w = std::max(name_w, s.name.size());
-    default_w = std::max(default_w, s.default_text.size());
+    if (only.empty() || std::find(only.begin(), only.end(), s.name) != only.end()) rows.push_back(s);
   }
+  size_t name_w = 0;
+  for (const auto& s : rows) name_w = std::max(name_w, s.name.size());
   std::string out = "Settings (environment variables):\n";
-  for (const auto& s : kSettingsTable) {
+  for (const auto& s : rows) {
     std::string line = "  " + std::string(s.name);
     line.resize(2 + name_w + 2, ' ');
     line += s.description;
@@ -166,6 +171,10 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
     state_home = (home == "/" ? "" : home) + "/.local/state";
   }
   s.state_directory = state_home + "/virn";
+
+  // Relative values are ignored, as for XDG_STATE_HOME.
+  s.scratch_folder = get("TMPDIR");
+  if (s.scratch_folder.empty() || s.scratch_folder[0] != '/') s.scratch_folder = "/tmp";
 
   s.keys_file = absolute(get("VIRN_KEYS"), start);
   s.screen_dump = absolute(get("VIRN_SCREEN_DUMP"), start);
@@ -273,6 +282,8 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
   }
   s.accum_month = get("VIRN_ACCUM_MONTH");
   s.accum_costs = get("VIRN_ACCUM_COSTS");
+  // SAVEREST checks the folder when a restore begins.
+  s.restore_to = get("VIRN_RESTORE_TO");
 
   std::string version_line = get("VIRN_VERSION_LINE");
   if (!version_line.empty()) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <unordered_set>
 
 #include "virn/platform/dos_names.h"
 
@@ -160,6 +161,7 @@ std::string ShelfState::text() const {
 
 bool ShelfState::parse(const std::string& text, ShelfState* out, std::string* why) {
   ShelfState s;
+  std::unordered_set<std::string> names;  // upper case, for the check that none comes twice
   std::istringstream in(text);
   int number = 0;
   auto bad = [&](const std::string& what) {
@@ -173,7 +175,7 @@ bool ShelfState::parse(const std::string& text, ShelfState* out, std::string* wh
     if (w.empty()) continue;
     if (w[0] == "diskette" && (w.size() == 3 || (w.size() == 4 && w[3] == "locked"))) {
       if (!valid_diskette_name(w[1])) return bad("bad diskette name " + w[1]);
-      if (s.find(w[1])) return bad("diskette " + w[1] + " twice");
+      if (!names.insert(dos_upper(w[1])).second) return bad("diskette " + w[1] + " twice");
       if (w[2] != kRawDiskette && canonical_diskette_type(w[2]) != w[2])
         return bad("unknown diskette type " + w[2]);
       s.diskettes.push_back({w[1], w[2], w.size() == 4});
@@ -195,13 +197,47 @@ std::string Shelf::diskette_folder(std::string_view name) const {
 }
 
 bool Shelf::read(ShelfState* out, std::string* why) const {
+  std::shared_ptr<const ShelfState> state = current(why);
+  if (!state) return false;
+  *out = *state;
+  return true;
+}
+
+std::shared_ptr<const ShelfState> Shelf::current(std::string* why) const {
   const std::string path = folder_ + "/" + kShelfState;
+  const FileVersion now = file_version(path);
+  if (!now.exists && errno != ENOENT) {
+    if (why) *why = "cannot read " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (state_ && now == version_) return state_;
+  state_.reset();
+  held_.reset();
+  ShelfState parsed;
+  FileVersion read_version;
+  if (now.exists && !read_file(path, &parsed, &read_version, why)) return nullptr;
+  if (read_version.exists) ++reads_;
+  version_ = read_version;
+  state_ = std::make_shared<const ShelfState>(std::move(parsed));
+  return state_;
+}
+
+bool Shelf::read_file(const std::string& path, ShelfState* out, FileVersion* version, std::string* why) const {
+  *version = {};
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
       *out = {};
       return true;
     }
+    if (why) *why = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  // The file read stays open while its state is kept: its inode number is
+  // then no other file's, so a state file renamed over it always differs.
+  auto held = std::shared_ptr<void>(nullptr, [fd](void*) { ::close(fd); });
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
     if (why) *why = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
@@ -212,18 +248,18 @@ bool Shelf::read(ShelfState* out, std::string* why) const {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (why) *why = "cannot read " + path + ": " + std::strerror(errno);
-      ::close(fd);
       return false;
     }
     if (n == 0) break;
     text.append(buffer, std::size_t(n));
   }
-  ::close(fd);
   std::string problem;
   if (!ShelfState::parse(text, out, &problem)) {
     if (why) *why = "the shelf state " + path + " is damaged (" + problem + ")";
     return false;
   }
+  *version = {true, uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size), time_ns(st.st_mtim)};
+  held_ = std::move(held);
   return true;
 }
 

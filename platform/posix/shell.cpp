@@ -47,14 +47,6 @@ std::string pad_right(std::string_view s, size_t width) {
   return out;
 }
 
-std::vector<std::string> found_names(Dos& dos, FindState& find) {
-  std::vector<std::string> names;
-  do {
-    names.push_back(find.found.name);
-  } while (dos.find_next(&find) == 0);
-  return names;
-}
-
 std::string dos_prefix(std::string_view name) {
   size_t cut = name.find_last_of("\\:");
   return cut == std::string_view::npos ? std::string() : std::string(name.substr(0, cut + 1));

@@ -43,8 +43,8 @@ int DosCommandInterpreter::cmd_copy(const Command& cmd, Output& out) {
     pattern = folder_pattern(src);
   }
   const std::string prefix = dos_prefix(pattern);
-  FindState find;
-  int rc = dos_.find_first(pattern, 0, &find);
+  int rc = 0;
+  const std::vector<std::string> sources = dos_.find_names(pattern, 0, &rc);
   if (rc == dos_error::kNoMoreFiles || rc == dos_error::kFileNotFound) {
     out.line("File not found - " + dos_upper(src));
     copied(0);
@@ -55,7 +55,6 @@ int DosCommandInterpreter::cmd_copy(const Command& cmd, Output& out) {
     copied(0);
     return 1;
   }
-  const std::vector<std::string> sources = found_names(dos_, find);
   const bool several = sources.size() > 1 || has_wildcards(src);
 
   // Where each source goes.
@@ -238,8 +237,8 @@ int DosCommandInterpreter::cmd_del(const Command& cmd, Output& out) {
     if (!ask("All files in directory will be deleted!\r\nAre you sure (Y/N)?")) return 0;
   }
   const std::string prefix = dos_prefix(pattern);
-  FindState find;
-  int rc = dos_.find_first(pattern, 0, &find);
+  int rc = 0;
+  const std::vector<std::string> names = dos_.find_names(pattern, 0, &rc);
   if (rc == dos_error::kNoMoreFiles || rc == dos_error::kFileNotFound) {
     out.line("File not found");
     return 1;
@@ -248,7 +247,6 @@ int DosCommandInterpreter::cmd_del(const Command& cmd, Output& out) {
     out.line(error_text(rc, drive_of(pattern), false));
     return 1;
   }
-  const std::vector<std::string> names = found_names(dos_, find);
   int result = 0;
   for (const auto& name : names) {
     std::string full = prefix + name;
@@ -281,8 +279,8 @@ int DosCommandInterpreter::cmd_ren(const Command& cmd, Output& out) {
     return 1;
   }
   const std::string prefix = dos_prefix(from);
-  FindState find;
-  int rc = dos_.find_first(from, 0, &find);
+  int rc = 0;
+  const std::vector<std::string> names = dos_.find_names(from, 0, &rc);
   if (rc != 0 && rc != dos_error::kNoMoreFiles && rc != dos_error::kFileNotFound &&
       rc != dos_error::kPathNotFound) {
     out.line(error_text(rc, drive_of(from), false));
@@ -292,7 +290,6 @@ int DosCommandInterpreter::cmd_ren(const Command& cmd, Output& out) {
     out.line("Duplicate file name or file not found");
     return 1;
   }
-  const std::vector<std::string> names = found_names(dos_, find);
   int result = 0;
   for (const auto& name : names) {
     std::string new_name = apply_name_template(to, name);

@@ -95,17 +95,11 @@ int DosCommandInterpreter::cmd_dir(const Command& cmd, Output& out) {
   }
   const char drive = drive_of(pattern);
 
-  FindState find;
-  int rc = dos_.find_first(pattern, dos_attr::kDirectory, &find);
+  int rc = 0;
+  const std::vector<DirEntry> entries = dos_.find_all(pattern, dos_attr::kDirectory, &rc);
   if (rc != 0 && rc != dos_error::kNoMoreFiles && rc != dos_error::kFileNotFound) {
     out.line(error_text(rc, drive, false));
     return 1;
-  }
-  std::vector<DirEntry> entries;
-  if (rc == 0) {
-    do {
-      entries.push_back(find.found);
-    } while (dos_.find_next(&find) == 0);
   }
 
   if (!bare) {

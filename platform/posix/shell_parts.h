@@ -36,8 +36,6 @@ std::string_view dos_leaf(std::string_view name);
 bool names_folder_by_form(std::string_view name);
 // "*.*" inside the folder the name names.
 std::string folder_pattern(const std::string& folder);
-// The names a search found: the current match and every one after it.
-std::vector<std::string> found_names(Dos& dos, FindState& find);
 
 std::string pad_left(std::string_view s, size_t width);
 std::string pad_right(std::string_view s, size_t width);

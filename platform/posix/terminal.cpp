@@ -30,7 +30,9 @@
 namespace virn {
 namespace {
 
-constexpr char kTooSmall[] = "VIRN needs a terminal of at least 80 columns by 25 rows";
+constexpr std::string_view kTooSmall[] = {"VIRN needs a terminal of at least 80 columns by 25 rows",
+                                          "Make it larger, or press Ctrl-C to end the program"};
+constexpr int kCtrlC = 3;  // raw mode: Ctrl-C comes as its character
 constexpr int kEscDelayMs = 25;
 constexpr int kShapeBlock = 2, kShapeUnderline = 4;  // Ss parameters: steady shapes
 
@@ -197,15 +199,18 @@ void TerminalPresenter::redraw() {
 
 void TerminalPresenter::show_too_small(int rows, int cols) {
   werase(stdscr);
-  const std::string_view msg = kTooSmall;
-  // Centred when it fits, otherwise cut into lines as wide as the terminal.
+  // Each line centred when it fits, otherwise cut into lines as wide as the
+  // terminal; the whole notice centred in the rows.
   const int width = cols > 0 ? cols : 1;
-  const int nlines = static_cast<int>((msg.size() + width - 1) / width);
-  const int top = rows > nlines ? (rows - nlines) / 2 : 0;
-  for (int i = 0; i < nlines && top + i < rows; ++i) {
-    const std::string_view part = msg.substr(static_cast<size_t>(i) * width, width);
-    const int left = nlines == 1 ? (cols - static_cast<int>(part.size())) / 2 : 0;
-    mvwaddnstr(stdscr, top + i, left, part.data(), static_cast<int>(part.size()));
+  int nlines = 0;
+  for (std::string_view msg : kTooSmall) nlines += static_cast<int>((msg.size() + width - 1) / width);
+  int row = rows > nlines ? (rows - nlines) / 2 : 0;
+  for (std::string_view msg : kTooSmall) {
+    for (size_t at = 0; at < msg.size() && row < rows; at += static_cast<size_t>(width), ++row) {
+      const std::string_view part = msg.substr(at, static_cast<size_t>(width));
+      const int left = msg.size() <= static_cast<size_t>(width) ? (cols - static_cast<int>(part.size())) / 2 : 0;
+      mvwaddnstr(stdscr, row, left, part.data(), static_cast<int>(part.size()));
+    }
   }
   curs_set(0);
   wnoutrefresh(stdscr);
@@ -221,6 +226,10 @@ void TerminalPresenter::set_cursor_shape(int shape) {
     (void)ignored;
   }
   shape_ = shape;
+}
+
+bool TerminalPresenter::too_small() const {
+  return getmaxy(stdscr) < Display::kRows || getmaxx(stdscr) < Display::kCols;
 }
 
 void TerminalPresenter::paint() {
@@ -256,6 +265,12 @@ void TerminalPresenter::paint() {
 // ---------------------------------------------------------------- keys
 
 void TerminalKeySource::take(int ch, int64_t now) {
+  if (presenter_.too_small()) {
+    if (ch == kCtrlC) {
+      throw ProgramExit(exit_status::kFatal, "ended with Ctrl-C while the terminal was smaller than 80x25", true);
+    }
+    return;
+  }
   for (uint16_t w : decoder_.feed(ch, now)) ready_.push_back(w);
 }
 

@@ -3,7 +3,8 @@
 // too short for one logsheet record.
 //
 //   flight_log_seeds <target> <corpus folder>    target: charge_fuzz,
-//                                                pointers_fuzz, logmend_fuzz
+//                                                pointers_fuzz, logmend_fuzz,
+//                                                report_fuzz
 //
 // A seed has the layout flight_log_fuzz.h reads: the option byte, the
 // 16-bit little-endian lengths, then the files. Each file keeps only its
@@ -103,6 +104,10 @@ int main(int argc, char** argv) {
   } else if (target == "logmend_fuzz") {
     names = {"N1.DAT", "N1X.DAT", "N1A.DAT", "FISCAL", "COMPANY"};
     options = {0x00, 0x01, 0x13, 0x25, 0x71};
+  } else if (target == "report_fuzz") {
+    // Bit 0 puts aircraft N1 in place of the table; the others choose the months.
+    names = {"AIRCRAFT.DAT", "PASSEN.DAT", "COMPANY", "N1.DAT", "N1X.DAT", "N1.PUR", "N1D.DAT"};
+    options = {0x01, 0x1f, 0x3f, 0x1e};
   } else {
     std::fprintf(stderr, "flight_log_seeds: no seeds for %s\n", target.c_str());
     return 2;

@@ -134,6 +134,48 @@ TEST_F(Batch, ACheckFindsTheLogsheetsOfEveryYearAndEndsWithOneWhenItCorrects) {
             "LOGSHEET CHECKING COMPLETE\n");
 }
 
+// Each flight-log file of one demo aircraft cut inside its last record (for
+// the logsheet file: 80 bytes into its last header), as a stop or a full
+// disk leaves it: the first check corrects what it says it corrects, the
+// second finds nothing, ends with 0 and changes no byte.
+TEST_F(Batch, ACheckOfATornFlightLogFileSettlesInOneRun) {
+  namespace lm = logmend;
+  const std::filesystem::path demo = dir / "demo";
+  ASSERT_EQ(test::run_piped(program_path("virn-demo-data"), env(), {demo.string()}).status, 0);
+  struct Torn {
+    const char* file;
+    int length;
+  };
+  const Torn files[] = {{"N230BH.DAT", lm::logsheet::kLength}, {"N230BHX.DAT", lm::companion::kLength},
+                        {"N230BH.PUR", lm::purpose::kLength}, {"N230BHD.DAT", lm::department::kLength},
+                        {"N230BHA.DAT", lm::accumulation::kLength}};
+  for (const Torn& t : files) {
+    SCOPED_TRACE(t.file);
+    TempDir folder;
+    std::filesystem::copy(demo, folder.path(), std::filesystem::copy_options::recursive);
+    std::string bytes = folder.read(t.file);
+    std::size_t last = bytes.size() / std::size_t(t.length) - 1;
+    if (t.length == lm::logsheet::kLength) {
+      while (!lm::is_header(bytes.substr(last * std::size_t(t.length), std::size_t(t.length)))) --last;
+    }
+    bytes.resize(last * std::size_t(t.length) + std::min(80, t.length / 2));
+    folder.write(t.file, bytes);
+    auto e = env();
+    e["VIRN_DRIVE_C"] = folder.path().string();
+    const Outcome first = run_piped(e, {"ALL", "CHECK"});
+    ASSERT_TRUE(first.status == 0 || first.status == 1) << first.err;
+    EXPECT_EQ(first.err, "");
+    const bool corrected = first.out.find("FILES HAVE BEEN CORRECTED!") != std::string::npos;
+    EXPECT_EQ(corrected, first.status == 1);
+    const auto after_first = folder_files(folder.path());
+    const Outcome second = run_piped(e, {"ALL", "CHECK"});
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_EQ(second.out.find("ERROR"), std::string::npos) << second.out;
+    EXPECT_EQ(second.err, "");
+    EXPECT_TRUE(folder_files(folder.path()) == after_first) << "the second check changed a file";
+  }
+}
+
 TEST_F(Batch, AllCalculatesThePassengerChargesAndPrintsTheLinesOfThoseItCannot) {
   namespace lm = logmend;
   lm::test::Header sheet{"050105", "00007", 2};
@@ -201,18 +243,43 @@ TEST_F(Batch, TheDemoFolderGetsChargesForEachMethodItUses) {
   }
 }
 
-TEST_F(Batch, ALogsheetFileHeldElsewhereEndsTheRunWithFour) {
-  const auto fixture = logmend::test::make_fixture({logmend::test::H("050105", 1), logmend::test::L()});
-  data.write("N101AB.dat", fixture.logsheet);
-  data.write("N101ABx.dat", fixture.companion);
-  OtherStation other(data.path().string(), "N101AB.DAT", 0x02);
-  ASSERT_TRUE(other.started());
-  Outcome r = run_piped(env(), {"ALL", "CHECK"});
-  EXPECT_EQ(r.status, 4);
-  EXPECT_NE(r.err.find("This Program or File is in use elsewhere...Try Again Later"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out.find("LOGSHEET CHECKING COMPLETE"), std::string::npos) << "ended at once";
-  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(data.read("N101AB.dat"), fixture.logsheet);
+// One aircraft's file held by another station: that aircraft is skipped
+// with a line that names it and the file, the aircraft after it are still
+// worked on, and the run ends with 4.
+TEST_F(Batch, AnAircraftWhoseFilesAreInUseElsewhereIsSkipped) {
+  namespace lm = logmend;
+  struct Case {
+    std::vector<std::string> words;
+    std::string busy;
+  };
+  const Case cases[] = {
+      {{"ALL", "CHECK"}, "N101AB.DAT"},
+      {{"ALL", "CHECK"}, "N101ABX.DAT"},
+      {{"ALL"}, "N101AB.PUR"},
+  };
+  // An orphan leg in each: a check corrects it.
+  const auto fixture = lm::test::make_fixture(
+      {lm::test::H("050105", 1), lm::test::L(), lm::test::L(), lm::test::H("050106", 1), lm::test::L()});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.busy);
+    for (const char* r : {"N101AB", "N202CD"}) {
+      data.write(std::string(r) + ".dat", fixture.logsheet);
+      data.write(std::string(r) + "x.dat", fixture.companion);
+      data.write(std::string(r) + ".PUR", "");
+    }
+    OtherStation other(data.path().string(), c.busy, 0x02);
+    ASSERT_TRUE(other.started());
+    Outcome r = run_piped(env(), c.words);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "AIRCRAFT N101AB SKIPPED: ITS FILES ARE IN USE ELSEWHERE (" + c.busy + ")\n");
+    EXPECT_NE(r.out.find("COMPLETE"), std::string::npos) << "the run went on: " << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(data.read("N101AB.dat"), fixture.logsheet);
+    if (c.words.size() == 2) {
+      EXPECT_NE(data.read("N202CD.dat"), fixture.logsheet) << "the aircraft after it was checked";
+      EXPECT_NE(r.out.find("FILES HAVE BEEN CORRECTED!"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(Batch, AnAccumulationRunTakesItsMonthFromTheSetting) {

@@ -76,6 +76,30 @@ class CheckTest : public ::testing::Test {
       }
     }
   }
+  // A second check over what the first left finds nothing, corrects
+  // nothing and changes no byte of the three files.
+  void expect_settled() {
+    SCOPED_TRACE("the second check");
+    const std::string log = h.read(kLog);
+    const std::string companion = h.read(kCompanion);
+    const bool had_rejects = std::filesystem::exists(h.dir / kRejects);
+    const std::string rejects = had_rejects ? h.read(kRejects) : "";
+    const RunOutcome first = outcome;
+    outcome = {};
+    check();
+    EXPECT_LE(report.lines.size(), 1u);
+    for (const std::string& line : report.lines) EXPECT_EQ(line.rfind("STARTING/ENDING RECORD: ", 0), 0u) << line;
+    EXPECT_TRUE(report.failures.empty());
+    EXPECT_FALSE(outcome.errors_corrected);
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(h.read(kLog), log);
+    EXPECT_EQ(h.read(kCompanion), companion);
+    EXPECT_EQ(std::filesystem::exists(h.dir / kRejects), had_rejects);
+    if (had_rejects) {
+      EXPECT_EQ(h.read(kRejects), rejects);
+    }
+    outcome = first;
+  }
   std::vector<std::string> with_range(long start, long end, std::vector<std::string> lines) {
     lines.insert(lines.begin(), "STARTING/ENDING RECORD: " + std::to_string(start) + " " + std::to_string(end));
     return lines;
@@ -97,6 +121,9 @@ struct RemovalCase {
   std::vector<std::string> lines;  // after STARTING/ENDING
   long start, end;
   std::vector<int> rejected;
+  // The record the walk stepped past after 51 removals in a row is left for
+  // the next check, which removes it.
+  bool one_left_for_the_next_check = false;
 };
 
 std::vector<Rec> orphans_then_two(int orphans) {
@@ -142,6 +169,7 @@ TEST_F(CheckTest, RemovesEveryRecordThatCannotStartALogsheet) {
     stepping.rejected.push_back(k);
   }
   stepping.kept = {52, 53, 54, 55, 56};
+  stepping.one_left_for_the_next_check = true;
   cases.push_back(stepping);
 
   for (const RemovalCase& c : cases) {
@@ -159,6 +187,13 @@ TEST_F(CheckTest, RemovesEveryRecordThatCannotStartALogsheet) {
     for (int i : c.rejected) rejects += old_log(i) + old_companion(i);
     EXPECT_EQ(h.read(kRejects), rejects);
     EXPECT_EQ(folder_names(h.dir.path()), (std::set<std::string>{kLog, kCompanion, kRejects}));
+    if (c.one_left_for_the_next_check) {
+      outcome = {};
+      check();
+      EXPECT_EQ(report.lines, with_range(1, 4, {"ERROR DETECTED AT RECORD: 1 1"}));
+      EXPECT_TRUE(outcome.errors_corrected);
+    }
+    expect_settled();
   }
 }
 
@@ -189,6 +224,7 @@ TEST_F(CheckTest, InvalidFlightTypesBecomePassengerFlightsWithoutPassengers) {
   }
   expect_records({2, 3, 4, 5, 6}, changed);
   EXPECT_TRUE(outcome.errors_corrected);
+  expect_settled();
 }
 
 TEST_F(CheckTest, AHeaderWithOneSlashKeepsItsLegs) {
@@ -218,6 +254,119 @@ TEST_F(CheckTest, LegCountsAreCutToTheLegsFound) {
   expect_records({1, 2, 3, 4, 5, 6}, changed);
   EXPECT_TRUE(outcome.errors_corrected);
   EXPECT_FALSE(std::filesystem::exists(h.dir / kRejects));
+  expect_settled();
+}
+
+// --- a torn last record -------------------------------------------------------------
+
+// The file was cut inside its last record (a stop or a full disk while the
+// recordkeeping program appended). What the check says it corrected is what
+// the files then hold, and a second check finds nothing.
+TEST_F(CheckTest, ATornLastRecordIsSettledByOneCheck) {
+  enum Torn { kLogsheet, kCompanionFile };
+  // In the expected files: 0 a record of NULs, kTorn the torn record as the
+  // walk reads it (NUL-padded), kTornReset the same as a passenger flight
+  // without passengers.
+  constexpr int kTorn = -1;
+  constexpr int kTornReset = -2;
+  struct Case {
+    std::string name;
+    std::vector<Rec> records;
+    Torn torn;
+    std::size_t kept;  // bytes of the torn record left
+    long start, end;
+    std::vector<std::string> lines;  // after STARTING/ENDING
+    // The new files as old records; empty: the file as it was.
+    std::vector<int> log, companion;
+    std::vector<int> rejected;
+  };
+  const Case cases[] = {
+      {"a header torn 80 bytes in: removed, the file ends with the legs before it",
+       {H("900105", 1), L(), H("900110", 1)}, kLogsheet, 80, 1, 3,
+       {"ERROR DETECTED AT RECORD: 3 1"}, {1, 2}, {1, 2, 0}, {3}},
+      {"a header torn before its leg count", {H("900105", 1), L(), H("900110", 1)}, kLogsheet, 15, 1, 3,
+       {"ERROR DETECTED AT RECORD: 3 1"}, {1, 2}, {1, 2, 0}, {3}},
+      {"a leg torn before its flight type: written whole as a passenger flight",
+       {H("900105", 2), L(), L()}, kLogsheet, 60, 1, 1,
+       {"FLIGHT TYPE ERROR DETECTED AT RECORD: 1 0"}, {1, 2, kTornReset}, {}, {}},
+      {"a leg torn after its flight type: nothing to correct", {H("900105", 2), L(), L()}, kLogsheet, 80,
+       1, 1, {}, {}, {}, {}},
+      {"a torn leg moved up by a removal before it is written whole",
+       {H("900105", 1), L(), L(), H("900110", 1), L()}, kLogsheet, 80, 1, 4,
+       {"ERROR DETECTED AT RECORD: 3 1"}, {1, 2, 4, kTorn}, {1, 2, 4, 5, 0}, {3}},
+      {"a torn header after the period is left to a later check",
+       {H("900105", 1), L(), H("270101", 1)}, kLogsheet, 80, 1, 1, {}, {}, {}, {}},
+      {"a torn companion with sound logsheets is left alone",
+       {H("900105", 1), L(), H("900110", 1), L()}, kCompanionFile, 80, 1, 3, {}, {}, {}, {}},
+      {"a torn companion record moved up by a removal is written whole",
+       {H("900105", 1), L(), L(), H("900110", 1), L()}, kCompanionFile, 80, 1, 4,
+       {"ERROR DETECTED AT RECORD: 3 1"}, {1, 2, 4, 5, 0}, {1, 2, 4, kTorn}, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(c.records);
+    const int length = c.torn == kLogsheet ? logsheet::kLength : companion::kLength;
+    std::string& torn_file = c.torn == kLogsheet ? fixture_.logsheet : fixture_.companion;
+    torn_file.resize(torn_file.size() - std::size_t(length) + c.kept);
+    h.write(kLog, fixture_.logsheet);
+    h.write(kCompanion, fixture_.companion);
+    std::filesystem::remove(h.dir / kRejects);
+    outcome = {};
+    check();
+    EXPECT_EQ(report.lines, with_range(c.start, c.end, c.lines));
+    EXPECT_EQ(outcome.errors_corrected, !c.lines.empty());
+    EXPECT_TRUE(report.failures.empty());
+
+    // old_log and old_companion read the torn record NUL-padded.
+    const int last = int(c.records.size());
+    const auto file_of = [&](const std::vector<int>& kept, const std::string& as_it_was, bool is_log) {
+      if (kept.empty()) return as_it_was;
+      std::string bytes;
+      for (int old : kept) {
+        if (old == 0) {
+          bytes += std::string(std::size_t(is_log ? logsheet::kLength : companion::kLength), '\0');
+          continue;
+        }
+        const int n = old > 0 ? old : last;
+        std::string record = is_log ? old_log(n) : old_companion(n);
+        if (old == kTornReset) {
+          put_int(record, logsheet::kFlightType, 1);
+          put_int(record, logsheet::kPassengerCount, 0);
+        }
+        bytes += record;
+      }
+      return bytes;
+    };
+    EXPECT_EQ(h.read(kLog), file_of(c.log, fixture_.logsheet, true));
+    EXPECT_EQ(h.read(kCompanion), file_of(c.companion, fixture_.companion, false));
+    std::string rejects;
+    for (int i : c.rejected) rejects += old_log(i) + old_companion(i);
+    EXPECT_EQ(std::filesystem::exists(h.dir / kRejects), !rejects.empty());
+    if (!rejects.empty()) {
+      EXPECT_EQ(h.read(kRejects), rejects);
+    }
+    expect_settled();
+  }
+}
+
+// Where the torn record cannot be moved to the rejects file, every check
+// says so and none claims a correction: the files stay as they were.
+TEST_F(CheckTest, ATornRecordThatCannotBeRemovedIsReportedEveryTime) {
+  put({H("900105", 1), L(), H("900110", 1)});
+  fixture_.logsheet.resize(fixture_.logsheet.size() - logsheet::kLength + 80);
+  h.write(kLog, fixture_.logsheet);
+  std::filesystem::create_directory(h.dir / "N1.LMR");  // where the new rejects file would go
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("check " + std::to_string(run));
+    outcome = {};
+    check();
+    EXPECT_EQ(report.failures, (std::vector<std::string>{"AIRCRAFT N1 NOT CORRECTED: CANNOT WRITE N1.LMR"}));
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_FALSE(outcome.errors_corrected);
+    EXPECT_EQ(h.read(kLog), fixture_.logsheet);
+    EXPECT_EQ(h.read(kCompanion), fixture_.companion);
+    EXPECT_FALSE(std::filesystem::exists(h.dir / kRejects));
+  }
 }
 
 // --- runs ---------------------------------------------------------------------------------

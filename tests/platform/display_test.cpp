@@ -119,6 +119,26 @@ TEST(Display, CursorShapeDecidesVisibility) {
   EXPECT_TRUE(d.cursor_visible());
 }
 
+// The rows kept for the end are read from the screen as it stands at the
+// end: blanks after the text and blank rows below it are left off.
+TEST(Display, ClosingTextIsTheKeptRowsOfTheLastScreen) {
+  Display d;
+  EXPECT_EQ(d.closing_text(), "");  // nothing kept
+  d.keep_rows_at_end(1, 3);
+  EXPECT_EQ(d.closing_text(), "");  // kept, but blank
+  auto put = [&](int row, int col, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) d.set_cell(row, col + int(i), uint8_t(text[i]), 0x07);
+  };
+  put(1, 1, "No VIRN Programs Available");
+  put(1, 65, "VIRN Backup Exit");
+  put(2, 1, "\xC4\xC4");
+  EXPECT_EQ(d.closing_text(),
+            "No VIRN Programs Available" + std::string(38, ' ') + "VIRN Backup Exit\n\u2500\u2500\n");
+  d.keep_rows_at_end(25, 30);  // kept inside the screen
+  put(25, 3, "CANNOT START LOGBOOK.EXE");
+  EXPECT_EQ(d.closing_text(), "  CANNOT START LOGBOOK.EXE\n");
+}
+
 // ------------------------------------------------------------- teletype
 
 TEST(Teletype, CursorMovement) {

@@ -218,6 +218,19 @@ TEST_F(DosTest, StampsFollowTheFixedClock) {
   dos->close(h);
   ASSERT_EQ(dos->find_first("STAMPED.DAT", 0, &f), 0);
   EXPECT_EQ(f.found.time, set_time);
+
+  // A host time keeps its odd second on the host, reads as DOS words, and
+  // survives later writes as a stamp does.
+  const std::time_t odd = to_host_time(set_date, set_time) + 61;
+  ASSERT_EQ(dos->open("STAMPED.DAT", open_mode::kReadWrite, &h), 0);
+  ASSERT_EQ(dos->set_host_time(h, odd), 0);
+  dos->write(h, "y", 1, &put);
+  ASSERT_EQ(dos->get_stamp(h, &d, &t), 0);
+  EXPECT_EQ(d, set_date);
+  EXPECT_EQ(t, set_time + (1 << 5));
+  dos->close(h);
+  EXPECT_EQ(fs::last_write_time(c / "STAMPED.DAT").time_since_epoch(),
+            fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(odd)).time_since_epoch());
 }
 
 TEST_F(DosTest, FindSkipsNamesThatAreNot83) {
@@ -425,7 +438,9 @@ TEST_F(DosTest, DevicesAreNeverFiles) {
 }
 
 TEST_F(DosTest, HandlesRunOut) {
-  Dos small(drives, nullptr, [this] { return clock_time; }, Dos::Options{7});
+  Dos::Options seven;
+  seven.max_handles = 7;
+  Dos small(drives, nullptr, [this] { return clock_time; }, seven);
   int h1 = -1, h2 = -1, h3 = -1;
   ASSERT_EQ(small.create("ONE", 0, &h1), 0);
   ASSERT_EQ(small.create("TWO", 0, &h2), 0);

@@ -15,6 +15,8 @@
 #include "saverest/directory_file.h"
 #include "support/file_harness.h"
 #include "support/other_station.h"
+#include "virn/platform/diskette_tools.h"
+#include "virn/platform/shelf.h"
 
 namespace virn::saverest {
 namespace {
@@ -147,6 +149,37 @@ class Backup_ : public ::testing::Test {
 };
 
 // --- spanning ------------------------------------------------------------------------
+
+// On the shelf, as a user works: the state file is read again only when it
+// changed, so a backup reads it a few times (at its first look, after each
+// diskette change) however many files it copies.
+TEST_F(Backup_, OnTheShelfTheStateIsReadAsOftenForFortyFilesAsForThree) {
+  std::map<int, int> reads;
+  for (const int files : {3, 40}) {
+    const fs::path folder = shelf.path() / ("SHELF" + std::to_string(files));
+    auto on_shelf = std::make_shared<const Shelf>(folder.string());
+    h.platform.diskettes = folder.string();
+    h.drives.use_shelf(on_shelf);
+    ui.on_prompt = [&](const DiskettePrompt& p) {
+      if (p.form != PromptForm::kComplete) {
+        EXPECT_EQ(disk_tool(h.platform, {"A:", "next"}).status, 0);
+      }
+      return PromptKey::kGoOn;
+    };
+    std::vector<BackupPattern> patterns;
+    for (int n = 0; n < files; ++n) {
+      const std::string name = "F" + std::to_string(files) + "_" + std::to_string(n) + ".DAT";
+      h.write(name, pattern_bytes(700, unsigned(n)));
+      patterns.push_back({"", name});
+    }
+    const BackupResult r = run(module(patterns));
+    ASSERT_EQ(r.outcome, BackupOutcome::kComplete);
+    ASSERT_EQ(r.not_backed_up, 0);
+    reads[files] = on_shelf->reads();
+  }
+  EXPECT_EQ(reads[40], reads[3]);
+  EXPECT_LE(reads[40], 2) << "the first look, then one after the diskette went in";
+}
 
 TEST_F(Backup_, WholeUnderTheReserveSplitOneByteMore) {
   struct Case {
@@ -689,8 +722,25 @@ TEST_F(Backup_, ASourceHeldElsewhereAsksAgainAndNeverOffersFormatting) {
   ASSERT_EQ(run(module({{"", "A.DAT"}})).outcome, BackupOutcome::kComplete);
   ASSERT_EQ(ui.errors.size(), 1u);
   EXPECT_EQ(ui.errors[0].runtime, 70);
+  // The window names the cause: no diskette is write-protected here.
+  EXPECT_EQ(error_window_text(ui.errors[0]), "File in Use at Another Station !!");
   EXPECT_EQ(ui.formats, 0);
   EXPECT_EQ(on_disk(diskettes[0], "A.DAT"), "data");
+}
+
+// A backup taken while a LOGMEND run works: the run's half-written rewrite,
+// its note and its work list stay off the diskette (a restored note would
+// replay an old rewrite); the flight logs go, and nothing counts as missed.
+TEST_F(Backup_, ALogmendRunsFilesStayOffTheDiskette) {
+  for (const char* name : {"N230BH.DAT", "N230BHA.DAT", "N230BH.REJ"}) h.write(name, std::string("log ") + name);
+  for (const char* name : {"N230BH.LMN", "N230BH.LMC", "N230BH.LMR", "N230BH.LMP", "N230BH.LMA", "LM0019A6.RPT"})
+    h.write(name, "half");
+  const BackupResult r = run(module({{"", "N230BH*.*"}, {"", "LM*.*"}}, 2));
+  ASSERT_EQ(r.outcome, BackupOutcome::kComplete);
+  EXPECT_EQ(r.not_backed_up, 0);
+  std::vector<std::string> names;
+  for (const DirectoryEntry& e : listing(diskettes[0]).entries) names.push_back(e.file_name);
+  EXPECT_EQ(names, (std::vector<std::string>{"N230BH.DAT", "N230BH.REJ", "N230BHA.DAT"}));
 }
 
 // --- archive requests ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // format's test.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "saverest/directory_file.h"
@@ -56,6 +57,40 @@ TEST(DirectoryFile, StampTextsFromDosWords) {
   EXPECT_EQ(stamp_time_text(time_word(0, 0)), "00:00");
   EXPECT_EQ(stamp_time_text(time_word(23, 59, 58)), "23:59");
   EXPECT_EQ(stamp_time_text(time_word(9, 5, 30)), "09:05");
+}
+
+TEST(DirectoryFile, StampTextsReadBackThroughTheCenturyWindow) {
+  struct Case {
+    const char* date;
+    const char* time;
+    std::optional<DosStamp> words;
+  } cases[] = {
+      {"12-31-99", "23:59", DosStamp{date_word(1999, 12, 31), time_word(23, 59)}},
+      {"01-01-00", "00:00", DosStamp{date_word(2000, 1, 1), time_word(0, 0)}},
+      {"02-29-00", "12:05", DosStamp{date_word(2000, 2, 29), time_word(12, 5)}},
+      {"07-04-79", "09:05", DosStamp{date_word(2079, 7, 4), time_word(9, 5)}},
+      {"01-01-80", "00:00", DosStamp{date_word(1980, 1, 1), time_word(0, 0)}},
+      {"02-29-99", "10:00", std::nullopt},  // no such day
+      {"13-01-99", "10:00", std::nullopt},
+      {"00-10-99", "10:00", std::nullopt},
+      {"12-31-99", "24:00", std::nullopt},
+      {"12-31-99", "10:60", std::nullopt},
+      {"12/31/99", "10:00", std::nullopt},
+      {" 1-31-99", "10:00", std::nullopt},
+      {"", "", std::nullopt},
+      {"12-31-9", "10:00", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " " + c.time);
+    const std::optional<DosStamp> got = stamp_words(c.date, c.time);
+    ASSERT_EQ(got.has_value(), c.words.has_value());
+    if (got) {
+      EXPECT_EQ(got->date, c.words->date);
+      EXPECT_EQ(got->time, c.words->time);
+      EXPECT_EQ(stamp_date_text(got->date), c.date);
+      EXPECT_EQ(stamp_time_text(got->time), c.time);
+    }
+  }
 }
 
 TEST(DirectoryFile, WholeFileOfOneHundredBytes) {

@@ -5,6 +5,10 @@
 // file left exactly as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -28,6 +32,7 @@ class FakeUi : public BackupUi, public RestoreUi {
  public:
   ErrorAnswer drive_error(const DriveError& e) override {
     errors.push_back(e.runtime);
+    texts.push_back(error_window_text(e));
     return ErrorAnswer::kAbort;
   }
   void format_diskette(char) override { ++formats; }
@@ -51,7 +56,7 @@ class FakeUi : public BackupUi, public RestoreUi {
   std::function<void()> on_prompt;
   std::function<bool(const std::string&)> on_window;
   std::vector<int> errors;
-  std::vector<std::string> log, windows, notices;
+  std::vector<std::string> texts, log, windows, notices;
   int formats = 0;
 };
 
@@ -127,6 +132,48 @@ BackupModule module_with_subfolder() {
   return {3, "Maintenance", {{"", "*.DAT"}, {"MTXTFILE\\", "*.*"}}};
 }
 
+// A moment of the host's local time, as the file services read stamps.
+std::time_t local_time(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+void set_mtime(const fs::path& path, std::time_t when) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+std::time_t mtime_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_mtim.tv_sec;
+}
+
+// A gzip member of `plain` as an older packer wrote it: no MTIME.
+std::string member_without_time(const std::string& plain, std::string_view stored_name) {
+  std::size_t at = 0;
+  std::string packed;
+  const ArchiveResult pr = pack_stream(
+      [&](uint8_t* buffer, std::size_t count, std::size_t* got) {
+        *got = std::min(count, plain.size() - at);
+        std::copy_n(plain.data() + at, *got, reinterpret_cast<char*>(buffer));
+        at += *got;
+        return 0;
+      },
+      [&](const uint8_t* bytes, std::size_t count) {
+        packed.append(reinterpret_cast<const char*>(bytes), count);
+        return 0;
+      },
+      stored_name, 0);
+  EXPECT_TRUE(pr.ok());
+  return packed;
+}
+
 TEST_F(RestoreEngine_, RoundTripsOnEveryDisketteSizePackedAndUnpacked) {
   struct Case {
     DisketteGeometry geometry;
@@ -166,6 +213,66 @@ TEST_F(RestoreEngine_, RoundTripsOnEveryDisketteSizePackedAndUnpacked) {
     EXPECT_EQ(r.end, RestoreEnd::kFinished);
     EXPECT_TRUE(tree("OUT") == tree("SRC"));
   }
+}
+
+TEST_F(RestoreEngine_, RestoredFilesKeepTheirSourcesTimes) {
+  // Whole, split over diskettes, and (packed) a member without a time: the
+  // years on both sides of 2000, odd seconds that a DOS stamp cannot hold.
+  geometry = DisketteGeometry::dd_360k();
+  std::mt19937 rng(5);
+  struct File {
+    const char* name;
+    std::string bytes;
+    std::time_t when;
+  } files[] = {
+      {"WHOLE.DAT", std::string(3000, 'w'), local_time(1999, 12, 31, 23, 59, 31)},
+      {"SPLIT.DAT", random_bytes(rng, 500'000, false), local_time(2000, 1, 1, 0, 0, 45)},
+      {"OLDPACK.DAT", std::string(4000, 'o'), local_time(2001, 2, 28, 13, 7, 9)},
+  };
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed);
+    fs::remove_all(h.dir.path() / "SRC");
+    fs::remove_all(h.dir.path() / "OUT");
+    fs::create_directories(h.dir.path() / "OUT");
+    diskettes.clear();
+    for (const File& f : files) {
+      put(std::string("SRC/") + f.name, f.bytes);
+      set_mtime(h.dir.path() / "SRC" / f.name, f.when);
+    }
+    backup.packer_present = backup.pack_switch = packed;
+    back_up({1, "Shared Data", {{"", "*.DAT"}}});
+    ASSERT_GE(diskettes.size(), 2u);
+    if (packed) {
+      const fs::path vvirn = fs::path(diskettes.front()) / "VVIRN";
+      test::write_file(vvirn / "OLDPACK.DAT", member_without_time(files[2].bytes, "OLDPACK.DAT"));
+    }
+    const RestoreResult r = restore_all();
+    EXPECT_EQ(r.not_restored, 0) << ::testing::PrintToString(ui.log);
+    for (const File& f : files) {
+      SCOPED_TRACE(f.name);
+      const bool member_time = packed && std::string(f.name) != "OLDPACK.DAT";
+      // A member's MTIME holds the stamp the packer read (even seconds);
+      // the record holds the minute.
+      const std::time_t want = member_time ? f.when - f.when % 2 : f.when - f.when % 60;
+      EXPECT_TRUE(h.read(std::string("OUT/") + f.name) == f.bytes);
+      EXPECT_EQ(mtime_of(h.dir.path() / "OUT" / f.name), want);
+    }
+  }
+}
+
+TEST_F(RestoreEngine_, AnotherTargetTakesTheFilesAndTheirFoldersBelowIt) {
+  put("SRC/ENGINE.DAT", std::string(7000, 'e'));
+  put("SRC/MTXTFILE/NOTE.TXT", std::string(900, 'n'));
+  back_up(module_with_subfolder());
+  fs::create_directories(h.dir.path() / "ELSE" / "OLD");
+  put("OUT/ENGINE.DAT", "today's");
+  restore.target_folder = "C:\\ELSE\\OLD\\";
+  const RestoreResult r = restore_all();
+  EXPECT_EQ(r.restored, 2);
+  EXPECT_TRUE(tree("ELSE/OLD") == tree("SRC"));
+  // The data folder keeps its files; only the restore's list is new there.
+  EXPECT_EQ(tree("OUT"), (std::map<std::string, std::string>{{"ENGINE.DAT", "today's"}}));
+  EXPECT_TRUE(h.exists("OUT/VIRNDIR.TMP"));
 }
 
 TEST_F(RestoreEngine_, AFullDataDriveLeavesTheOldFile) {
@@ -209,6 +316,31 @@ TEST_F(RestoreEngine_, AFullDataDriveLeavesTheOldFile) {
   EXPECT_EQ(ui.notices.back(), "System Hard-drive is full.  Remove files and try again!");
 }
 
+// VIRNDIR.TMP on a data drive with no room left: the window says the data
+// drive is full (not "Insert New Disk": the diskette holds the backup), and
+// ESC leaves neither a list nor a work file.
+TEST_F(RestoreEngine_, AFullDataDriveWhileTheListIsWrittenNamesTheDataDrive) {
+  put("SRC/A.DAT", std::string(4000, 'a'));
+  put("SRC/B.DAT", std::string(4000, 'b'));
+  back_up({1, "Shared Data", {{"", "*.DAT"}}});
+  const std::string small = (shelf / "FULL").string();
+  ASSERT_TRUE(format_diskette(small, DisketteGeometry::ss_160k()));
+  h.drives.mount_diskette('D', small);
+  const DriveReport free = drive_information(h.rt, "D:");
+  ASSERT_EQ(free.status, 0);
+  test::write_file(fs::path(small) / "FILLER", std::string(std::size_t(free.free_bytes), 'f'));
+  restore.data_folder = "D:\\";
+  insert(diskettes.front());
+  RestoreEngine engine(h.rt, ui, restore);
+  FirstDiskette first;
+  EXPECT_THROW(engine.read_first(&first), RestartRequested);
+  EXPECT_EQ(ui.texts, std::vector<std::string>{"Data Drive is Full !!"});
+  for (const auto& e : fs::directory_iterator(small)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "FILLER" || name == ".VIRNDISK") << name;
+  }
+}
+
 TEST_F(RestoreEngine_, PackedFilesThatCannotBeUnpackedAreNotRestored) {
   backup.packer_present = backup.pack_switch = true;
   put("SRC/GOOD.DAT", std::string(5000, 'g'));
@@ -223,25 +355,7 @@ TEST_F(RestoreEngine_, PackedFilesThatCannotBeUnpackedAreNotRestored) {
   bad[bad.size() / 2] ^= 0x55;
   test::write_file(vvirn / "BAD.DAT", bad);
   test::write_file(vvirn / "FOREIGN.DAT", "PK\x03\x04 another archiver's file, same size?");
-  {
-    const std::string plain(5000, 'e');
-    std::size_t at = 0;
-    std::string packed;
-    const ArchiveResult pr = pack_stream(
-        [&](uint8_t* buffer, std::size_t count, std::size_t* got) {
-          *got = std::min(count, plain.size() - at);
-          std::copy_n(plain.data() + at, *got, reinterpret_cast<char*>(buffer));
-          at += *got;
-          return 0;
-        },
-        [&](const uint8_t* bytes, std::size_t count) {
-          packed.append(reinterpret_cast<const char*>(bytes), count);
-          return 0;
-        },
-        "..\\..\\EVIL.DAT", 0);
-    ASSERT_TRUE(pr.ok());
-    test::write_file(vvirn / "ELSEWHR.DAT", packed);
-  }
+  test::write_file(vvirn / "ELSEWHR.DAT", member_without_time(std::string(5000, 'e'), "..\\..\\EVIL.DAT"));
   for (const char* n : {"GOOD.DAT", "BAD.DAT", "FOREIGN.DAT", "ELSEWHR.DAT"}) put(std::string("OUT/") + n, "old");
   const RestoreResult r = restore_all();
   EXPECT_EQ(r.not_restored, 2);

@@ -439,6 +439,16 @@ TEST_F(ArchiveRequest, ARestoreRequestRestoresTheNamedFilesAndMarksThem) {
   EXPECT_EQ(answer[240 + 24], 'Y');
   EXPECT_FALSE(fs::exists(data() / "SAVEREST.SYS"));
   EXPECT_EQ(ran(), std::to_string(r.pid) + " " + fs::canonical(data()).string() + "\n");
+
+  // A request restores into the data folder whatever target the run has.
+  fs::remove(data() / "N55A.ARC");
+  put("SAVEREST.SYS", request);
+  fs::create_directories(dir / "d");
+  const ProgramRun again = run("ENTER\nDISK A: R1 ENTER\n", {},
+                               {{"VIRN_DRIVE_D", (dir / "d").string()}, {"VIRN_RESTORE_TO", "D:\\"}});
+  EXPECT_EQ(again.status, 7) << again.err << screen_text();
+  EXPECT_EQ(test::read_file(data() / "N55A.ARC"), "restored!");
+  EXPECT_TRUE(fs::is_empty(dir / "d"));
 }
 
 TEST_F(ArchiveRequest, AnAnswerThatCannotBeCopiedStaysInSaverestSys) {

@@ -6,6 +6,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,7 @@
 #include "saverest/directory_file.h"
 #include "support/harness.h"
 #include "support/program_run.h"
+#include "virn/platform/dos_names.h"
 #include "saverest_run_fixture.h"
 
 namespace virn::saverest {
@@ -122,7 +124,7 @@ TEST_F(RestoreOfABackup, TheQuestionAndTheKeysThatRestoreNothing) {
       {"F1", 25, "   3 Files will be restored... Do you want to continue?"},
       {"ENTER ENTER F2", 25, "   2 Files will be restored... Do you want to continue?"},
       {"F2", 17, "No items have been Selected...Press any Key..."},
-      {"F3", 25, "Option not Available at this time...Press any key..."},
+      {"F3", 24, " Restore to Drive/Path:"},
   };
   for (const Case& c : cases) {
     const ProgramRun r = run(std::string(kStart) + c.keys + "\n");
@@ -365,6 +367,129 @@ TEST_F(Restore, PlantedNamesAreNeitherListedNorRestored) {
     it = ours ? outside.erase(it) : std::next(it);
   }
   EXPECT_EQ(after, outside);
+}
+
+
+// A packed set of module 1 over two diskettes (the large file split), and
+// today's different files in the data folder; D: a folder of its own, E:
+// the folder that holds the data folder and the shelf.
+class RestoreElsewhere : public Restore {
+ protected:
+  void SetUp() override {
+    Restore::SetUp();
+    for (const char* p : {"SAVEREST.EXE", "PKARC.COM", "PKXARC.COM"}) install(p);
+    files = {{"AIRPORTS.DAT", std::string(20000, 'a')}, {"PASSEN.DAT", bytes_of(2000, 2)},
+             {"CREW.DAT", bytes_of(1500000, 3)}};
+    for (const auto& [name, bytes] : files) put(name, bytes);
+    const ProgramRun r = run(kBackupTwo, {"PACK"});
+    ASSERT_EQ(r.status, 0) << r.err << screen_text();
+    const DirectoryListing first = parse_directory(on_diskette("1", "VIRNDIR.SYS"));
+    ASSERT_TRUE(std::any_of(first.entries.begin(), first.entries.end(), [](const DirectoryEntry& e) {
+      return e.packed && e.file_name == "AIRPORTS.DAT";
+    }));
+    ASSERT_NE(on_diskette("2", "CREW.DAT"), "(absent)");
+    for (const auto& [name, bytes] : files) put(name, "today's " + name);
+    fs::create_directories(dir / "d");
+  }
+  std::map<std::string, std::string> drives(std::map<std::string, std::string> more = {}) const {
+    more["VIRN_DRIVE_D"] = (dir / "d").string();
+    more["VIRN_DRIVE_E"] = dir.path().string();
+    return more;
+  }
+  // The data folder as it stands, without the restore's own list.
+  std::map<std::string, std::string> data_files() const {
+    auto t = tree(data());
+    t.erase("VIRNDIR.TMP");
+    return t;
+  }
+  // The set restored into the host folder, with its sources' time, and
+  // nothing else there.
+  void expect_set_in(const fs::path& folder) {
+    std::map<std::string, std::string> want;
+    for (const auto& [name, bytes] : files) {
+      want[name] = bytes;
+      EXPECT_EQ(fs::last_write_time(folder / name).time_since_epoch(),
+                fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(kSourceTime))
+                    .time_since_epoch())
+          << name;
+    }
+    EXPECT_TRUE(tree(folder) == want);
+  }
+  std::map<std::string, std::string> files;
+};
+
+std::string pad(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+constexpr const char* kRestoreAll = "F1 \"Y\"\nDISK A: 2 ENTER\nENTER ESC ESC\n";
+
+TEST_F(RestoreElsewhere, F3ToANewFolderOrAnExistingOneLeavesTheDataFolderAlone) {
+  fs::create_directories(dir / "d" / "KEEP");
+  struct Case {
+    std::string typed, answer;
+    fs::path folder;
+  } cases[] = {{"D:\\OLDLOGS\\MARCH", " \"Y\"", dir / "d" / "OLDLOGS" / "MARCH"}, {"d:\\keep", "", dir / "d" / "KEEP"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const auto before = data_files();
+    const std::string f3 = "F3 \"" + c.typed + "\" ENTER" + c.answer + "\n";
+    run(std::string(kStart) + f3, {}, drives());
+    EXPECT_EQ(row_text(6).substr(47, 32), "Restore to: " + pad(dos_upper(c.typed), 20)) << screen_text();
+    const ProgramRun r = run(std::string(kStart) + f3 + kRestoreAll, {}, drives());
+    ASSERT_EQ(r.status, 0) << r.err << screen_text();
+    EXPECT_TRUE(data_files() == before);
+    expect_set_in(c.folder);
+  }
+}
+
+TEST_F(RestoreElsewhere, F3RefusesWhatIsNoPlaceForARestore) {
+  struct Case {
+    std::string typed, line;
+  } cases[] = {
+      {"A:\\OLD", " A:\\OLD is on a diskette drive...Press any key..."},
+      {"E:\\SHELF\\X", " E:\\SHELF\\X is inside the diskette shelf...Press any key..."},
+      {"C:\\CREW.DAT\\OLD", " C:\\CREW.DAT is a file, not a folder...Press any key..."},
+      {"Q:\\OLD", " Drive Q: does not exist...Press any key..."},
+      {"D:\\OLD*", " Not a valid Drive/Path...Press any key..."},
+      {"D:\\LONGFOLDERNAME", " Not a valid Drive/Path...Press any key..."},
+  };
+  const auto before = tree(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const ProgramRun r = run(std::string(kStart) + "F3 \"" + c.typed + "\" ENTER\n", {}, drives());
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(row_text(24), c.line + std::string(80 - c.line.size(), ' ')) << screen_text();
+  }
+  // After the line the field again: ESC empties it and Enter keeps the
+  // target; "N" to the question makes nothing.
+  run(std::string(kStart) + "F3 \"A:\\OLD\" ENTER ENTER ESC ENTER F3 \"D:\\NEW\" ENTER \"N\" ESC ENTER\n", {}, drives());
+  EXPECT_NE(row_text(6).find("Restore to: Default Drive"), std::string::npos) << screen_text();
+  // Nothing changed but the run's own files and the shelf's slots.
+  auto changed = [](std::map<std::string, std::string> t) {
+    for (const char* ours : {"keys.txt", "screen.txt", "data/VIRNDIR.TMP", "shelf/shelf.txt"}) t.erase(ours);
+    return t;
+  };
+  EXPECT_TRUE(changed(tree(dir.path())) == changed(before));
+  EXPECT_FALSE(fs::exists(dir / "d" / "NEW"));
+}
+
+TEST_F(RestoreElsewhere, TheSettingGivesTheTargetOfARun) {
+  const auto before = data_files();
+  const ProgramRun r = run(std::string("\"Y\" \"A\"\nDISK A: 1 ENTER ") + kRestoreAll, {"RESTORE"},
+                           drives({{"VIRN_RESTORE_TO", "D:\\SETTING"}}));
+  ASSERT_EQ(r.status, 0) << r.err << screen_text();
+  EXPECT_TRUE(data_files() == before);
+  expect_set_in(dir / "d" / "SETTING");
+  // A target it cannot take: the line says why, and the restore does not
+  // begin (the menu follows its key).
+  const ProgramRun refused = run("", {"RESTORE"}, drives({{"VIRN_RESTORE_TO", "A:\\"}}));
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(trimmed(row_text(24)), "A:\\ is on a diskette drive...Press any key...") << screen_text();
+  run("ENTER\n", {"RESTORE"}, drives({{"VIRN_RESTORE_TO", "A:\\"}}));
+  EXPECT_NE(row_text(12).find("Press 'B' to Backup, 'R' to Restore, or ESC to EXIT"), std::string::npos)
+      << screen_text();
 }
 
 }  // namespace

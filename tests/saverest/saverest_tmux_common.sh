@@ -8,7 +8,8 @@
 #   start_saverest                      the program in the tmux session
 #   dos_command TEXT                    Alt-S, TEXT, and the key after it
 #   leave_saverest                      ESC at the main menu: status 0, the
-#                                       terminal given back
+#                                       terminal given back, "VIRN Backup Exit"
+#                                       on its normal screen
 #   report_failures PASS-MESSAGE        exit 1 on any failure, else 0
 # shellcheck source=../support/tmux_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux_session.sh"
@@ -49,6 +50,8 @@ leave_saverest() {
   wait_until "saverest to end" ended
   [[ $(cat "$work/status") == 0 ]] || fail "saverest ended with status $(cat "$work/status")"
   [[ $(term_flags) == "0 0 1" ]] || fail "terminal after saverest: '$(term_flags)'"
+  # The closing line stays on the normal screen, right-aligned as it was.
+  screen_has "$(printf '%64s' '')VIRN Backup Exit" || fail "no closing line on the normal screen"
 }
 
 report_failures() {

@@ -177,6 +177,21 @@ expect_glyphs paint
 screen_has paint "VIRN needs" && fail "the notice stayed after the terminal grew"
 paint_ends_cleanly paint
 
+# Too small, keys are dropped (the user cannot see what they would do) and
+# Ctrl-C ends the program: the Enter that would end the probe with 0 is not
+# seen, Ctrl-C ends it with 1 and the terminal is given back.
+start small tmux-256color paint
+wait_stable small "TERMINAL PROBE"
+tm resize-window -t small -x 60 -y 20
+wait_stable small "Make it larger, or press Ctrl-C to end the program"
+tm send-keys -t small Enter
+tm send-keys -t small C-c
+wait_until "small to end" ended small
+[[ $(exit_status small) == 1 ]] || fail "Ctrl-C in a terminal too small: status $(exit_status small)"
+[[ $(term_flags small) == "0 0 1" ]] || fail "terminal after Ctrl-C: '$(term_flags small)'"
+screen_has small "ended with Ctrl-C while the terminal" ||
+  fail "no line saying why the probe ended"
+
 # Eight colours: bright foregrounds through bold.
 paint_case paint8 screen paint \
   "37 44 bold" "33 44 bold" "37 41 bold" "32 40 -" "31 40 blink" "30 47 -" "30 47 -"

@@ -22,10 +22,8 @@ int main(int argc, char** argv) {
       }
       std::cout << "key " << key << ": " << (rc ? "error " + std::to_string(rc) : std::string("wrote"))
                 << "; A:";
-      virn::FindState found;
-      for (int r = dos.find_first("A:\\*.*", virn::dos_attr::kDirectory, &found); r == 0;
-           r = dos.find_next(&found))
-        std::cout << " " << found.found.name;
+      for (const std::string& name : dos.find_names("A:\\*.*", virn::dos_attr::kDirectory))
+        std::cout << " " << name;
       std::cout << std::endl;
     }
     return 0;

@@ -109,4 +109,20 @@ err=$(env -u VIRN_KEYS "$root/virn" logmend CHECK 2>&1 </dev/null)
 status=$?
 set -e
 [[ $status == 1 && "$err" == *"need a terminal"* ]] || fail "logmend without a terminal: $status $err"
+# The first word: a program, or a word of a command tail (the default
+# program gets it, in any case); anything else is refused with the programs.
+out=$("$root/virn" mono 2>/dev/null)
+[[ "$out" == "cwd=$demo drive_c=$demo args=mono" ]] || fail "a tail word first: $out"
+out=$("$root/virn" makmod MONO /DEV=: 2>/dev/null)
+[[ "$out" == "cwd=$demo drive_c=$demo args=MONO /DEV=:" ]] || fail "a program and its words: $out"
+for word in bogusword makmodd /dev; do
+  set +e
+  out=$("$root/virn" "$word" MONO 2>"$work/err")
+  status=$?
+  set -e
+  err=$(cat "$work/err")
+  [[ $status == 2 && -z "$out" ]] || fail "$word: status $status, started: $out"
+  [[ "$err" == *"'$word' is neither a program"*"the programs: makmod logmend saverest"* ]] ||
+    fail "$word: $err"
+done
 echo "ok"

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "virn/print/output_file.h"
 #include "virn/print/pdf.h"
 #include "virn/print/render.h"
 
@@ -62,35 +63,6 @@ bool write_all(int fd, const std::string& bytes) {
     done += static_cast<size_t>(n);
   }
   return true;
-}
-
-// The file whole beside its name, then renamed over it: a reader never sees
-// half a PDF, and a failure leaves what was there.
-bool write_file(const std::string& path, const std::string& bytes, std::string* error) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string work = folder + "/.virn-print-XXXXXX";
-  const int fd = mkostemp(work.data(), O_CLOEXEC);
-  if (fd < 0) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = write_all(fd, bytes) && fsync(fd) == 0;
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmodat(AT_FDCWD, work.c_str(), 0666 & ~mask, 0);
-    if (rename(work.c_str(), path.c_str()) == 0) return true;
-    saved = errno;
-  }
-  unlink(work.c_str());
-  *error = "cannot write " + path + ": " + std::strerror(saved);
-  return false;
 }
 
 }  // namespace
@@ -154,6 +126,6 @@ int main(int argc, char** argv) {
   if (!virn::print::write_pdf(document, &pdf, &error)) {
     return fail((have_input ? input : std::string("standard input")) + ": " + error);
   }
-  if (!write_file(output, pdf, &error)) return fail(error);
+  if (!virn::print::write_output_file(output, pdf, &error)) return fail(error);
   return 0;
 }

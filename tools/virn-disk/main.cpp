@@ -4,5 +4,5 @@
 #include "virn/platform/diskette_tools.h"
 
 int main(int argc, char** argv) {
-  return virn::diskette_tool_main(argc, argv, "virn-disk", virn::kDiskToolUsage, virn::disk_tool);
+  return virn::diskette_tool_main(argc, argv, "virn-disk", virn::kDiskToolHelp, virn::disk_tool);
 }

@@ -4,5 +4,5 @@
 #include "virn/platform/diskette_tools.h"
 
 int main(int argc, char** argv) {
-  return virn::diskette_tool_main(argc, argv, "virn-format", virn::kFormatToolUsage, virn::format_tool);
+  return virn::diskette_tool_main(argc, argv, "virn-format", virn::kFormatToolHelp, virn::format_tool);
 }

@@ -201,6 +201,26 @@ TEST(Opener, RefusingTheRetryEndsTheProgramWithEveryFileClosed) {
   EXPECT_FALSE(h.files->is_open(2));
 }
 
+// A file that cannot be written is no file in use elsewhere: row 25 and the
+// report say it is read-only, and the file stays as it was.
+TEST(Opener, AReadOnlyFileIsReportedAsReadOnly) {
+  namespace fs = std::filesystem;
+  FileHarness h;
+  h.write("REPORT.TXT", "old");
+  fs::permissions(h.dir.path() / "REPORT.TXT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Row25Presenter seen;
+  h.display.set_presenter(&seen);
+  h.type("\"N\" ENTER");
+  std::string name = "REPORT.TXT";
+  EXPECT_THROW(OPENER(h.rt, "O", 2, name, 128, 0), ProgramExit);
+  ASSERT_FALSE(seen.rows.empty());
+  EXPECT_EQ(seen.rows[0], pad_right("READ-ONLY FILE OR FOLDER: REPORT.TXT", 64) + "RE-TRY (Y/N)?" + "   ");
+  const std::string screen = h.screen();
+  EXPECT_EQ(screen.find("This File or its Disk is Read-Only...It Cannot Be Changed Here\nFILE: REPORT.TXT\n"), 0u)
+      << screen;
+  EXPECT_EQ(h.read("REPORT.TXT"), "old");
+}
+
 TEST(Opener, SixthFileAlreadyOpenErrorEndsWithError55) {
   FileHarness h;
   h.write("TABLE.DAT", "x");

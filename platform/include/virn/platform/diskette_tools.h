@@ -26,7 +26,8 @@ struct ToolOutcome {
 // virn-disk's words: [list] | new NAME [TYPE|raw] | where NAME |
 // DRIVE NAME|next|eject|lock|unlock (DRIVE "a", "A:", "b:" ...).
 ToolOutcome disk_tool(const PlatformSettings& settings, const std::vector<std::string>& words);
-extern const char* const kDiskToolUsage;
+extern const char* const kDiskToolUsage;  // the one line of a wrong usage
+extern const char* const kDiskToolHelp;   // --help: the words, then the settings it reads
 
 // The words of a drive change (DRIVE WORD) as disk_tool takes them; false
 // when they are no such change (a key script's DISK token is checked with
@@ -37,11 +38,13 @@ bool is_drive_change(const std::vector<std::string>& words);
 // drive ("A:/N:9").
 ToolOutcome format_tool(const PlatformSettings& settings, const std::vector<std::string>& words);
 extern const char* const kFormatToolUsage;
+extern const char* const kFormatToolHelp;
 
-// The main of a diskette tool: --help, the settings from the environment,
+// The main of a diskette tool: --help (`help`, then the settings the tools
+// read), the settings from the environment,
 // the outcome on standard output and error ("NAME: " before the error);
 // returns the exit status.
 using DisketteTool = ToolOutcome (*)(const PlatformSettings&, const std::vector<std::string>&);
-int diskette_tool_main(int argc, char** argv, const char* name, const char* usage, DisketteTool tool);
+int diskette_tool_main(int argc, char** argv, const char* name, const char* help, DisketteTool tool);
 
 }  // namespace virn

@@ -91,6 +91,16 @@ class Display {
   std::string text() const;
   std::string row_text(int row) const;  // the 80 characters of a row, as CP437 bytes
 
+  // The program's closing text: rows first..last of the screen it ends on
+  // stay readable once a terminal is given back to its normal screen, as a
+  // DOS program's last text stayed on the screen. Set where the program
+  // writes that text; a later call replaces it.
+  void keep_rows_at_end(int first, int last);
+  // Those rows of the screen as it stands, as UTF-8 lines with their
+  // trailing blanks cut, blank rows at the end left off; "" when no rows
+  // are kept or they are all blank.
+  std::string closing_text() const;
+
  private:
   static int offset(int row, int col) { return ((row - 1) * kCols + (col - 1)) * 2; }
   void scroll_up_one();
@@ -106,6 +116,8 @@ class Display {
   Presenter* presenter_ = nullptr;
   std::function<int64_t()> now_ms_;
   int64_t last_present_ms_ = -1000000;
+  int closing_first_ = 0;  // 0: no closing text
+  int closing_last_ = 0;
 };
 
 }  // namespace virn

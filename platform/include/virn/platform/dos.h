@@ -157,6 +157,9 @@ class Dos {
 
   struct Options {
     int max_handles = 255;  // highest handle number + 1 (DOS FILES=)
+    // Host folder of the work files a data folder cannot take
+    // (create_scratch_file); empty: /tmp.
+    std::string scratch_folder;
   };
 
   // printers may be null (printer devices are then unavailable).
@@ -198,6 +201,10 @@ class Dos {
   // unless set_stamp gave it one.
   int get_stamp(int handle, uint16_t* date, uint16_t* time);
   int set_stamp(int handle, uint16_t date, uint16_t time);
+  // The stamp to the second, as the host keeps it (a DOS stamp holds even
+  // seconds only): `when` in seconds since 1970. get_stamp then reads it in
+  // DOS words; later writes keep it as they keep set_stamp's.
+  int set_host_time(int handle, std::time_t when);
   bool is_device(int handle) const;
   bool is_open_handle(int handle) const;
   int open_handle_count() const;
@@ -238,6 +245,12 @@ class Dos {
   // where the host user could write anyway, as for the read-only attribute),
   // {2, 53} for a missing file.
   int check_changeable(std::string_view name);
+  // Whether a new file of this name could be made in its folder now, asked
+  // before a file is made that is wanted only where it can be: 0, or {5, 70}
+  // for a folder the host user may not write (or one without write bits, as
+  // check_changeable counts it), {19, 70} for a read-only file system or a
+  // write-protected diskette, {3, 76} for a missing folder.
+  int check_creatable(std::string_view name);
 
   // Directory search: normal files always; hidden, system and directory
   // entries only when their bit is in the mask; a mask of exactly 08h finds
@@ -246,6 +259,11 @@ class Dos {
   // nothing (more) matches, 3 for a missing directory.
   int find_first(std::string_view pattern, uint8_t attributes, FindState* state);
   int find_next(FindState* state);
+  // Every match of a search at once, in its order (empty when nothing
+  // matches); *rc, when given, gets what find_first gave.
+  std::vector<DirEntry> find_all(std::string_view pattern, uint8_t attributes = 0, int* rc = nullptr);
+  // The names of those matches.
+  std::vector<std::string> find_names(std::string_view pattern, uint8_t attributes = 0, int* rc = nullptr);
 
   // Drive data and free space (drive 0 or '@' = current).
   int disk_space(char drive, DiskSpace* out);
@@ -262,6 +280,12 @@ class Dos {
   // closed (close, close_all, the destructor) and when SIGINT, SIGTERM or
   // SIGHUP ends the program under run_program.
   int create_work_file(std::string_view beside, int* handle);
+  // A work file that is never put in place (a sort's or a list's own): made
+  // as create_work_file makes it, or, where the folder of `beside` or its
+  // disk cannot be written ({5, 70}, {19, 70}), in the scratch folder with no
+  // name at all, so nothing of it outlives the program however it ends.
+  // finish_work_file refuses a nameless one ({17, 74}); closing drops it.
+  int create_scratch_file(std::string_view beside, int* handle);
   // Commits the work file, puts it in place of `target` in one step with the
   // rules of replace() (same folder, {5, 55}, {32, 70}, {5, 70}, held_handle)
   // and closes it. On any failure the work file is removed, `target` left as
@@ -313,7 +337,8 @@ class Dos {
   int root_full(const Target& t);
   int open_file(const Target& t, uint8_t mode, uint8_t attributes, int action, int* handle,
                 int* taken);
-  int reserve_write(Handle& h, uint64_t pos, uint32_t count, uint32_t* allowed);
+  int reserve_write(Handle& h, uint64_t pos, uint32_t count, uint32_t* allowed, uint64_t* size_before);
+  void note_written(const Handle& h, uint64_t size_before, uint64_t end);
   void apply_stamp(Handle& h);
   uint16_t now_date() const;
   uint16_t now_time() const;

@@ -6,7 +6,14 @@
 // metadata file (kDisketteMeta, not a valid 8.3 name, so DOS never sees it)
 // and whose capacity the file services enforce, so free space, "disk full"
 // and spanning over diskettes behave as on the real drive. Changing the
-// diskette is insert(); a drive with no diskette is not ready.
+// diskette is insert(); a drive with no diskette is not ready. A
+// diskette's geometry is read once while it stays in the drive (again only
+// when its geometry file changes: formatted from outside), and its used
+// clusters are walked once and then kept as the file services change it
+// (note_growth, note_change), walked again after a change from outside:
+// another diskette, another shelf state, another geometry file, or another
+// modification time on one of the diskette's folders (a file made, removed
+// or renamed there by another program).
 //
 // A shelf drive (use_shelf) holds whichever shelf diskette the shelf's state
 // puts in its slot at the moment of each access (shelf.h): a diskette
@@ -15,12 +22,15 @@
 // shelf diskette refuses every change with {19, 70}.
 #pragma once
 
+#include <ctime>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "virn/platform/errors.h"
 
@@ -60,6 +70,20 @@ struct DisketteGeometry {
 // them (the figures of DRVINFO). Fixed drives report media F8h and counts
 // clamped to 16 bits.
 class Shelf;
+struct ShelfState;
+
+// A file's identity and version as stat gives them: another one means the
+// file was replaced or changed (its modification time to the nanosecond).
+struct FileVersion {
+  bool exists = false;
+  uint64_t dev = 0, ino = 0;
+  int64_t size = 0, mtime_ns = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+// The version of the file at path; exists is false (errno set) when stat fails.
+FileVersion file_version(const std::string& path);
+// A stat time in nanoseconds.
+int64_t time_ns(const struct timespec& t);
 
 struct DiskSpace {
   uint8_t media = 0xF8;
@@ -126,6 +150,15 @@ class Drives {
   // directories rounded up to whole clusters.
   FileError space(char letter, DiskSpace* out) const;
 
+  // The clusters used on a diskette folder (diskette_used_clusters), kept
+  // between calls as described above.
+  uint32_t used_clusters(const std::string& diskette_folder, uint32_t cluster_bytes) const;
+  // A file on the diskette grew or shrank by whole clusters.
+  void note_growth(const std::string& diskette_folder, int64_t clusters) const;
+  // Something else changed on some diskette (a file made, removed, renamed,
+  // cut short, a folder made or removed): its usage is walked again.
+  void note_change() const;
+
   // Current drive ('A'..'Z'); set_current refuses a letter not mounted.
   char current() const { return current_; }
   bool set_current(char letter);
@@ -136,6 +169,13 @@ class Drives {
   void set_cwd(char letter, std::string dos_dir);
 
  private:
+  struct Mounted {
+    std::string folder;  // "" when the drive holds no diskette
+    std::optional<DisketteGeometry> geometry;
+    bool locked = false;
+    bool found = false;      // a shelf drive: the shelf has a diskette in the slot
+    bool formatted = false;  // a shelf drive: that diskette is formatted
+  };
   struct Drive {
     DriveKind kind = DriveKind::kFixed;
     std::string folder;
@@ -143,12 +183,23 @@ class Drives {
     std::shared_ptr<const Shelf> shelf;  // set for a shelf drive
     char slot = 0;                       // its slot on the shelf
     mutable std::string seen;            // the shelf diskette's folder at the last access
+    // What the last access found: the shelf state it came from (a shelf
+    // drive), or the geometry file's version (a diskette folder).
+    mutable std::shared_ptr<const ShelfState> state;
+    mutable FileVersion geometry_file;
+    mutable Mounted last;
   };
-  struct Mounted {
-    std::string folder;  // "" when the drive holds no diskette
-    std::optional<DisketteGeometry> geometry;
-    bool locked = false;
+  struct Usage {
+    uint64_t outside = 0;  // outside_changes_ when it was walked
+    uint32_t cluster_bytes = 0;
+    int64_t clusters = 0;
+    std::vector<std::pair<std::string, int64_t>> folders;  // each folder walked, its mtime in ns
   };
+  // The shelf drive's mount as its shelf's state says (cached per state).
+  void shelf_mount(const Drive& d, Mounted* out) const;
+  // A diskette folder's mount, its geometry read when its file changed.
+  FileError folder_mount(const Drive& d, Mounted* out) const;
+  void outside_change() const;
   // What the drive holds now (for a shelf drive, per the shelf's state);
   // the error is root()'s.
   FileError mounted(const Drive& d, Mounted* out) const;
@@ -156,6 +207,8 @@ class Drives {
   Drive* find(char letter);
   std::map<char, Drive> drives_;
   char current_ = 'C';
+  mutable uint64_t outside_changes_ = 0;
+  mutable std::map<std::string, Usage> usage_;
 };
 
 // Reads a diskette folder's geometry file; nullopt when missing or malformed.

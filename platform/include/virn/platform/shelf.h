@@ -7,11 +7,16 @@
 // those folders in one state file (kShelfState). Every change is made under
 // the shelf lock and written beside the state file, then renamed over it, so
 // a reader in another process sees the old state or the new one, never a
-// mix; the drives read the state at every access, so a diskette changed by a
-// tool in a second terminal is what a running program finds next.
+// mix; the drives look at the state at every access, so a diskette changed by
+// a tool in a second terminal is what a running program finds next. The state
+// is read and parsed again only when its file changed (another identity, size
+// or modification time, to the nanosecond); the file read is kept open, so a
+// state renamed over it always has another identity.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,6 +80,12 @@ class Shelf {
   // The state as last written; no state file yet is an empty shelf. False
   // with *why when it cannot be read or is damaged.
   bool read(ShelfState* out, std::string* why = nullptr) const;
+  // The same, shared: the pointer stays the same for as long as the state
+  // file does not change, so a caller may keep what it worked out from it.
+  // Null with *why when it cannot be read or is damaged.
+  std::shared_ptr<const ShelfState> current(std::string* why = nullptr) const;
+  // How many times the state file was read and parsed so far.
+  int reads() const { return reads_; }
 
   // Reads the state under the shelf lock, lets `change` edit it (and make or
   // clear diskette folders), then writes it in one step. `change` refuses by
@@ -84,7 +95,12 @@ class Shelf {
               std::string* why) const;
 
  private:
+  bool read_file(const std::string& path, ShelfState* out, FileVersion* version, std::string* why) const;
   std::string folder_;
+  mutable FileVersion version_;  // of the state file state_ was read from
+  mutable std::shared_ptr<void> held_;  // that file, open
+  mutable std::shared_ptr<const ShelfState> state_;
+  mutable int reads_ = 0;
 };
 
 // Empties a folder of every file and folder in it (formatting a diskette).

@@ -1,7 +1,8 @@
 // The common main of the suite's programs: settings, the terminal or a
 // headless run, and one way out for every ending (normal end, ProgramExit
 // from deep inside, an unexpected error): the screen dump is written, the
-// terminal restored, and the exit status returned.
+// terminal restored (the closing text the program kept then printed on the
+// normal screen), and the exit status returned.
 #pragma once
 
 #include <functional>

@@ -29,7 +29,8 @@ class Terminal;
 
 // Copies the cell memory to the terminal: CP437 glyphs as UTF-8, the PC's
 // colours, blink, the cursor's place, visibility and shape. A terminal
-// smaller than 80x25 shows a notice instead until it is made large enough.
+// smaller than 80x25 shows a notice instead until it is made large enough;
+// the notice says that Ctrl-C ends the program meanwhile.
 class TerminalPresenter : public Presenter {
  public:
   void draw(const Display& display) override;
@@ -44,6 +45,7 @@ class TerminalPresenter : public Presenter {
   void setup_colours();
   void paint();
   void show_too_small(int rows, int cols);
+  bool too_small() const;  // the terminal is smaller than 80x25 now
   void cell_style(uint8_t attr, unsigned& curses_attrs, int& pair, bool& hidden);
   int colour_pair(int fg, int bg);
   void set_cursor_shape(int shape);
@@ -71,6 +73,9 @@ class TerminalKeySource : public KeySource {
  public:
   // Blocks until a key is complete; a resize meanwhile repaints the screen.
   // A terminal that hangs up ends the program (ProgramExit, status 1).
+  // While the terminal is smaller than 80x25 the keys typed are dropped (the
+  // user cannot see what they would do), except Ctrl-C, which ends the
+  // program (ProgramExit, status 1, reported).
   uint16_t wait_key() override;
   // Takes what input is waiting without blocking; 0 when no key is complete.
   uint16_t poll_key() override;
