@@ -17,6 +17,7 @@
 #include "logmend/formats.h"
 #include "logmend/logsheet_walk.h"
 #include "logmend/packed.h"
+#include "logmend/rewrite_files.h"
 #include "screen/files.h"
 #include "screen/screen.h"
 #include "startup/opener.h"
@@ -88,86 +89,6 @@ class OpenFiles {
   std::vector<int> numbers_;
 };
 
-// The whole content of an open file, read through its handle.
-std::string file_bytes(Runtime& rt, int number) {
-  Dos& dos = *rt.dos;
-  const int handle = rt.files->handle(number);
-  std::string bytes(rt.files->lof(number), '\0');
-  uint32_t position = 0, got = 0;
-  if (dos.seek(handle, 0, 0, &position) != 0 ||
-      dos.read(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), &got) != 0)
-    throw RuntimeError(dos.last_error().runtime, rt.files->name(number));
-  bytes.resize(got);
-  return bytes;
-}
-
-void write_bytes(Runtime& rt, int number, std::string_view bytes) {
-  Dos& dos = *rt.dos;
-  const int handle = rt.files->handle(number);
-  uint32_t position = 0, put = 0;
-  if (dos.seek(handle, 0, 0, &position) != 0 ||
-      dos.write(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), &put) != 0 ||
-      put != bytes.size() || dos.write(handle, nullptr, 0, &put) != 0)
-    throw RuntimeError(dos.last_error().runtime != 0 ? dos.last_error().runtime : 61,
-                       rt.files->name(number));
-}
-
-// The new accumulation file, made beside the old one from a copy of it. The
-// old file stays open (and held exclusively) until the new one replaces it.
-class Rewrite {
- public:
-  Rewrite(Runtime& rt, OpenFiles& files, const AircraftFiles& aircraft, int old_number)
-      : rt_(rt), old_number_(old_number), name_(aircraft.new_accumulation) {
-    old_bytes_ = file_bytes(rt, old_number);
-    rt.dos->remove(name_);
-    number_ = files.take();
-    try {
-      rt.files->open_record(number_, name_, kAccumulationLength, false);
-      // A torn last record is made whole with NUL bytes (as it reads), so
-      // that the sort can take every record the record count sees.
-      std::string copy = old_bytes_;
-      copy.resize((copy.size() + kAccumulationLength - 1) / kAccumulationLength * kAccumulationLength, '\0');
-      write_bytes(rt, number_, copy);
-    } catch (const RuntimeError&) {
-      abandon();
-      throw;
-    }
-  }
-  int number() const { return number_; }
-  const std::string& name() const { return name_; }
-
-  // Puts the new file in place of the old one when they differ. Returns
-  // false (and removes the new file) when nothing changed.
-  bool finish() {
-    const std::string new_bytes = file_bytes(rt_, number_);
-    if (new_bytes == old_bytes_) {
-      rt_.files->close(number_);
-      rt_.dos->remove(name_);
-      return false;
-    }
-    const int handle = rt_.files->handle(number_);
-    if (rt_.dos->commit(handle) != 0) throw RuntimeError(rt_.dos->last_error().runtime, name_);
-    rt_.files->close(number_);
-    const std::string old_name = rt_.files->name(old_number_);
-    if (rt_.dos->replace(name_, old_name, rt_.files->handle(old_number_)) != 0)
-      throw RuntimeError(rt_.dos->last_error().runtime, old_name);
-    return true;
-  }
-
-  // After a failure: the new file goes, the old one stays as it was.
-  void abandon() {
-    rt_.files->close(number_);
-    rt_.dos->remove(name_);
-  }
-
- private:
-  Runtime& rt_;
-  int old_number_;
-  std::string name_;
-  int number_ = 0;
-  std::string old_bytes_;
-};
-
 std::string failure_text(const AircraftFiles& aircraft, const RuntimeError& e) {
   return "ACCUMULATIONS OF AIRCRAFT " + aircraft.registration +
          " NOT WRITTEN (ERROR " + std::to_string(e.number()) + "): THE OLD FILE IS KEPT";
@@ -181,7 +102,7 @@ void change_on_copy(Runtime& rt, OpenFiles& open, const AircraftFiles& aircraft,
                     Report& report, RunOutcome& outcome, Change change) {
   std::optional<Rewrite> rewrite;
   try {
-    rewrite.emplace(rt, open, aircraft, accumulations);
+    rewrite.emplace(rt, open.take(), aircraft.new_accumulation, accumulations, kAccumulationLength);
     if (!change(*rewrite)) {
       rewrite->abandon();
       return;
