@@ -1,6 +1,7 @@
 #include "logmend/charge_walk.h"
 
 #include <map>
+#include <unordered_map>
 #include <optional>
 
 #include "core/numtext.h"
@@ -75,7 +76,7 @@ class TablePassengers : public PassengerLookup {
  private:
   Runtime& rt_;
   int file_;
-  std::map<std::string, std::optional<PassengerFacts>> cache_;
+  std::unordered_map<std::string, std::optional<PassengerFacts>> cache_;
 };
 
 class Departments : public DepartmentFile {
@@ -217,7 +218,7 @@ class ChargeWalk {
     std::string leg = log_.read(leg_record);
     int last_filled = 0;
     for (int j = 1; j <= seats_; ++j)
-      if (!trim(field_text(leg, logsheet::kPassengerIds.at(j))).empty()) last_filled = j;
+      if (!field_is_blank(leg, logsheet::kPassengerIds.at(j))) last_filled = j;
     if (flags_.flight_type) {
       const std::string before = leg;
       check_flight_type(header, leg, aircraft_.company.passenger_flags);
@@ -252,7 +253,7 @@ class ChargeWalk {
       bool shared = false;
       for (int j = 1; j <= seats_; ++j) {
         const PassengerRow& row = result.rows[std::size_t(j - 1)];
-        shared = shared || (!trim(row.id).empty() && row.code == 'N');
+        shared = shared || (!all_blanks(row.id) && row.code == 'N');
       }
       if (shared) report_.warning("NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: " + leg_position(header, i));
     }

@@ -36,6 +36,10 @@ struct FieldRow {
 // writes there are dropped: no access reaches outside the record.
 
 std::string field_text(std::string_view record, Field f);
+// Whether a text is all blanks (what trims to nothing), and whether a
+// field's bytes are (bytes past a short record's end read as NUL: no blank).
+inline bool all_blanks(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool field_is_blank(std::string_view record, Field f);
 // The text blank-padded or cut to the field's width.
 void put_text(std::string& record, Field f, std::string_view text);
 // A 16-bit signed little-endian integer (width 2).

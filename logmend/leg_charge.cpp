@@ -18,7 +18,7 @@ bool is_distance_basis(char b) { return b == 'N' || b == 'S' || b == 'K'; }
 
 std::string left14(std::string_view s) { return pad_right(std::string(s.substr(0, std::min<std::size_t>(s.size(), 14))), 14); }
 
-bool filled(const std::string& id) { return !trim(id).empty(); }
+bool filled(std::string_view id) { return !all_blanks(id); }
 
 }  // namespace
 
@@ -99,12 +99,12 @@ std::string money8(const SharedSettings& settings, float amount, float* shown) {
   float v = amount;
   DOLDEC(settings, v, text, w);
   // An amount of 100,000.00 and more keeps its digits at width 10.
-  if (v == 0 && trim(text).empty()) {
+  if (v == 0 && all_blanks(text)) {
     float wide_value = amount;
     std::string wide;
     int wide_w = 10;
     DOLDEC(settings, wide_value, wide, wide_w);
-    if (!trim(wide).empty()) {
+    if (!all_blanks(wide)) {
       if (shown != nullptr) *shown = wide_value;
       return wide;
     }
@@ -179,16 +179,16 @@ struct Trip {
 Trip trip_of(const SharedSettings& settings, const std::string& purpose, const LegInputs& in) {
   const auto from_record = [&](Field f, const std::string& fallback) {
     const std::string t = field_text(purpose, f);
-    return trim(t).empty() ? fallback : t;
+    return all_blanks(t) ? fallback : t;
   };
   Trip trip;
   const std::string basis = field_text(purpose, purpose::kChargeBasis);
-  trip.basis = trim(basis).empty() ? ' ' : basis[0];
+  trip.basis = all_blanks(basis) ? ' ' : basis[0];
   const std::string method = from_record(purpose::kChargeMethod, in.default_method);
   trip.method = method.empty() ? ' ' : method[0];
   trip.rate_text = from_record(purpose::kChargeRate, in.default_rate);
   const std::string extra = field_text(purpose, purpose::kExtraCharges);
-  trip.extra = trim(extra).empty() ? 0.0f : money_value(settings, extra);
+  trip.extra = all_blanks(extra) ? 0.0f : money_value(settings, extra);
   // "M" is the company's distance unit, "D" nautical miles, "H" flight hours.
   if (trip.basis == 'M') trip.basis = in.distance_unit;
   if (trip.basis == 'D') trip.basis = 'N';
@@ -282,9 +282,11 @@ struct ChargeQuestion {
 ChargeQuestion question_of(const SharedSettings& settings, const Trip& trip, const Quantities& q) {
   ChargeQuestion c;
   c.rate = money_value(settings, trip.rate_text);
-  const std::string rate = trim(trip.rate_text);
-  if (!rate.empty() && (rate[0] == 'T' || rate[0] == 'Z' || rate[0] == 'R')) {
-    c.method = rate[0];
+  // The first character of the trimmed rate text.
+  const std::size_t first = trip.rate_text.find_first_not_of(' ');
+  const char letter = first == std::string::npos ? ' ' : trip.rate_text[first];
+  if (letter == 'T' || letter == 'Z' || letter == 'R') {
+    c.method = letter;
     c.rate = 0;
   }
   if (is_distance_basis(trip.basis)) c.quantity = q.distance;

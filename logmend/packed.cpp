@@ -143,7 +143,8 @@ bool single_digits(double magnitude, uint32_t& digits, int& exponent) {
   const double f = std::frexp(magnitude, &k);  // magnitude = f x 2^k, 0.5 <= f < 1
   const uint64_t m = static_cast<uint64_t>(std::ldexp(f, 24));  // exact: a single has 24 bits
   const int q = k - 24;
-  int e = static_cast<int>(std::floor(std::log10(magnitude)));
+  // log10 of 2^(k-1) <= magnitude: at most one below the exponent sought.
+  int e = static_cast<int>(std::floor((k - 1) * 0.30102999566398120));
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int s = 5 - e;  // digits = magnitude x 10^s, to be 100000..999999
     unsigned __int128 num = m, den = 1;

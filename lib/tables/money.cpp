@@ -155,7 +155,7 @@ Shown shown_amount(const SharedSettings& settings, float v, int& w) {
   // carried.
   double whole = std::floor(static_cast<double>(v));
   const float fraction = v - static_cast<float>(whole);  // exact
-  const float scale = static_cast<float>(std::pow(10.0, d));
+  const float scale = static_cast<float>(kPowers[d]);  // d <= kMostDecimals
   double units = round_half_even(static_cast<double>(fraction * scale));
   if (units >= scale) {
     whole += 1;

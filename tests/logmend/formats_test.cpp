@@ -249,7 +249,7 @@ TEST(DateKeys, OrderByFullYear) {
 TEST(DateKeys, RanksOrderSixCharacterKeysAsTheGeneralComparison) {
   const std::string keys[] = {"800101", "881201", "900105", "991231", "000101", " 50105", "050105", "  0105",
                               "261223", "791231", "FY01  ", "FY0100", "9001 5", "90 105", "      ", "7A0101",
-                              "A00101", std::string("\x1a00101", 6), std::string("\0\0\0\0\0\0", 6), "\xff\xff\xff\xff\xff\xff",
+                              "A00101", std::string("\x1a" "00101", 6), std::string("\0\0\0\0\0\0", 6), "\xff\xff\xff\xff\xff\xff",
                               "99123\xe9", "0 0101", " 9 101"};
   for (const std::string& a : keys) {
     for (const std::string& b : keys) {
