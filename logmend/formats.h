@@ -8,6 +8,7 @@
 // LOGMEND does not interpret survives each rewrite as it was.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,13 @@ struct Field {
   int width = 0;
   constexpr int end() const { return offset + width; }
 };
+
+// A field of a block (offsets from the block's start) as a field of the
+// record holding the block; the part past the block's end is cut off.
+constexpr Field within(Field block, Field inner) {
+  const int width = inner.offset >= block.width ? 0 : std::min(inner.width, block.width - inner.offset);
+  return {block.offset + inner.offset, width};
+}
 
 // count fields of one width side by side, numbered from 1.
 struct FieldRow {

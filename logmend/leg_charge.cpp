@@ -224,12 +224,12 @@ void rows_from_the_leg(const SharedSettings& settings, const LegInputs& in, cons
   }
   for (int j = 1; j <= in.seats; ++j) {
     PassengerRow& row = out.rows[std::size_t(j - 1)];
-    const std::string block = field_text(purpose, purpose::kPassengerBlocks.at(j));
+    const Field block = purpose::kPassengerBlocks.at(j);
     if (!in.authorizer_flag) {
-      row.charged_to = field_text(block, purpose::kChargedTo);
-      row.department = field_text(block, purpose::kDepartmentCode);
+      row.charged_to = field_text(purpose, within(block, purpose::kChargedTo));
+      row.department = field_text(purpose, within(block, purpose::kDepartmentCode));
     }
-    row.code = field_text(block, purpose::kChargeCode)[0];
+    row.code = field_text(purpose, within(block, purpose::kChargeCode))[0];
     const float stored_charge = field_single(leg_companion, companion::kPassengerCharges.at(j));
     if (stored_charge != 0) row.amount = money8(settings, stored_charge);
   }
