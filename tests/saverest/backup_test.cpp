@@ -789,6 +789,27 @@ TEST_F(Backup_, ALogmendRunsFilesStayOffTheDiskette) {
   EXPECT_EQ(names, (std::vector<std::string>{"N230BH.DAT", "N230BH.REJ", "N230BHA.DAT"}));
 }
 
+// The window's first line by cause: the fixed texts for the diskette, texts
+// of their own where the runtime number alone would name the wrong cause.
+TEST(ErrorWindowText, NamesTheCause) {
+  constexpr ErrorSide kDisk = ErrorSide::kBackupDrive, kData = ErrorSide::kDataFolder;
+  struct Case {
+    DriveError error;
+    const char* text;
+  } cases[] = {
+      {{70, 'A', false, 19, kDisk}, "Disk is Write Protected!!"},
+      {{61, 'A', true, 39, kDisk}, "Disk Full, Insert New Disk and Press F1"},
+      {{70, 'A', false, 32, kData}, "File in Use at Another Station !!"},
+      {{70, 'A', false, 33, kDisk}, "File in Use at Another Station !!"},
+      {{61, 'A', false, 39, kData}, "Data Drive is Full !!"},
+      {{70, 'A', false, 19, kData}, "Data Folder is Read-Only !!"},
+      {{70, 'A', false, 5, kData}, "No Access to a File of the Data Folder !!"},
+      {{71, 'B', false, 21, kDisk}, "Disk Drive Not Ready !!"},
+      {{62, 'B', false, 0, kData}, "Check Disk Drive B !!  62"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_window_text(c.error), c.text) << c.error.runtime << "/" << c.error.dos;
+}
+
 // --- archive requests ---------------------------------------------------------------------------
 
 class Archive : public Backup_ {
