@@ -154,6 +154,18 @@ void Logmend::begin_log(std::string_view item) {
 }
 
 int Logmend::run() {
+  try {
+    return run_program();
+  } catch (const ProgramExit& e) {
+    // The run log says why a run ended early (a file the opener gave up
+    // on, a key a batch run was asked for), after the lines it held.
+    log_.add("RUN ENDED: " + upper(e.what()));
+    log_.flush();
+    throw;
+  }
+}
+
+int Logmend::run_program() {
   rt_.field_services = &services_;
   const std::string tail = rt_.settings.CommandTail;
 

@@ -85,6 +85,8 @@ class Logmend {
   enum class Choice { kSelected, kNothing, kQuit };
   enum class PeriodEnd { kDone, kPrevious, kMenu };
 
+  // run() but for the run log's last line when the program ends early.
+  int run_program();
   void start_up();
   // Shows menu page `page` and returns the selection (0: EXIT).
   int show_menu(int page, int& selection);

@@ -238,6 +238,16 @@ TEST_F(Batch, TheRunLogKeepsEveryRunUnderItsHeader) {
   EXPECT_EQ(body, "|" + first.out + "|" + second_lines);
 }
 
+// A run the opener ends says so at the end of its lines in the log.
+TEST_F(Batch, TheRunLogSaysWhyARunEndedEarly) {
+  OtherStation other(data.path().string(), "AIRCRAFT.DAT", 0x12);  // read/write, deny all
+  ASSERT_TRUE(other.started());
+  const Outcome r = run_piped(env(), {"ALL", "CHECK"});
+  EXPECT_EQ(r.status, 4);
+  const std::string log = read_file(dir / "state" / "virn" / "logmend.log");
+  EXPECT_TRUE(log.ends_with("\nLOGSHEET CHECKING IN PROGRESS\nRUN ENDED: FILE ERROR 70 ON AIRCRAFT.DAT\n")) << log;
+}
+
 // Two stations' runs appending to one log at once: each run's block whole.
 TEST_F(Batch, TwoRunsAppendToTheLogAtOnce) {
   TempDir other;
