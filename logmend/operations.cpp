@@ -77,7 +77,7 @@ AircraftResult run_aircraft(Runtime& rt, const AircraftRun& run, Report& report)
       } else if (flags.structure_check) {
         structure_check(rt, files, aircraft.start_key, aircraft.end_key, report, result.outcome);
       } else {
-        charge_walk(rt, aircraft, flags, report, result.outcome);
+        charge_walk(rt, aircraft, flags, report);
       }
       break;
     }

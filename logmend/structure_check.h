@@ -15,6 +15,7 @@
 #include "core/runtime.h"
 #include "logmend/file_numbers.h"
 #include "logmend/formats.h"
+#include "logmend/rewrite_files.h"
 #include "logmend/run_state.h"
 
 namespace virn::logmend {
@@ -37,12 +38,6 @@ inline constexpr int kStepAfterRemovals = 51;
 void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view start_key,
                      std::string_view end_key, Report& report, RunOutcome& outcome);
 
-// The next start's completion of rewrites a kill interrupted, over the
-// current folder, before any aircraft is touched: a complete commit note
-// has its remaining new files put in place and is removed; new files
-// without a complete note, and torn notes, are removed. Files another
-// running station holds are left to it. A note whose new files do not match
-// it is left alone and reported as a failure.
-void complete_pending(Dos& dos, Report& report, RunOutcome& outcome);
+// complete_pending, the next start's completion of what a kill left: rewrite_files.h.
 
 }  // namespace virn::logmend

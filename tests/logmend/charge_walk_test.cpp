@@ -97,8 +97,7 @@ class ChargeWalk : public ::testing::Test {
     a.seats = seats;
     a.start_key = "881201";
     a.end_key = "261223";
-    RunOutcome outcome;
-    charge_walk(harness.rt, a, flags, report, outcome);
+    charge_walk(harness.rt, a, flags, report);
     harness.files->close_all();
   }
   void walk(RunFlags flags = {}, int seats = 18, std::string method = "S") { walk(h, flags, seats, method); }
@@ -407,8 +406,7 @@ TEST_F(ChargeWalk, AnInteractiveRunShowsTheTripAndWarnsOnRow24) {
   ConsoleReport console(h.rt);
   RunLog no_log("");
   KeepingReport kept(console, no_log, KeepingReport::Window::kKept);
-  RunOutcome outcome;
-  charge_walk(h.rt, a, {}, kept, outcome);
+  charge_walk(h.rt, a, {}, kept);
   h.files->close_all();
   EXPECT_EQ(h.row(18).substr(39, 25), "WORKING ON TRIP: 01/05/90");
   EXPECT_EQ(trim(h.row(24)), "NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: 01/05/90/00001/1");
