@@ -58,6 +58,11 @@ bool WorkList::prepare() {
       hold_ = handle;
       return true;
     }
+    // A folder or disk that cannot be written refuses every name alike.
+    if (is_read_only_refusal(rc) && dos.last_error().runtime == rt_error::kPermissionDenied) {
+      failure_ = "CANNOT CREATE THE AIRCRAFT WORK LIST " + name + ": THE DATA FOLDER IS READ-ONLY";
+      return false;
+    }
     if (rc != dos_error::kFileExists && rc != dos_error::kAccessDenied &&
         rc != dos_error::kSharingViolation) {
       failure_ = "CANNOT CREATE THE AIRCRAFT WORK LIST " + name;

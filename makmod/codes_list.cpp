@@ -15,6 +15,7 @@
 #include "startup/opener.h"
 #include "tables/code_tables.h"
 #include "tables/record_sort.h"
+#include "tables/table_change.h"
 #include "virn/platform/dos.h"
 #include "virn/platform/errors.h"
 #include "virn/platform/keyboard.h"
@@ -215,7 +216,9 @@ void print_codes_list(Runtime& rt) {
     rt.dos->remove_stale_work_files(std::string(1, rt.dos->current_drive()) + ":" + folder);
   }
   try {
-    rt.files->open_work_record(kWorkFile, kWorkName, work::kLength);
+    // Never put in place: where the data folder is read-only it goes to
+    // the host's folder for temporary files.
+    rt.files->open_work_record(kWorkFile, kWorkName, work::kLength, NumberedFiles::WorkFileUse::kScratch);
   } catch (const RuntimeError& e) {
     // A folder where no file can be made: the list cannot be sorted, and
     // the program goes on.
@@ -226,7 +229,22 @@ void print_codes_list(Runtime& rt) {
     screen_key_wait(rt);
     return;
   }
-  const long count = copy_types(rt);
+  long count = 0;
+  try {
+    // Copied in one step under the table's change lock: a change another
+    // station makes meanwhile is in the list whole or not at all.
+    TableChangeLock lock(rt, table_slot(rt, kTypeSlot), TableChangeLock::Busy::kAsk);
+    count = copy_types(rt);
+  } catch (const RuntimeError& e) {
+    if (e.number() != rt_error::kDiskFull) throw;
+    // No room for the copy: closing the work file removes it, and the
+    // program goes on at its list.
+    rt.files->close(kWorkFile);
+    BEEP(rt);
+    PRINTAT(rt, 25, 1, rt.settings.colour(Colour::Message), pad_right("No list: the disk is full.  Press any key.", 80));
+    screen_key_wait(rt);
+    return;
+  }
 
   row25(rt, "Sorting Records ...", false);
   int sorted = 0;

@@ -5,7 +5,6 @@
 #include "core/numtext.h"
 #include "help/help.h"
 #include "screen/screen.h"
-#include "startup/opener.h"
 #include "startup/setcolor.h"
 #include "tables/code_tables.h"
 #include "tables/table_window.h"
@@ -86,13 +85,10 @@ void Makmod::type_form(int& action) {
   for (size_t k = static_cast<size_t>(form_.count()); k < values.size(); ++k) values[k].clear();
 }
 
-void Makmod::rebuild_index() {
-  const int scratch = rt_.files->freefile();
-  std::string name = "makmod.idx";
-  OPENER(rt_, "R", scratch, name, 80, opener_option::kRemove);
-  OPENTYPX(rt_, kTypeSlot, kTypeFile);
-  rt_.files->close(scratch);
-}
+// The index file is not removed first: it is the table's change lock, which
+// another station may hold at this moment, and a new file of its name would
+// let a third station change the table beside it.
+void Makmod::rebuild_index() { OPENTYPX(rt_, kTypeSlot, kTypeFile); }
 
 bool Makmod::table_changeable() {
   const std::string& name = rt_.tables.slots[kTypeSlot].data_name;

@@ -74,7 +74,7 @@ class Makmod : public TableHooks {
   void show_detail(int record);
   // The type form for an add (3) or a revise (5); F10 makes the action 0.
   void type_form(int& action);
-  // Removes the key index file and reopens the table, which rebuilds it.
+  // Reopens the table and rebuilds its key index.
   void rebuild_index();
   // True when the type table's file and folder can be written; otherwise
   // says so on row 25 with a beep and waits for a key.

@@ -279,7 +279,9 @@ PackedFile pack_file(Dos& dos, std::string_view source, std::string_view stored_
   uint16_t date = 0, time = 0;
   dos.get_stamp(in, &date, &time);
   int work = -1;
-  if (int rc = dos.create_work_file(work_beside, &work)) {
+  // Copied to the diskette, never put in place: a read-only data folder
+  // sends it to the scratch folder.
+  if (int rc = dos.create_scratch_file(work_beside, &work)) {
     dos.close(in);
     out.result = fail(ArchiveError::kWrite, rc, {});
     return out;

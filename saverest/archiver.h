@@ -103,8 +103,9 @@ struct PackedFile {
   ArchiveResult result;  // in_bytes = the source's size, out_bytes = the packed length
 };
 // Packs the file `source` (DOS name) into a work file in the folder of the
-// DOS name `work_beside` (on the data drive), storing `stored_name` and the
-// source's modification time. The work file is left at its start.
+// DOS name `work_beside` (on the data drive; in the scratch folder where that
+// folder cannot be written, Dos::create_scratch_file), storing `stored_name`
+// and the source's modification time. The work file is left at its start.
 PackedFile pack_file(Dos& dos, std::string_view source, std::string_view stored_name,
                      std::string_view work_beside);
 

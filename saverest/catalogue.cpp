@@ -15,7 +15,10 @@ const std::vector<CatalogueRow>& built_in_catalogue() {
        {"aircraft.dat", "airports.dat", "airports.idx", "passen.dat", "passen.idx", "crew.dat", "crew.idx",
         "makmod.dat", "makmod.idx", "prtcodes.*", "company", "fiscal", "timezone.dat", "dir.acx", "reasoncd.dat",
         "legtypes.dat", "stdcharg.dat", "chgrates.dat", "sifl.dat", "airdir.dat", "airdir.idx", "services.dat",
-        "svclass?.dat"}},
+        // The aircraft weights the SIFL charges are classed by, and the fixed
+        // cost accounts' names (LOGMEND fills only empty ones): both read by
+        // LOGMEND, kept nowhere else.
+        "svclass?.dat", "acweight.sys", "fix.acx"}},
       {"Flight Log Recordkeeping", "virnflog", {"*.log", "virnrept.dat"}},
       {"Scheduling", "virnsch", {"*.sch", "sch*.dat", "virnsch.dat"}},
       {"Cost Tracking/Accounting", "wq", {"wq*.dat", "wq*.bud"}},
@@ -70,6 +73,22 @@ std::vector<BackupPattern> flight_log_patterns(std::string_view bytes) {
     out.push_back({"", dos_upper(registration) + (registration.size() > 7 ? ".*" : "*.*")});
   }
   return out;
+}
+
+bool is_run_work_file(std::string_view name) {
+  const std::string upper = dos_upper(name);
+  const std::size_t dot = upper.rfind('.');
+  if (dot != std::string::npos) {
+    const std::string_view ext = std::string_view(upper).substr(dot);
+    for (std::string_view run_ext : {".LMN", ".LMC", ".LMR", ".LMP", ".LMA"})
+      if (ext == run_ext) return true;
+  }
+  // The aircraft work list: "LM", six hexadecimal digits, ".RPT".
+  if (upper.size() == 12 && upper.starts_with("LM") && upper.ends_with(".RPT")) {
+    return std::all_of(upper.begin() + 2, upper.begin() + 8,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+  }
+  return false;
 }
 
 std::vector<std::string> Catalogue::labels() const {

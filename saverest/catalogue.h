@@ -56,6 +56,14 @@ std::vector<BackupPattern> flight_log_patterns(std::string_view aircraft_bytes);
 // created; absent gives no flight log patterns).
 Catalogue load_catalogue(Dos& dos, std::string_view data_folder, std::string_view mode_word);
 
+// The files a LOGMEND run makes and removes again, which no backup carries
+// although the flight log patterns match them: a rewrite's new files and its
+// note (registration + ".LMN", ".LMC", ".LMR", ".LMP", ".LMA") and the run's
+// aircraft work list ("LM" + six hexadecimal digits + ".RPT"). A backup
+// taken while a run works would carry them half written, and a restored
+// note would replay an old rewrite over newer flight logs.
+bool is_run_work_file(std::string_view name);
+
 // The data folder's "*.EXE" names, upper case, every one of them.
 std::vector<std::string> program_list(Dos& dos, std::string_view data_folder);
 // A module is installed when its program + ".EXE" is in the list.

@@ -314,6 +314,7 @@ RestoreSettings Saverest::restore_settings() const {
   settings.data_folder = data_folder_;
   settings.mode_word = mode_word_;
   settings.unpacker_present = archiver_.unpacker;
+  settings.pack_option = pack_switch_ && archiver_.packer;
   settings.module_labels = catalogue_.labels();
   settings.drive = drive_;
   return settings;
@@ -342,11 +343,23 @@ void Saverest::run_restore_pass(RestoreEngine& engine, int module, bool all, con
   engine.closing(result, request != nullptr);
 }
 
+bool Saverest::target_from_setting() {
+  const std::string setting = rt_.platform ? rt_.platform->restore_to : std::string();
+  if (restore_setting_taken_ || setting.empty()) return true;
+  rt_.display.clear();
+  banner();
+  if (!take_target(rt_, setting, data_folder_, &restore_target_)) return false;
+  restore_setting_taken_ = true;
+  return true;
+}
+
 void Saverest::restore_interactive() {
+  if (!target_from_setting()) return;
   const std::unique_ptr<RestoreUi> ui = make_restore_screens(rt_, *screens_);
   RestoreSettings settings = restore_settings();
   const std::string list_name = data_name(kRestoreListName);
   for (;;) {
+    settings.target_folder = restore_target_;
     rt_.display.clear();
     banner();
     if (!source_drive_question(rt_, &drive_)) return;
@@ -358,23 +371,26 @@ void Saverest::restore_interactive() {
     FirstDiskette first;
     if (!read_first_diskette(engine, *ui, &first)) continue;
     bool all = true;
-    int count = first.entries;
+    int selected = 0;
     std::vector<std::string> names;
     if (!first.old_format) {
       const std::string label = first.module >= 1 && std::size_t(first.module) <= settings.module_labels.size()
                                     ? trim(settings.module_labels[std::size_t(first.module) - 1]) : std::string();
       rt_.display.clear();
       banner();
-      RestoreChoice choice = select_files(rt_, std::string(1, drive_) + ":", first, label, list_name);
+      RestoreChoice choice =
+          select_files(rt_, std::string(1, drive_) + ":", first, label, list_name, data_folder_, &restore_target_);
+      settings.target_folder = restore_target_;
       if (choice.kind == RestoreChoice::Kind::kLeave) {
         rt_.dos->remove(list_name);
         return;
       }
       all = choice.kind == RestoreChoice::Kind::kAll;
-      count = all ? int(first.list.size()) : int(choice.names.size());
+      selected = int(choice.names.size());
       names = std::move(choice.names);
     }
-    if (!known_module(*ui, first.module, 12) || !confirm_restore(rt_, count)) continue;
+    if (!known_module(*ui, first.module, 12) || !confirm_restore(rt_, restore_question(all, first, selected)))
+      continue;
     run_restore_pass(engine, first.module, all, names, nullptr);
   }
 }

@@ -58,6 +58,9 @@ class Saverest {
   // not yet done, "Y" marked into the request file for what it restored.
   void restore_request(Request& request);
   RestoreSettings restore_settings() const;
+  // VIRN_RESTORE_TO taken as the target at the first restore that finds it
+  // usable; false when it is refused (its line shown) or its folder not made.
+  bool target_from_setting();
   // The first diskette read (after any intermediate-portion windows); false
   // when it holds no backup, its line shown.
   bool read_first_diskette(RestoreEngine& engine, RestoreUi& ui, FirstDiskette* first);
@@ -101,6 +104,10 @@ class Saverest {
   Catalogue catalogue_;
   bool first_pass_ = true;
   bool no_programs_ = false;  // "No VIRN Programs Available" is on the screen
+  // Where the menu's restores put their files (F3, VIRN_RESTORE_TO), for the
+  // rest of the run; empty: the data folder.
+  std::string restore_target_;
+  bool restore_setting_taken_ = false;
 };
 
 // Runs SAVEREST on the runtime; returns the exit status.

@@ -10,6 +10,8 @@
 #include "saverest/error_window.h"
 #include "saverest/directory_file.h"
 #include "saverest/restore.h"
+#include "saverest/restore_target.h"
+#include "input/field_editor.h"
 #include "screen/screen.h"
 #include "tables/table_window.h"
 #include "virn/platform/dos.h"
@@ -34,6 +36,18 @@ int key_of(Runtime& rt, std::string* text = nullptr) {
   return code;
 }
 
+// "Y" (true), "N" or ESC (false); any other key beeps.
+bool yes_or_no(Runtime& rt) {
+  for (;;) {
+    std::string text;
+    const int key = key_of(rt, &text);
+    const char c = text.size() == 1 ? dos_upper(text[0]) : 0;
+    if (c == 'Y') return true;
+    if (c == 'N' || key == keycode::kEsc) return false;
+    BEEP(rt);
+  }
+}
+
 // The engine's windows over the backup's status and error windows.
 class RestoreScreens : public RestoreUi {
  public:
@@ -44,7 +58,8 @@ class RestoreScreens : public RestoreUi {
     e.format_allowed = false;  // F1 acts as any other key
     return backup_.drive_error(e);
   }
-  void format_diskette(char) override {}
+  int format_diskette(char) override { return 0; }
+  void diskette_refused(std::string_view why) override { backup_.diskette_refused(why); }
   void status_open(const StatusHeading& h) override { backup_.status_open(h); }
   void status_drive(const DriveReport& r) override { backup_.status_drive(r); }
   void status_file(int64_t free_bytes, std::string_view name, int percent, int64_t size) override {
@@ -65,6 +80,7 @@ class RestoreScreens : public RestoreUi {
     PRINTAT(rt_, 12, std::max(1, centred_column(int(line.size()), width, 16)), attr, line.substr(0, 80));
     PRINTAT(rt_, 13, centred_column(int(kWindowKeys.size()), width, 16), attr, kWindowKeys);
     const int code = key_of(rt_);
+    backup_.diskette_refused({});
     WINREST(rt_);
     return code != keycode::kEsc;
   }
@@ -165,19 +181,14 @@ bool request_disk_box(Runtime& rt, const Request& request, char drive) {
   return key_of(rt) != keycode::kEsc;
 }
 
-bool confirm_restore(Runtime& rt, int count) {
+bool confirm_restore(Runtime& rt, const std::string& question) {
   const uint8_t window = colour(rt, Colour::Window);
-  const std::string question = "  " + str_int(count) + " Files will be restored... Do you want to continue?";
   PRINTAT(rt, 25, 1, window, pad_right("", 80));
   PRINTAT(rt, 25, 81 - int(question.size()), window, question);
-  for (;;) {
-    std::string text;
-    const int key = key_of(rt, &text);
-    const char c = text.size() == 1 ? dos_upper(text[0]) : 0;
-    if (c == 'Y') return true;
-    if (c == 'N' || key == keycode::kEsc) return false;
-    BEEP(rt);
-  }
+  if (!yes_or_no(rt)) return false;
+  // Answered: the restore's own lines follow, not the question.
+  PRINTAT(rt, 25, 1, window, pad_right("", 80));
+  return true;
 }
 
 // --- the selection screen ------------------------------------------------------------------
@@ -190,6 +201,10 @@ struct Selection {
   std::vector<std::string> names;
   int64_t bytes = 0;
 };
+
+void draw_target(Runtime& rt, const std::string& data_folder, const std::string& target_folder) {
+  PRINTAT(rt, 6, 60, colour(rt, Colour::Bright), pad_right(restore_to_text(target_folder, data_folder), 20));
+}
 
 void draw_selection_frame(Runtime& rt, const std::string& drive_string, const std::vector<std::string>& list,
                           const std::string& label) {
@@ -217,7 +232,6 @@ void draw_selection_frame(Runtime& rt, const std::string& drive_string, const st
   PRINTAT(rt, 22, 2, text, " Type.:");
   PRINTAT(rt, 22, 10, bright, "- " + label + " -");
   PRINTAT(rt, 6, 48, text, "Restore to:");
-  PRINTAT(rt, 6, 60, bright, "Default Drive");
 }
 
 void draw_selected(Runtime& rt, const Selection& sel) {
@@ -300,20 +314,71 @@ void nothing_selected_window(Runtime& rt) {
   WINREST(rt);
 }
 
-void not_available_window(Runtime& rt) {
-  BEEP(rt);
-  LINESAVE(rt, 25);
-  const std::string text = " Option not Available at this time...Press any key... ";
-  PRINTAT(rt, 25, 81 - int(text.size()), colour(rt, Colour::Text), text);
+// The field between its brackets in columns 24 and 80.
+constexpr std::string_view kTargetPrompt = " Restore to Drive/Path:";
+constexpr int kTargetColumn = int(kTargetPrompt.size()) + 2;
+constexpr int kTargetWidth = 80 - kTargetColumn;
+
+// A row-24 line and its key wait.
+void row24_line(Runtime& rt, Colour role, const std::string& text) {
+  PRINTAT(rt, 24, 1, colour(rt, role), pad_right(text, 80).substr(0, 80));
   key_of(rt);
-  LINEREST(rt);
+}
+
+// "... does not exist...Create it? (Y/N)" on row 24: true for Y.
+bool create_question(Runtime& rt, const std::string& level) {
+  BEEP(rt);
+  PRINTAT(rt, 24, 1, colour(rt, Colour::Prompt), pad_right(" " + level + " does not exist...Create it? (Y/N)", 80));
+  return yes_or_no(rt);
+}
+
+std::string folder_shown(const std::string& folder) {
+  return folder.size() > 3 ? folder.substr(0, folder.size() - 1) : folder;
 }
 
 }  // namespace
 
+void change_target(Runtime& rt, const std::string& data_folder, std::string* target_folder) {
+  LINESAVE(rt, 24);
+  std::string text = folder_shown(target_folder->empty() ? data_folder : *target_folder);
+  for (;;) {
+    PRINTAT(rt, 24, 1, colour(rt, Colour::Prompt), pad_right(kTargetPrompt, 80));
+    int code = 0;
+    text = pad_right(text, std::size_t(kTargetWidth));
+    FLDEDIT(rt, 24, kTargetColumn, kTargetWidth, 2.1f, text, code);
+    if (code != 1) break;  // ESC (or any key that leaves the field) keeps the target
+    if (take_target(rt, text, data_folder, target_folder)) break;
+  }
+  LINEREST(rt);
+  draw_target(rt, data_folder, *target_folder);
+}
+
+bool take_target(Runtime& rt, std::string_view text, const std::string& data_folder, std::string* target_folder) {
+  const RestoreTarget t = check_restore_target(rt, text);
+  if (t.verdict == TargetVerdict::kMissing) {
+    if (!create_question(rt, t.blocker)) return false;
+    if (make_target_folder(*rt.dos, t.folder) != 0) {
+      BEEP(rt);
+      row24_line(rt, Colour::Message, " Cannot create " + t.blocker + "...Press any key...");
+      return false;
+    }
+  } else if (t.verdict != TargetVerdict::kReady) {
+    BEEP(rt);
+    row24_line(rt, Colour::Message, " " + target_refusal_text(t) + "...Press any key...");
+    return false;
+  }
+  *target_folder = t.folder == data_folder ? std::string() : t.folder;
+  // Work files a killed restore left there go, as the data folder's do at start.
+  rt.dos->remove_stale_work_files(t.folder);
+  return true;
+}
+
+
 RestoreChoice select_files(Runtime& rt, const std::string& drive_string, const FirstDiskette& first,
-                           const std::string& label, const std::string& list_name) {
+                           const std::string& label, const std::string& list_name,
+                           const std::string& data_folder, std::string* target_folder) {
   draw_selection_frame(rt, drive_string, first.list, label);
+  draw_target(rt, data_folder, *target_folder);
   Selection sel;
   draw_selected(rt, sel);
   open_list_window(rt, list_name);
@@ -341,7 +406,7 @@ RestoreChoice select_files(Runtime& rt, const std::string& drive_string, const F
       choice.kind = RestoreChoice::Kind::kSelected;
       break;
     } else if (action == 3) {
-      not_available_window(rt);
+      change_target(rt, data_folder, target_folder);
     } else if (action == 10) {
       break;
     }

@@ -35,11 +35,23 @@ struct RestoreChoice {
 };
 
 // The selection screen over the restore list VIRNDIR.TMP (DOS name
-// list_name) of the first diskette read; F1 marks every record.
+// list_name) of the first diskette read; F1 marks every record, F3 changes
+// *target_folder (empty: the data folder), which "Restore to:" shows.
 RestoreChoice select_files(Runtime& rt, const std::string& drive_string, const FirstDiskette& first,
-                           const std::string& label, const std::string& list_name);
+                           const std::string& label, const std::string& list_name,
+                           const std::string& data_folder, std::string* target_folder);
 
-// "n Files will be restored... Do you want to continue?": true for Y.
-bool confirm_restore(Runtime& rt, int count);
+// F3's dialogue on row 24: the field editor over the target (ESC keeps it),
+// the question before a missing folder is made, and the line that says why
+// a target is refused, after which the field is edited again.
+void change_target(Runtime& rt, const std::string& data_folder, std::string* target_folder);
+
+// A target set beforehand (VIRN_RESTORE_TO) checked as F3 checks it, the
+// question asked on row 24 when the folder is missing: true with
+// *target_folder set when it may be used; false after the refusal's line.
+bool take_target(Runtime& rt, std::string_view text, const std::string& data_folder, std::string* target_folder);
+
+// The question of restore_question on row 25: true for Y, which clears the row.
+bool confirm_restore(Runtime& rt, const std::string& question);
 
 }  // namespace virn::saverest

@@ -81,6 +81,18 @@ struct TableState {
   int current_slot = 0;
   int last_action = 0;
   std::vector<std::string> form = std::vector<std::string>(kMaxFields);
+  // The record the list window highlights, as it showed it: what a delete or
+  // a revise of it finds again before it changes anything.
+  int shown_slot = -1;
+  long shown_record = 0;
+  std::string shown_bytes;
+  // How long a change waits quietly for another station's change step
+  // (which takes milliseconds) before the opener's "in use" question; tests
+  // shorten it.
+  long change_wait_ms = 3000;
+  // The editor left a message on row 25 that the list shown next keeps until
+  // a key is pressed.
+  bool row25_kept = false;
 
   // The current table: set by the most recent open, lookup or maintenance
   // entry point. The key offset is 8 only while table 6 is opened or looked up.

@@ -6,6 +6,7 @@
 #include "input/keys.h"
 #include "screen/files.h"
 #include "screen/screen.h"
+#include "virn/platform/dos.h"
 #include "virn/platform/errors.h"
 #include "virn/platform/exit.h"
 #include "virn/platform/numbered_files.h"
@@ -29,6 +30,14 @@ const char* retry_message(int code) {
   }
 }
 
+// A refusal (70) of a file, folder or disk that cannot be written, rather
+// than of a file in use at another station.
+bool read_only_refusal(int code, int dos_code) {
+  return code == rt_error::kPermissionDenied && is_read_only_refusal(dos_code);
+}
+constexpr std::string_view kReadOnlyMessage = "READ-ONLY FILE OR FOLDER: ";
+constexpr std::string_view kReadOnlyReport = "This File or its Disk is Read-Only...It Cannot Be Changed Here";
+
 bool printer_repairable(int code) {
   return code == rt_error::kDeviceIO || code == rt_error::kDeviceUnavailable ||
          code == rt_error::kDiskNotReady || code == rt_error::kPathFileAccess ||
@@ -37,17 +46,16 @@ bool printer_repairable(int code) {
 
 // Code 70 from another station's sharing mode or lock, not from the rights
 // of the file or its folder.
-bool sharing_conflict(Runtime& rt, int code) {
-  if (code != rt_error::kPermissionDenied) return false;
-  const int dos = rt.dos->last_error().dos;
-  return dos == dos_error::kSharingViolation || dos == dos_error::kLockViolation;
+bool sharing_conflict(int code, int dos_code) {
+  return code == rt_error::kPermissionDenied &&
+         (dos_code == dos_error::kSharingViolation || dos_code == dos_error::kLockViolation);
 }
 
 bool askable(int code) {
   return retry_message(code) != nullptr || code == rt_error::kFeatureUnavailable;
 }
 
-[[noreturn]] void fatal_report(Runtime& rt, int code, const std::string& open_name, int n) {
+[[noreturn]] void fatal_report(Runtime& rt, int code, int dos_code, const std::string& open_name, int n) {
   Display& d = rt.display;
   if (!rt.no_dialogue) {
     d.clear(0x07);
@@ -63,7 +71,10 @@ bool askable(int code) {
     d.tty_write(text);
     d.tty_newline();
   };
-  if (code == rt_error::kPermissionDenied) {
+  if (read_only_refusal(code, dos_code)) {
+    line(std::string(kReadOnlyReport));
+    line("FILE: " + open_name);
+  } else if (code == rt_error::kPermissionDenied) {
     line("This Program or File is in use elsewhere...Try Again Later");
   } else if (code == rt_error::kPathFileAccess || code == rt_error::kPathNotFound ||
              code == rt_error::kTooManyFiles) {
@@ -169,6 +180,7 @@ void OPENER(Runtime& rt, std::string& mode, int n, std::string& name, int record
       }
     } catch (const RuntimeError& e) {
       int code = e.number();
+      const int dos_code = e.dos_code();
       if (printer_repairable(code) && open_name == rt.settings.PrinterDevice &&
           rt.settings.PrinterDevice.find(':') == std::string::npos) {
         rt.settings.PrinterDevice += ":";
@@ -184,7 +196,7 @@ void OPENER(Runtime& rt, std::string& mode, int n, std::string& name, int record
         step = kDone;
         continue;
       }
-      if (rt.no_dialogue && rt.in_use_comes_back && sharing_conflict(rt, code)) {
+      if (rt.no_dialogue && rt.in_use_comes_back && sharing_conflict(code, dos_code)) {
         files.close(n);
         throw FileInUseElsewhere(open_name);
       }
@@ -194,7 +206,9 @@ void OPENER(Runtime& rt, std::string& mode, int n, std::string& name, int record
           plain = true;
           continue;
         }
-        PRINTAT(rt, 25, 1, 0x4F, pad_right(std::string(retry_message(code)) + open_name, 80));
+        const std::string message =
+            read_only_refusal(code, dos_code) ? std::string(kReadOnlyMessage) : std::string(retry_message(code));
+        PRINTAT(rt, 25, 1, 0x4F, pad_right(message + open_name, 80));
         PRINTAT(rt, 25, 65, 0x0E, "RE-TRY (Y/N)?");
         CURSON(rt);
         if (INCHAR(rt, 25, 79, "YN") == "Y") {
@@ -202,7 +216,7 @@ void OPENER(Runtime& rt, std::string& mode, int n, std::string& name, int record
           continue;
         }
       }
-      fatal_report(rt, code, open_name, n);
+      fatal_report(rt, code, dos_code, open_name, n);
     }
   }
 }
@@ -210,6 +224,17 @@ void OPENER(Runtime& rt, std::string& mode, int n, std::string& name, int record
 void OPENER(Runtime& rt, std::string mode, int n, std::string& name, int record_length, int option) {
   std::string drive;
   OPENER(rt, mode, n, name, record_length, option, drive);
+}
+
+bool open_startup_file(Runtime& rt, int file_number, std::string name, int record_length, int option) {
+  uint8_t attributes = 0;
+  if (rt.dos->get_attributes(name, &attributes) != 0 && rt.dos->last_error().dos == dos_error::kFileNotFound &&
+      rt.dos->check_creatable(name) != 0) {
+    rt.files->close(file_number);
+    return false;
+  }
+  OPENER(rt, "R", file_number, name, record_length, option);
+  return true;
 }
 
 }  // namespace virn

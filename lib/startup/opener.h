@@ -26,7 +26,10 @@ constexpr int kRemove = 30;
 // may come back shortened to an 8-character stem. drive receives "A:" or
 // "B:" when that letter went in front of the name, else "@". Does not return
 // when the user gives up after an error or the error cannot be repaired: the
-// program ends (ProgramExit, status 1) with every file closed. In a run
+// program ends (ProgramExit, status 1) with every file closed. A refusal
+// (70) names its cause: a file in use at another station gets the "in use
+// elsewhere" texts, a file, folder or disk that cannot be written texts that
+// say it is read-only. In a run
 // without dialogue (Runtime::no_dialogue) the retry question is answered "N"
 // unasked and the fatal report goes to standard error without a key wait.
 void OPENER(Runtime& rt, std::string& mode, int file_number, std::string& name, int record_length,
@@ -65,6 +68,15 @@ class InUseComesBack {
 // The same without the caller needing the drive.
 void OPENER(Runtime& rt, std::string mode, int file_number, std::string& name, int record_length,
             int option);
+
+// A start-up file of the installation (NETPRINT.SYS, COMPANY, the printer
+// codes) opened by OPENER as a record file (shared always, unless option
+// says otherwise). One the installation
+// lacks is made where its folder takes new files, as it always was (other
+// programs of the suite may rely on it), and where it cannot be made (a
+// read-only folder or disk) it reads as empty: false, and nothing is open.
+bool open_startup_file(Runtime& rt, int file_number, std::string name, int record_length,
+                       int option = opener_option::kShared);
 
 // The name shortening of the opener: a file part longer than 8 characters
 // keeps its first 8 characters and its whole extension.

@@ -34,8 +34,7 @@ void PRTCODES(Runtime& rt, int f) {
   if (digit == "1") digit.clear();
 
   set_defaults(rt.printer);
-  std::string name = "PRTCODES." + digit;
-  OPENER(rt, "R", f, name, 80, 4);
+  if (!open_startup_file(rt, f, "PRTCODES." + digit, 80)) return;
   NumberedFiles& files = *rt.files;
   if (files.lof(f) > 0) {
     for (int k = 0; k <= 6; ++k) {

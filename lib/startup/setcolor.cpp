@@ -46,8 +46,7 @@ bool tail_has(const Runtime& rt, const char* word) {
 }
 
 void read_netprint(Runtime& rt, std::string& suffix) {
-  std::string name = "NETPRINT.SYS";
-  OPENER(rt, "R", kConfigFile, name, 3, opener_option::kShared);
+  if (!open_startup_file(rt, kConfigFile, "NETPRINT.SYS", 3)) return;
   if (rt.files->lof(kConfigFile) > 0) {
     rt.files->get(kConfigFile, 1);
     if (upper(rt.files->buffer(kConfigFile)) == "/D:") suffix = ":";
@@ -57,11 +56,14 @@ void read_netprint(Runtime& rt, std::string& suffix) {
 
 void read_company(Runtime& rt) {
   SharedSettings& s = rt.settings;
-  std::string name = "COMPANY";
-  OPENER(rt, "R", kConfigFile, name, 80, opener_option::kShared);
   NumberedFiles& f = *rt.files;
-  f.get(kConfigFile, 1);
-  const std::string rec = f.buffer(kConfigFile);
+  // A COMPANY that cannot be made reads as NUL bytes, as an empty one does.
+  const bool open = open_startup_file(rt, kConfigFile, "COMPANY", 80);
+  std::string rec(80, '\0');
+  if (open) {
+    f.get(kConfigFile, 1);
+    rec = f.buffer(kConfigFile);
+  }
 
   s.PortLetters = rec.substr(59, 8);
   s.SecurityFlag = byte_at(rec, 68);
@@ -88,7 +90,7 @@ void read_company(Runtime& rt) {
   }
 
   // The currency record is read only when the file holds more than 13 records.
-  if (static_cast<double>(f.lof(kConfigFile)) / 80.0 > 13.0) {
+  if (open && static_cast<double>(f.lof(kConfigFile)) / 80.0 > 13.0) {
     f.get(kConfigFile, 14);
     const std::string cur = f.buffer(kConfigFile);
     if (static_cast<uint8_t>(cur[0]) == 0xFF) {
@@ -105,7 +107,7 @@ void read_company(Runtime& rt) {
       }
     }
   }
-  f.close(kConfigFile);
+  if (open) f.close(kConfigFile);
 }
 
 // The menu program hands over the signed-on user; without one, an

@@ -5,6 +5,7 @@
 #include "screen/screen.h"
 #include "startup/opener.h"
 #include "tables/code_tables.h"
+#include "tables/table_change.h"
 #include "virn/platform/numbered_files.h"
 
 namespace virn {
@@ -176,6 +177,9 @@ void CREWSAVE(Runtime& rt, int /*ignored*/, long record) {
 
 void MARKCHG(Runtime& rt, long record, int /*ignored*/) {
   const TableSlot& slot = table_slot(rt, rt.tables.current_slot);
+  // Read and written back in one step under the change lock: no other
+  // station moves a record into its place in between.
+  TableChangeLock lock(rt, slot, TableChangeLock::Busy::kAsk);
   rt.files->get(slot.file_number, record);
   std::string& data = rt.files->buffer(slot.file_number);
   data.back() = static_cast<char>(kChangeMark);

@@ -8,6 +8,8 @@
 #include "screen/screen.h"
 #include "startup/opener.h"
 #include "tables/code_tables.h"
+#include "tables/table_change.h"
+#include "virn/platform/dos.h"
 #include "virn/platform/exit.h"
 #include "virn/platform/numbered_files.h"
 
@@ -73,6 +75,18 @@ bool index_matches_data(Runtime& rt, std::span<const uint8_t> block, int key_len
 void clear_after(std::span<uint8_t> block, long terminator) {
   const auto from = static_cast<std::size_t>(std::clamp<long>(terminator, 0, static_cast<long>(block.size())));
   std::fill(block.begin() + static_cast<std::ptrdiff_t>(from), block.end(), 0);
+}
+
+// Writes the entries over the index file held open as file_number, then
+// cuts it there: a kill in between leaves the new entries and their
+// terminator in front of old ones, which the next load cuts off.
+bool write_index(Runtime& rt, int file_number, std::span<const uint8_t> block, long bytes) {
+  Dos& dos = rt.files->dos();
+  const int handle = rt.files->handle(file_number);
+  uint32_t position = 0, put = 0;
+  if (dos.seek(handle, 0, 0, &position) != 0) return false;
+  if (dos.write(handle, block.data(), static_cast<uint32_t>(bytes), &put) != 0 || put != bytes) return false;
+  return dos.write(handle, "", 0, &put) == 0;
 }
 
 }  // namespace
@@ -243,6 +257,9 @@ void BUILDIDX(Runtime& rt, int key_length, std::span<uint8_t> block, const std::
           "Reading codes and creating index." + spaces(47));
   PLSWAIT(rt);
 
+  // Read and written under the table's change lock, so that no other
+  // station's change comes between the data read and the index written.
+  TableChangeLock lock(rt, index_name, key_length, files.freefile(), TableChangeLock::Busy::kGiveUp);
   // Entries past the block's end are left out (the block holds the last one
   // as its terminator); the next sizing makes room for them.
   const long capacity = static_cast<long>(block.size()) / key_length;
@@ -263,10 +280,11 @@ void BUILDIDX(Runtime& rt, int key_length, std::span<uint8_t> block, const std::
     }
   }
   clear_after(block, entries * key_length);
-  int result = 0;
-  FILESAVE(rt, index_name, block, entries * key_length, result);
+  if (lock.held()) write_index(rt, lock.file_number(), block, entries * key_length);
+  // Entries read while another station held the lock may be half its
+  // change: a code they lack is looked for in the data again.
   IndexBlock* own = current_block(rt.tables);
-  if (own != nullptr && own->bytes.data() == block.data()) own->verified = true;
+  if (own != nullptr && own->bytes.data() == block.data()) own->verified = lock.held();
   LINEREST(rt);
 }
 
@@ -358,8 +376,10 @@ void IDXWRITE(Runtime& rt, int index_file, long record, int action, const std::s
   const int key_length = ts.key_length;
   const int data_file = slot.file_number;
 
-  std::string index_name = table_name + ".IDX";
-  OPENER(rt, "R", index_file, index_name, key_length, kRecordOpen);
+  // The index file is the table's change lock: held for the whole of this
+  // step, so no other station moves records between the read and the write.
+  const std::string index_name = table_name + ".IDX";
+  TableChangeLock lock(rt, index_name, key_length, index_file, TableChangeLock::Busy::kAsk);
   if (action == 3) {
     long count = 0, buffer_size = 0;
     bool fast = false;
@@ -378,12 +398,13 @@ void IDXWRITE(Runtime& rt, int index_file, long record, int action, const std::s
 
   if (rt.settings.ChangeLogFlag == "Y") {
     std::string log_name = table_name + ".CHG";
-    OPENER(rt, "R", index_file, log_name, slot.record_length, kRecordOpen);
-    const long last = LASTREC(rt, slot.record_length, index_file);
-    files.buffer(index_file) = files.buffer(data_file);
-    files.put(index_file, last + 1);
+    const int log_file = files.freefile();
+    OPENER(rt, "R", log_file, log_name, slot.record_length, kRecordOpen);
+    const long last = LASTREC(rt, slot.record_length, log_file);
+    files.buffer(log_file) = files.buffer(data_file);
+    files.put(log_file, last + 1);
+    files.close(log_file);
   }
-  files.close(index_file);
 
   IDXBLOCK(rt, -1);
   const std::span<uint8_t> block = index_block(rt);
@@ -394,12 +415,13 @@ void IDXWRITE(Runtime& rt, int index_file, long record, int action, const std::s
 void IDXDROP(Runtime& rt, int index_file, long record, const std::string& table_name) {
   TableState& ts = rt.tables;
   const TableSlot& slot = table_slot(rt, ts.current_slot);
-  std::string index_name = table_name + ".IDX";
-  OPENER(rt, "R", index_file, index_name, ts.key_length, kRecordOpen);
-  long count = 0, buffer_size = 0;
-  bool fast = false;
-  MOVEREC(rt, index_file, index_name, ts.key_length, record + 1, -1, count, buffer_size, fast);
-  rt.files->close(index_file);
+  const std::string index_name = table_name + ".IDX";
+  {
+    TableChangeLock lock(rt, index_name, ts.key_length, index_file, TableChangeLock::Busy::kAsk);
+    long count = 0, buffer_size = 0;
+    bool fast = false;
+    MOVEREC(rt, index_file, index_name, ts.key_length, record + 1, -1, count, buffer_size, fast);
+  }
 
   IDXBLOCK(rt, -1);
   const std::span<uint8_t> block = index_block(rt);

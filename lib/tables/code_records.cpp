@@ -2,6 +2,7 @@
 // shift, the work buffer, and the binary search on the sort field.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "core/numtext.h"
@@ -107,38 +108,46 @@ void MOVEREC(Runtime& rt, int file_number, const std::string& name, int record_l
   }
 }
 
-void QF2(Runtime& rt, int record_length, int file_number, const std::string& s, int offset,
-         long& count, long& position, long& low_bound, long& last_match, int& status) {
-  NumberedFiles& files = *rt.files;
-  position = 1;
-  status = 0;
-  if (count <= 0) count = LASTREC(rt, record_length, file_number);
-  if (count < 1) return;
-  if (trim(s).empty()) return;
-
-  auto compared = [&](long record) {
-    files.get(file_number, record);
-    return mid(files.buffer(file_number), offset + 1, static_cast<long>(s.size()));
-  };
+SortSearch search_sorted(const std::string& s, long count,
+                         const std::function<std::string(long record)>& compared) {
+  SortSearch r;
+  if (count < 1 || trim(s).empty()) return r;
   long lo = 1, hi = count + 1, found = 0, step = 1;
   while (step > 0) {
     step = (hi - lo) / 2;
-    position = lo + step;
-    const std::string v = compared(position);
-    if (s > v) lo = position;
-    if (s <= v) hi = position;
-    if (s == v) found = position;
+    r.position = lo + step;
+    const std::string v = compared(r.position);
+    if (s > v) lo = r.position;
+    if (s <= v) hi = r.position;
+    if (s == v) found = r.position;
   }
-  low_bound = found != 0 ? found : lo;
+  r.low_bound = found != 0 ? found : lo;
   if (found > 0) {
-    status = 1;
+    r.status = 1;
     long last = found;
     while (last + 1 <= count && compared(last + 1) == s) ++last;
-    last_match = last;
-    position = found;
+    r.last_match = last;
+    r.position = found;
   } else {
-    status = 2;
-    last_match = position = hi;
+    r.status = 2;
+    r.last_match = r.position = hi;
+  }
+  return r;
+}
+
+void QF2(Runtime& rt, int record_length, int file_number, const std::string& s, int offset,
+         long& count, long& position, long& low_bound, long& last_match, int& status) {
+  NumberedFiles& files = *rt.files;
+  if (count <= 0) count = LASTREC(rt, record_length, file_number);
+  const SortSearch r = search_sorted(s, count, [&](long record) {
+    files.get(file_number, record);
+    return mid(files.buffer(file_number), offset + 1, static_cast<long>(s.size()));
+  });
+  position = r.position;
+  status = r.status;
+  if (r.status != 0) {
+    low_bound = r.low_bound;
+    last_match = r.last_match;
   }
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -229,5 +230,16 @@ void BINSRCH(Runtime& rt, int file_number, const std::string& s, long& count, lo
 // file or a blank search text); position is then 1.
 void QF2(Runtime& rt, int record_length, int file_number, const std::string& s, int offset,
          long& count, long& position, long& low_bound, long& last_match, int& status);
+
+// QF2's search over records 1..count whose compared bytes (the first
+// s.size() bytes of the sort field) `compared` gives.
+struct SortSearch {
+  long position = 1;
+  long low_bound = 0;
+  long last_match = 0;
+  int status = 0;
+};
+SortSearch search_sorted(const std::string& s, long count,
+                         const std::function<std::string(long record)>& compared);
 
 }  // namespace virn

@@ -12,6 +12,7 @@
 #include "screen/screen.h"
 #include "tables/code_tables.h"
 #include "tables/coords.h"
+#include "tables/table_change.h"
 #include "tables/table_hooks.h"
 #include "tables/table_window.h"
 
@@ -83,7 +84,12 @@ class TableEditor {
   void run();
 
  private:
+  // The record the user highlighted, as the list showed it.
+  std::string seen_record();
   void remove();
+  // The form, then the change; once more after a code that another station
+  // stored meanwhile.
+  void add_or_revise();
   // The questions; false when the form was quit.
   bool ask();
   // Converts a date or coordinate answer; false when it is invalid (the
@@ -91,7 +97,11 @@ class TableEditor {
   bool convert(int field, std::string& answer);
   // Scans the data file for a record whose field equals the answer.
   bool exists(int field, const std::string& answer);
-  void store();
+  void say_duplicate();
+  // Changes the table in one step; the outcome says whether it was made.
+  ChangeOutcome store();
+  // Row 25 says why nothing was changed; the list shown next keeps it.
+  void say_unchanged(ChangeOutcome outcome);
   void show_row(int row, Colour role, std::string_view text) {
     PRINTAT(rt_, row, 1, rt_.settings.colour(role), pad_right(text, 80));
   }
@@ -104,6 +114,9 @@ class TableEditor {
   int f_;
   bool revise_ = false;
   bool sort_read_only_ = false;
+  // The key's duplicate check is made (a TBLSEARCH result below 0 skips it).
+  bool check_key_ = true;
+  std::string seen_;
 };
 
 void TableEditor::run() {
@@ -123,23 +136,64 @@ void TableEditor::run() {
   rt_.tables.last_action = action_;
   SavedRow24 row24(rt_);
   if (action_ == table_action::kDelete) {
+    seen_ = seen_record();
     remove();
   } else if (action_ == table_action::kAdd || action_ == table_action::kRevise) {
     revise_ = action_ == table_action::kRevise;
     sort_read_only_ = s_.disabled_keys.find('S') != std::string::npos;
-    if (s_.prompt_count_used < 1 || ask()) {
-      show_row(24, Colour::Prompt, "Inserting New Data.");
-      PLSWAIT(rt_);
-      store();
-    } else {
-      rt_.tables.last_action = table_action::kQuit;
-    }
+    if (revise_) seen_ = seen_record();
+    add_or_revise();
   }
   row24.restore();
 }
 
-void TableEditor::remove() {
+std::string TableEditor::seen_record() {
+  const TableState& ts = rt_.tables;
+  if (ts.shown_slot == ts.current_slot && ts.shown_record == record_ &&
+      static_cast<int>(ts.shown_bytes.size()) == rt_.files->record_length(f_)) {
+    return ts.shown_bytes;
+  }
   rt_.files->get(f_, record_);
+  return rt_.files->buffer(f_);
+}
+
+void TableEditor::add_or_revise() {
+  for (;;) {
+    if (s_.prompt_count_used >= 1 && !ask()) {
+      rt_.tables.last_action = table_action::kQuit;
+      return;
+    }
+    show_row(24, Colour::Prompt, "Inserting New Data.");
+    PLSWAIT(rt_);
+    const ChangeOutcome outcome = store();
+    if (outcome == ChangeOutcome::kKeyExists && s_.prompt_count_used >= 1) {
+      // Another station stored the code while the form was filled in: as
+      // for a code found at its question, the form starts again.
+      say_duplicate();
+      continue;
+    }
+    if (outcome != ChangeOutcome::kDone) say_unchanged(outcome);
+    return;
+  }
+}
+
+void TableEditor::say_unchanged(ChangeOutcome outcome) {
+  std::string text;
+  if (outcome == ChangeOutcome::kRecordChanged) {
+    text = "RECORD CHANGED AT ANOTHER STATION - NOTHING CHANGED";
+  } else if (outcome == ChangeOutcome::kKeyExists) {
+    const std::string caption = s_.key_caption.empty() ? "CODE" : s_.key_caption;
+    text = caption + " " + trim(form_value(rt_, s_.key_field)) + " IS IN THE TABLE ALREADY - NOTHING CHANGED";
+  } else {
+    text = "DISK FULL - NOTHING CHANGED";
+  }
+  BEEP(rt_);
+  show_row(25, Colour::Message, text);
+  rt_.tables.row25_kept = true;
+}
+
+void TableEditor::remove() {
+  rt_.files->buffer(f_) = seen_;
   const std::string name = field_of(s_, s_.sort_field);
   show_row(24, Colour::Prompt, "");
   PRINTAT(rt_, 24, 1, rt_.settings.colour(Colour::Prompt), "Delete " + name + " from Table (Y/N)?");
@@ -153,9 +207,16 @@ void TableEditor::remove() {
     record_ = kept;
     return;
   }
-  long count = 0, buffer = 0;
-  bool fast = false;
-  MOVEREC(rt_, f_, s_.data_name, s_.record_length, record_ + 1, -1, count, buffer, fast);
+  TableChange change;
+  change.action = table_action::kDelete;
+  change.seen = seen_;
+  change.seen_at = record_;
+  const ChangeResult done = change_table(rt_, rt_.tables.current_slot, change);
+  if (done.outcome != ChangeOutcome::kDone) {
+    say_unchanged(done.outcome);
+    return;
+  }
+  record_ = static_cast<int>(done.removed);
   table_hooks(rt_).TBLDELETED(rt_, caller_, record_);
 }
 
@@ -208,8 +269,9 @@ bool TableEditor::ask() {
   const int fields = s_.edit_field_count;
   const int questions = s_.prompt_count_used;
   for (;;) {  // once more from the first question after a duplicate code
+    check_key_ = true;
     if (revise_) {
-      rt_.files->get(f_, record_);
+      rt_.files->buffer(f_) = seen_;
       for (int k = 1; k <= fields; ++k) form_value(rt_, k) = field_of(s_, k);
     } else {
       for (int k = 1; k <= fields; ++k) form_value(rt_, k) = spaces(width_of(s_, k));
@@ -268,12 +330,10 @@ bool TableEditor::ask() {
           PLSWAIT(rt_);
           int found = 0;
           table_hooks(rt_).TBLSEARCH(rt_, caller_, answer, found);
+          check_key_ = found >= 0;
           if (found == 0 && exists(i, answer)) found = 1;
           if (found > 0) {
-            BEEP(rt_);
-            show_row(25, Colour::Message,
-                     "This " + s_.key_caption + " Already Exists. Hit a key and enter Another.");
-            wait_key(rt_);
+            say_duplicate();
             duplicate = true;
             break;
           }
@@ -285,43 +345,41 @@ bool TableEditor::ask() {
   }
 }
 
-void TableEditor::store() {
+void TableEditor::say_duplicate() {
+  BEEP(rt_);
+  show_row(25, Colour::Message, "This " + s_.key_caption + " Already Exists. Hit a key and enter Another.");
+  wait_key(rt_);
+}
+
+ChangeOutcome TableEditor::store() {
   const int fields = s_.edit_field_count;
-  // The record is built on the revised record itself, or on blanks for a new
-  // one, so that bytes the form does not carry are kept (revise) or blank
-  // (add), never taken over from whichever record the searches read last.
-  std::string base(static_cast<size_t>(rt_.files->record_length(f_)), ' ');
-  if (revise_) {
-    rt_.files->get(f_, record_);
-    base = rt_.files->buffer(f_);
-  }
-  long p = 0;
-  long count = 0, buffer = 0;
-  bool fast = false;
-  if (revise_ && sort_read_only_) {
-    p = record_;
-  } else {
-    long n = LASTREC(rt_, s_.record_length, f_);
-    BINSRCH(rt_, f_, form_value(rt_, s_.sort_field), n, p);
-    if (action_ == table_action::kRevise && p != record_) {
-      // A revise that moves the record removes it and goes on as an add.
-      MOVEREC(rt_, f_, s_.data_name, s_.record_length, record_ + 1, -1, count, buffer, fast);
-      table_hooks(rt_).TBLDELETED(rt_, caller_, record_);
-      action_ = table_action::kAdd;
-      n = LASTREC(rt_, s_.record_length, f_);
-      BINSRCH(rt_, f_, form_value(rt_, s_.sort_field), n, p);
-    }
-    if (action_ == table_action::kAdd) {
-      MOVEREC(rt_, f_, s_.data_name, s_.record_length, p, 1, count, buffer, fast);
-    }
-  }
-  rt_.files->buffer(f_) = base;
+  // The record is built on the revised record as the user saw it, or on
+  // blanks for a new one, so that bytes the form does not carry are kept
+  // (revise) or blank (add), never taken over from another record.
+  std::string& buffer = rt_.files->buffer(f_);
+  buffer = revise_ ? seen_ : std::string(static_cast<size_t>(rt_.files->record_length(f_)), ' ');
   for (int k = 1; k <= fields && k <= static_cast<int>(s_.fields.size()); ++k) {
     s_.fields[static_cast<size_t>(k - 1)].lset(form_value(rt_, k));
   }
-  rt_.files->put(f_, p);
-  record_ = static_cast<int>(p);
+  TableChange change;
+  change.action = action_;
+  change.seen = seen_;
+  change.seen_at = record_;
+  change.record = buffer;
+  change.sort_text = form_value(rt_, s_.sort_field);
+  change.check_key = check_key_;
+  change.keep_place = revise_ && sort_read_only_;
+  const ChangeResult done = change_table(rt_, rt_.tables.current_slot, change);
+  if (done.outcome != ChangeOutcome::kDone) return done.outcome;
+  if (done.removed != 0) {
+    // A revise that moved the record took it out and went on as an add.
+    int removed = static_cast<int>(done.removed);
+    table_hooks(rt_).TBLDELETED(rt_, caller_, removed);
+    action_ = table_action::kAdd;
+  }
+  record_ = static_cast<int>(done.stored);
   table_hooks(rt_).TBLSTORED(rt_, caller_, record_, action_);
+  return ChangeOutcome::kDone;
 }
 
 }  // namespace

@@ -99,6 +99,10 @@ void ListWindow::draw_page() {
 
 void ListWindow::highlight() {
   draw_line(static_cast<int>(y_), c_, true);
+  TableState& ts = rt_.tables;
+  ts.shown_slot = ts.current_slot;
+  ts.shown_record = c_;
+  ts.shown_bytes = c_ >= 1 && c_ <= n_ ? rt_.files->buffer(f_) : std::string();
   int moved = static_cast<int>(c_);
   table_hooks(rt_).LISTMOVED(rt_, moved);
 }
@@ -267,7 +271,8 @@ void TABLE(Runtime& rt, int slot, std::string& result, int& record, std::string&
   int action = table_action::kNone;
   do {
     const std::string help = s.help_line.empty() ? std::string(kStandardHelp) : s.help_line;
-    PRINTAT(rt, 25, 1, rt.settings.colour(Colour::Window), help);
+    if (!rt.tables.row25_kept) PRINTAT(rt, 25, 1, rt.settings.colour(Colour::Window), help);
+    rt.tables.row25_kept = false;
     WINDOW(rt, slot, action, result, record);
     if (enter_selects && action == table_action::kNone) action = table_action::kSelect;
     rt.tables.last_action = action;

@@ -146,6 +146,19 @@ int Dos::check_changeable(std::string_view name) {
   return ok();
 }
 
+int Dos::check_creatable(std::string_view name) {
+  Target t;
+  if (locate(name, &t)) return last_.dos;
+  if (!t.device.empty()) return ok();
+  if (t.parts.empty() || t.host.is_directory) return fail(kPathAccess);
+  if (check_writable(t)) return last_.dos;
+  struct stat folder;
+  if (::stat(t.host.dir.c_str(), &folder) != 0) return fail(kPathNotFound);
+  if (::access(t.host.dir.c_str(), W_OK | X_OK) != 0) return fail_errno(errno);
+  if ((folder.st_mode & 0222) == 0) return fail(kAccessDenied);
+  return ok();
+}
+
 int Dos::set_attributes(std::string_view name, uint8_t attr) {
   if (mutating("set_attributes")) return last_.dos;
   Target t;

@@ -209,6 +209,30 @@ int Dos::create_work_file(std::string_view beside, int* handle) {
   return fail_errno(EEXIST);
 }
 
+int Dos::create_scratch_file(std::string_view beside, int* handle) {
+  if (create_work_file(beside, handle) == 0) return 0;
+  if (!(is_read_only_refusal(last_.dos) && last_.runtime == rt_error::kPermissionDenied)) return last_.dos;
+  const FileError refused = last_;
+  Target t;
+  if (locate(beside, &t)) return last_.dos;
+  const std::string folder = options_.scratch_folder.empty() ? std::string("/tmp") : options_.scratch_folder;
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without nameless files: a name that goes at once.
+    std::string path = folder + "/" + std::string(kWorkFilePrefix) + "XXXXXX";
+    fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(path.c_str());
+  }
+  if (fd < 0) return fail(refused);
+  auto h = std::make_unique<Handle>();
+  h->fd = fd;
+  h->access = open_mode::kReadWrite;
+  h->exclusive = true;
+  h->dos_name = t.dos_text;
+  h->work = true;  // work_path stays empty: there is nothing to remove
+  return new_handle(std::move(h), handle);
+}
+
 int Dos::finish_work_file(int handle, std::string_view target, int held_handle) {
   return finish_work(handle, target, held_handle, true);
 }
@@ -220,6 +244,10 @@ int Dos::place_work_file(int handle, std::string_view target, int held_handle) {
 int Dos::finish_work(int handle, std::string_view target, int held_handle, bool commit_here) {
   Handle* h = get(handle);
   if (!h || !h->work) return fail(kBadHandle);
+  if (h->work_path.empty()) {
+    discard_work_file(handle);
+    return fail(kNotSameDevice);
+  }
   auto give_up = [&](int rc) {
     FileError e = last_;
     discard_work_file(handle);
@@ -260,7 +288,7 @@ std::string Dos::work_file_host_path(int handle) const {
 // takes the name for a stale file in between.
 void Dos::drop_work_file(Handle& h) {
   if (!h.work) return;
-  if (!stopped_) ::unlink(h.work_path.c_str());
+  if (!stopped_ && !h.work_path.empty()) ::unlink(h.work_path.c_str());
   drives_.note_change();
   work_files::delist(h.work_slot);
   h.work = false;
@@ -281,33 +309,11 @@ int Dos::remove_stale_work_files(std::string_view folder_dos_name, int* removed)
   Target t;
   if (locate(folder_dos_name, &t)) return last_.dos;
   if (!t.device.empty() || !t.host.exists || !t.host.is_directory) return fail(kPathNotFound);
-  const std::string dir = t.host.path();
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return fail_errno(errno);
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d))
-    if (std::string_view(e->d_name).starts_with(kWorkFilePrefix)) names.emplace_back(e->d_name);
-  ::closedir(d);
-  int count = 0;
-  for (const std::string& name : names) {
-    const std::string path = dir + "/" + name;
-    bool own = std::any_of(handles_.begin(), handles_.end(),
-                           [&](const auto& h) { return h && h->work && h->work_path == path; });
-    if (own) continue;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    // Its owner write-locks it for as long as it lives: a read lock we get
-    // means no running program has it.
-    struct flock fl {};
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    struct stat st, by_name;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 &&
-        ::stat(path.c_str(), &by_name) == 0 && by_name.st_dev == st.st_dev &&
-        by_name.st_ino == st.st_ino && ::unlink(path.c_str()) == 0)
-      ++count;
-    ::close(fd);
-  }
+  const int count = work_files::remove_unheld(t.host.path(), kWorkFilePrefix, "", [&](const std::string& path) {
+    return std::any_of(handles_.begin(), handles_.end(),
+                       [&](const auto& h) { return h && h->work && h->work_path == path; });
+  });
+  if (count < 0) return fail_errno(errno);
   if (count) drives_.note_change();
   if (removed) *removed = count;
   return ok();

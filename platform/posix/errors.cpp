@@ -120,8 +120,9 @@ RuntimeError::RuntimeError(int number)
     : std::runtime_error(runtime_error_text(number) + " (" + std::to_string(number) + ")"),
       number_(number) {}
 
-RuntimeError::RuntimeError(int number, const std::string& name)
+RuntimeError::RuntimeError(int number, const std::string& name, int dos_code)
     : std::runtime_error(runtime_error_text(number) + " (" + std::to_string(number) + "): " + name),
-      number_(number) {}
+      number_(number),
+      dos_code_(dos_code) {}
 
 }  // namespace virn

@@ -43,7 +43,9 @@ Machine::Machine(PlatformSettings settings) : settings_(std::move(settings)) {
   drives_.use_shelf(std::make_shared<const Shelf>(settings_.diskettes));
   const Clock* clock = clock_.get();
   printers_ = std::make_unique<HostPrinters>(settings_.devices, [clock] { return clock->now(); });
-  dos_ = std::make_unique<Dos>(drives_, printers_.get(), [clock] { return clock->now(); });
+  Dos::Options dos_options;
+  dos_options.scratch_folder = settings_.scratch_folder;
+  dos_ = std::make_unique<Dos>(drives_, printers_.get(), [clock] { return clock->now(); }, dos_options);
   dos_->set_console([this](std::string_view bytes) { display_.tty_write(bytes); });
   if (int k = settings_.test_kill_at_write; k > 0) {
     // No unwinding, no cleanup: what a kill at that moment leaves.

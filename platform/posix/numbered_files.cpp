@@ -84,7 +84,7 @@ void NumberedFiles::raise(int number, std::string_view name) const {
 
 void NumberedFiles::raise_dos(std::string_view name) const {
   const FileError& e = dos_.last_error();
-  raise(e.runtime ? e.runtime : runtime_error_from_dos(e.dos), name);
+  throw RuntimeError(e.runtime ? e.runtime : runtime_error_from_dos(e.dos), std::string(name), e.dos);
 }
 
 NumberedFiles::File* NumberedFiles::slot(int n) const {
@@ -102,12 +102,14 @@ void NumberedFiles::open_record(int n, std::string_view name, int record_length,
   do_open(n, name, FileMode::kRecord, record_length, shared);
 }
 
-void NumberedFiles::open_work_record(int n, std::string_view beside, int record_length) {
+void NumberedFiles::open_work_record(int n, std::string_view beside, int record_length, WorkFileUse use) {
   if (n < 1 || n > kMaxNumber) raise(rt_error::kBadFileNumber, beside);
   if (files_[n]) raise(rt_error::kFileAlreadyOpen, beside);
   if (record_length < 1 || record_length > 32767) raise(rt_error::kIllegalFunctionCall, beside);
   int handle = -1;
-  if (dos_.create_work_file(beside, &handle) != 0) raise_dos(beside);
+  const int rc = use == WorkFileUse::kScratch ? dos_.create_scratch_file(beside, &handle)
+                                              : dos_.create_work_file(beside, &handle);
+  if (rc != 0) raise_dos(beside);
   auto f = std::make_unique<File>();
   f->mode = FileMode::kRecord;
   f->name = std::string(beside);
@@ -149,12 +151,18 @@ void NumberedFiles::do_open(int n, std::string_view name, FileMode mode, int len
       const int action = open_action::kIfExistsOpen | open_action::kIfMissingCreate;
       uint8_t mode_byte = shared ? open_mode::kSharedReadWrite : open_mode::kPlainReadWrite;
       if (dos_.extended_open(name, mode_byte, 0, action, &handle) != 0) {
-        // A file this user may only read is still read as the runtime did:
-        // it falls back to read access; a PUT then fails with 70.
+        // A file this user may only read, or one on a read-only file
+        // system, is still read as the runtime did: it falls back to read
+        // access; a PUT then fails with 70.
+        // A missing file that could not be made keeps that refusal as its
+        // cause rather than "not found".
         const FileError e = dos_.last_error();
-        if (!(e.dos == dos_error::kAccessDenied && e.runtime == rt_error::kPermissionDenied) ||
-            dos_.extended_open(name, uint8_t(mode_byte & ~7), 0, open_action::kIfExistsOpen, &handle) != 0)
+        if (!(is_read_only_refusal(e.dos) && e.runtime == rt_error::kPermissionDenied)) raise_dos(name);
+        if (dos_.extended_open(name, uint8_t(mode_byte & ~7), 0, open_action::kIfExistsOpen, &handle) != 0) {
+          if (dos_.last_error().dos == dos_error::kFileNotFound)
+            throw RuntimeError(e.runtime, std::string(name), e.dos);
           raise_dos(name);
+        }
       }
       f->record_length = length;
       f->buffer = std::make_shared<std::string>(std::size_t(length), '\0');
@@ -280,6 +288,31 @@ void NumberedFiles::get(int n, long record) {
   std::fill(buf.begin() + got, buf.end(), '\0');
   f.past_end = got < uint32_t(f.record_length);
   f.last_record = record;
+}
+
+void NumberedFiles::get_block(int n, long first, long records, std::string& out) {
+  File& f = file(n);
+  if (f.mode != FileMode::kRecord) raise(rt_error::kBadFileMode, f.name);
+  const uint64_t pos = uint64_t(first - 1) * uint64_t(f.record_length);
+  const uint64_t bytes = uint64_t(records) * uint64_t(f.record_length);
+  if (first < 1 || records < 0 || pos + bytes > 0xFFFFFFFFull) raise(rt_error::kBadRecordNumber, f.name);
+  out.assign(std::size_t(bytes), '\0');
+  if (bytes == 0) return;
+  if (seek_to(dos_, f.handle, pos) != 0) raise_dos(f.name);
+  uint32_t got = 0;
+  if (dos_.read(f.handle, out.data(), uint32_t(bytes), &got) != 0) raise_dos(f.name);
+  std::fill(out.begin() + got, out.end(), '\0');
+}
+
+void NumberedFiles::put_block(int n, long first, std::string_view bytes) {
+  File& f = file(n);
+  if (f.mode != FileMode::kRecord) raise(rt_error::kBadFileMode, f.name);
+  const uint64_t pos = uint64_t(first - 1) * uint64_t(f.record_length);
+  if (first < 1 || pos + bytes.size() > 0xFFFFFFFFull) raise(rt_error::kBadRecordNumber, f.name);
+  if (bytes.empty()) return;
+  if (seek_to(dos_, f.handle, pos) != 0) raise_dos(f.name);
+  uint32_t put = 0;
+  if (dos_.write(f.handle, bytes.data(), uint32_t(bytes.size()), &put) != 0) raise_dos(f.name);
 }
 
 void NumberedFiles::put(int n, long record) {

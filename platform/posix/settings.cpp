@@ -52,6 +52,10 @@ constexpr SettingDoc kSettingsTable[] = {
      "logmend ALL ACCUM/DACCUM: the month YYMM (or FISCAL key) to rebuild or delete"},
     {"VIRN_ACCUM_COSTS", "N", "logmend ALL ACCUM: Y recalculates the direct costs, N keeps them"},
     {"VIRN_VERSION_LINE", "Version 1.17", "the version line of SAVEREST's banner"},
+    {"TMPDIR", "/tmp",
+     "folder of the nameless work files (a list's sort) a read-only data folder cannot take"},
+    {"VIRN_RESTORE_TO", "(none: the data folder)",
+     "saverest: the folder a restore writes its files to, the DOS way (D:\\OLDLOGS)"},
     {"VIRN_TEST_KILL_AT_WRITE", "(none)",
      "tests only: N ends the program (status 137) just before its Nth file change"},
 };
@@ -168,6 +172,10 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
   }
   s.state_directory = state_home + "/virn";
 
+  // Relative values are ignored, as for XDG_STATE_HOME.
+  s.scratch_folder = get("TMPDIR");
+  if (s.scratch_folder.empty() || s.scratch_folder[0] != '/') s.scratch_folder = "/tmp";
+
   s.keys_file = absolute(get("VIRN_KEYS"), start);
   s.screen_dump = absolute(get("VIRN_SCREEN_DUMP"), start);
   s.signon_file = absolute(get("VIRN_SIGNON"), start);
@@ -274,6 +282,8 @@ PlatformSettings PlatformSettings::read(const EnvLookup& env, const HostFacts& h
   }
   s.accum_month = get("VIRN_ACCUM_MONTH");
   s.accum_costs = get("VIRN_ACCUM_COSTS");
+  // SAVEREST checks the folder when a restore begins.
+  s.restore_to = get("VIRN_RESTORE_TO");
 
   std::string version_line = get("VIRN_VERSION_LINE");
   if (!version_line.empty()) {

@@ -1,10 +1,14 @@
 #include "work_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace virn::work_files {
 
@@ -48,6 +52,45 @@ int enlist(const std::string& host_path) {
 
 void delist(int slot) {
   if (slot >= 0 && slot < kSlots) g_slots[slot].state.store(kFree);
+}
+
+bool hold(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+int remove_unheld(const std::string& dir, std::string_view prefix, std::string_view suffix,
+                  const std::function<bool(const std::string& path)>& keep) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return -1;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n.size() > prefix.size() + suffix.size() && n.starts_with(prefix) && n.ends_with(suffix))
+      names.emplace_back(n);
+  }
+  ::closedir(d);
+  int count = 0;
+  for (const std::string& name : names) {
+    const std::string path = dir + "/" + name;
+    if (keep && keep(path)) continue;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    // Its owner write-locks it for as long as it lives: a read lock we get
+    // means no running program has it.
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    struct stat st, by_name;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 &&
+        ::stat(path.c_str(), &by_name) == 0 && by_name.st_dev == st.st_dev &&
+        by_name.st_ino == st.st_ino && ::unlink(path.c_str()) == 0)
+      ++count;
+    ::close(fd);
+  }
+  return count;
 }
 
 void remove_all_now() {

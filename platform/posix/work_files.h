@@ -5,9 +5,24 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace virn::work_files {
+
+// Marks the open file fd as held by its writer for as long as fd stays open
+// (a write lock of the open file description), so that no sweep below takes
+// it. False when the lock cannot be had.
+bool hold(int fd);
+
+// The sweep of what killed runs left: removes the files of host folder dir
+// whose names start with prefix and end with suffix and that no running
+// program holds (a read lock can be had, and the name still reaches the file
+// that was tested); names for which keep() is true stay. Returns how many
+// went; -1 when the folder cannot be read (errno set).
+int remove_unheld(const std::string& dir, std::string_view prefix, std::string_view suffix,
+                  const std::function<bool(const std::string& path)>& keep = {});
 
 // The table's slot of a new work file; -1 when the table is full (the file
 // is then left to the next start's stale sweep should a signal end the run).

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/numtext.h"
 #include "demo-data/demo_data.h"
 #include "makmod_fixture.h"
 #include "print/pdf_text.h"
@@ -94,6 +95,82 @@ TEST_F(Binary, UsedUpKeyScriptEndsWithStatusThree) {
   data.write("MAKMOD.HLP", makmod_help_library());
   Outcome r = run_makmod_binary(env("DOWN\n"));
   EXPECT_EQ(r.status, 3);
+}
+
+// Four stations add and delete types at once on one table, each in its own
+// band of descriptions: two at the front (deleting the first type), two at
+// the end (deleting the last), and all four adding the same shared codes in
+// the middle, among types nobody deletes. However their steps interleave,
+// no type of the middle is lost, no code is there twice, and the key index is
+// the one a rebuild makes.
+TEST_F(Binary, StationsChangingOneTableAtOnceLoseNothing) {
+  data.write("MAKMOD.HLP", makmod_help_library());
+  std::vector<AircraftType> seeds;
+  for (int i = 0; i < 5; ++i) seeds.push_back({"S" + std::to_string(i), "SEED" + std::to_string(i), "M SEED " + std::to_string(i), "PT"});
+  data.write("MAKMOD.DAT", type_file(seeds));
+
+  struct Station {
+    std::string band;        // the description's start
+    std::string code;        // the code's start
+    std::string delete_key;  // HOME: the first type; END: the last
+  };
+  const std::vector<Station> stations = {
+      {"0A ", "LA", "HOME"}, {"0B ", "LB", "HOME"}, {"ZZC ", "HC", "END"}, {"ZZD ", "HD", "END"}};
+  constexpr int kTypes = 200;
+  std::vector<pid_t> pids;
+  for (size_t s = 0; s < stations.size(); ++s) {
+    const Station& st = stations[s];
+    auto add = [](const std::string& faa, const std::string& code, const std::string& description) {
+      return "F3 \"" + faa + "\" ENTER \"" + code + "\" ENTER \"" + description + "\" ENTER \"JT\" F1\n";
+    };
+    std::string keys;
+    for (int i = 0; i < kTypes; ++i) {
+      const std::string n = std::to_string(100 + i);
+      keys += add(st.code, st.code + n, st.band + n);
+      // Never more deletes than adds of its own: its band is never empty
+      // when it deletes, so the middle is never at the front or the end.
+      if (i % 2 == 1) keys += st.delete_key + " F4 \"Y\"\n";
+      if (i % 4 == 0) keys += add("SH", "SH" + n, "M SHARED " + n + " " + st.code);
+    }
+    keys += "F10\n";
+    const std::string script = "keys-" + std::to_string(s) + ".txt";
+    dir.write(script, keys);
+    auto e = env("");
+    e["VIRN_KEYS"] = (dir / script).string();
+    e["VIRN_SCREEN_DUMP"] = (dir / ("screen-" + std::to_string(s) + ".txt")).string();
+    pids.push_back(start_piped(program_path("makmod"), e, {}, (dir / ("out-" + std::to_string(s))).string()));
+  }
+  for (size_t s = 0; s < pids.size(); ++s) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pids[s], &status, 0), pids[s]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "station " << s << ": " << status << " " << dir.read("out-" + std::to_string(s));
+  }
+
+  const std::string table = data.read("MAKMOD.DAT");
+  std::vector<std::string> records, codes;
+  for (size_t at = 0; at + 100 <= table.size() && table[at] != '\0'; at += 100) records.push_back(table.substr(at, 100));
+  std::string rebuilt;
+  for (const std::string& r : records) {
+    const std::string code = r.substr(8, 8);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), code), 0) << "twice: " << code;
+    codes.push_back(code);
+    rebuilt += code;
+  }
+  EXPECT_EQ(data.read("MAKMOD.IDX"), rebuilt + std::string(8, '\0'));
+  for (const AircraftType& seed : seeds)
+    EXPECT_NE(std::find(records.begin(), records.end(), type_record(seed)), records.end()) << seed.description;
+  // Every shared code was stored by one station.
+  for (int i = 0; i < kTypes; i += 4)
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), pad_right("SH" + std::to_string(100 + i), 8)), 1) << i;
+  // Each band keeps at least its adds less its deletes (24 at each end).
+  const auto in_band = [&](const std::string& start) {
+    return std::count_if(records.begin(), records.end(), [&](const std::string& r) { return r.substr(16).starts_with(start); });
+  };
+  EXPECT_GE(in_band("0"), kTypes);
+  EXPECT_GE(in_band("ZZ"), kTypes);
+  EXPECT_TRUE(std::is_sorted(records.begin(), records.end(),
+                             [](const std::string& a, const std::string& b) { return a.substr(16, 30) < b.substr(16, 30); }));
 }
 
 // The codes list of the demo data through a pdf: printer: one PDF a print

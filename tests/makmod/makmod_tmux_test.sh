@@ -9,6 +9,8 @@ set -u
 makmod=${1:?usage: makmod_tmux_test.sh PATH/TO/makmod}
 # shellcheck source=../support/tmux_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux_session.sh"
+# shellcheck source=makmod_tmux_common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/makmod_tmux_common.sh"
 tmux_session makmod
 
 # The data folder: three aircraft types in description order.
@@ -21,21 +23,7 @@ record() { printf '%-8s%-8s%-30s%-2s%-52s' "$@"; }
   record PA31 PA31 "PIPER NAVAJO" PP ""
 } >"$data/MAKMOD.DAT"
 cp "$data/MAKMOD.DAT" "$work/MAKMOD.before"
-# The help library built beside the program, when there is one.
-help=$(dirname "$makmod")/MAKMOD.HLP
-[[ -f $help ]] && cp "$help" "$data/MAKMOD.HLP"
-
-tm new-session -d -s makmod -x 80 -y 25 \
-  sh -c '"$@"; echo $? >"$0/status"; read -r _' "$work" \
-  env -u LC_ALL -u LC_CTYPE TERM=tmux-256color LANG=C.UTF-8 XDG_STATE_HOME="$work/state" \
-  VIRN_DRIVE_C="$data" VIRN_LPT1="$work/lpt1.prn" VIRN_TODAY=2026-12-23 "$makmod" ||
-  die "cannot start tmux"
-
-if [[ ! -f $data/MAKMOD.HLP ]]; then
-  wait_stable "WARNING -- The Help file MAKMOD.HLP cannot be found!"
-  tm send-keys -t makmod Enter
-fi
-wait_stable "TABLE HELP:  F1/F10=END HELP"
+start_makmod
 
 # The list and the detail panel of the first type.
 expect_cols 2 32 79 "B350     BE35     BEECH KING AIR 350            " "first list line"

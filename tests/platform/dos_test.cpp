@@ -191,7 +191,9 @@ TEST_F(DosTest, CopyIsAReadAndAWriteWhoeverCopies) {
   spit(c / "SOURCE.DAT", source);
   for (const bool kernel : {true, false}) {
     SCOPED_TRACE(kernel ? "kernel" : "buffer");
-    Dos d(drives, &printers, [this] { return clock_time; }, Dos::Options{255, kernel});
+    Dos::Options options;
+    options.kernel_copy = kernel;
+    Dos d(drives, &printers, [this] { return clock_time; }, options);
     int from = -1, to = -1;
     ASSERT_EQ(d.open("C:SOURCE.DAT", open_mode::kRead, &from), 0);
     uint32_t pos = 0, copied = 0;
@@ -496,7 +498,9 @@ TEST_F(DosTest, DevicesAreNeverFiles) {
 }
 
 TEST_F(DosTest, HandlesRunOut) {
-  Dos small(drives, nullptr, [this] { return clock_time; }, Dos::Options{7});
+  Dos::Options seven;
+  seven.max_handles = 7;
+  Dos small(drives, nullptr, [this] { return clock_time; }, seven);
   int h1 = -1, h2 = -1, h3 = -1;
   ASSERT_EQ(small.create("ONE", 0, &h1), 0);
   ASSERT_EQ(small.create("TWO", 0, &h2), 0);

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -97,14 +101,16 @@ class PrintoutTest : public PrinterTest {
     HostPrinters printers({{"LPT2", DeviceTarget{"", {}, folder.string()}},
                            {"COM1", DeviceTarget{"", {}, folder.string()}}},
                           [this] { return now_; });
-    printers.set_printout_maker([this](std::string_view job, std::string* file, std::string* error) {
+    printers.set_printout_maker([this](const HostPrinters::PrintoutReader& read, const HostPrinters::PrintoutSink& file,
+                                       std::string* error) {
       ++made_;
-      if (job.find("BAD") != std::string_view::npos) {
+      std::string job, piece;
+      while (read(&piece)) job += piece;
+      if (job.find("BAD") != std::string::npos) {
         *error = "refused";
         return false;
       }
-      *file = "PDF of " + std::string(job);
-      return true;
+      return file("PDF of " + job);
     });
     return printers;
   }
@@ -171,6 +177,63 @@ TEST_F(PrintoutTest, FailuresAreDeviceErrorsAtTheCloseAndLeaveNoFile) {
   HostPrinters no_maker({{"LPT1", DeviceTarget{"", {}, folder.string()}}});
   EXPECT_EQ(print(no_maker, "LPT1", "text"), 57);
   EXPECT_TRUE(names(folder).empty()) << "no file, no work file";
+}
+
+// Another process writing a printout: it creates the work file and holds it
+// (a write lock of its opening) until it ends; stop() kills it outright, as
+// a SIGKILL in the middle of a job would, and the file stays behind.
+class PrintingProcess {
+ public:
+  explicit PrintingProcess(const fs::path& part) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      int fd = open(part.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      const char ok = fd >= 0 && write(fd, "%PDF-1.5 half", 13) == 13 && fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char ok = 'n';
+    started_ = pid_ > 0 && read(ready[0], &ok, 1) == 1 && ok == 'y';
+    close(ready[0]);
+  }
+  ~PrintingProcess() { stop(); }
+  bool started() const { return started_; }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool started_ = false;
+};
+
+// The next job on a device removes the work files killed jobs of that device
+// left; one a running job holds, and other devices' ones, stay.
+TEST_F(PrintoutTest, TheNextJobRemovesWhatAKilledJobOfItsDeviceLeft) {
+  HostPrinters printers = printers_at(dir_);
+  PrintingProcess killed(dir_ / ".LPT2-k1ll3d.part");
+  PrintingProcess running(dir_ / ".LPT2-runn1n.part");
+  PrintingProcess other_device(dir_ / ".COM1-0th3r0.part");
+  ASSERT_TRUE(killed.started() && running.started() && other_device.started());
+  killed.stop();
+  other_device.stop();
+  ASSERT_EQ(print(printers, "LPT2", "page"), 0);
+  EXPECT_EQ(names(dir_), (std::vector<std::string>{".COM1-0th3r0.part", ".LPT2-runn1n.part",
+                                                   "LPT2-20261223-103005.pdf"}));
+  running.stop();
+  ASSERT_EQ(print(printers, "LPT2", "next"), 0);
+  ASSERT_EQ(print(printers, "COM1", "serial"), 0);
+  EXPECT_EQ(names(dir_), (std::vector<std::string>{"COM1-20261223-103005.pdf", "LPT2-20261223-103005-2.pdf",
+                                                   "LPT2-20261223-103005.pdf"}));
 }
 
 TEST(PrintoutName, PadsTheFieldsAndNumbersTheTries) {

@@ -153,6 +153,8 @@ TEST(PlatformSettings, Overrides) {
          EXPECT_EQ(s.dos_minor, 0);
        }},
       {"VIRN_SUPPORT_PHONE", "+1 555 0100", [](auto& s) { EXPECT_EQ(s.support_phone, "+1 555 0100"); }},
+      {"TMPDIR", "/var/tmp", [](auto& s) { EXPECT_EQ(s.scratch_folder, "/var/tmp"); }},
+      {"TMPDIR", "tmp", [](auto& s) { EXPECT_EQ(s.scratch_folder, "/tmp"); }},
       {"VIRN_TEST_KILL_AT_WRITE", "12", [](auto& s) { EXPECT_EQ(s.test_kill_at_write, 12); }},
       {"VIRN_TEST_KILL_AT_WRITE", "", [](auto& s) { EXPECT_EQ(s.test_kill_at_write, 0); }},
       // Empty counts as not set.

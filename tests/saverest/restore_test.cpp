@@ -37,7 +37,10 @@ class FakeUi : public BackupUi, public RestoreUi {
     texts.push_back(error_window_text(e));
     return ErrorAnswer::kAbort;
   }
-  void format_diskette(char) override { ++formats; }
+  int format_diskette(char) override {
+    ++formats;
+    return 0;
+  }
   void status_open(const StatusHeading&) override {}
   void status_drive(const DriveReport&) override {}
   void status_file(int64_t, std::string_view, int, int64_t) override {}
@@ -323,6 +326,21 @@ TEST_F(RestoreEngine_, RestoredFilesKeepTheirSourcesTimes) {
       EXPECT_EQ(mtime_of(h.dir.path() / "OUT" / f.name), want);
     }
   }
+}
+
+TEST_F(RestoreEngine_, AnotherTargetTakesTheFilesAndTheirFoldersBelowIt) {
+  put("SRC/ENGINE.DAT", std::string(7000, 'e'));
+  put("SRC/MTXTFILE/NOTE.TXT", std::string(900, 'n'));
+  back_up(module_with_subfolder());
+  fs::create_directories(h.dir.path() / "ELSE" / "OLD");
+  put("OUT/ENGINE.DAT", "today's");
+  restore.target_folder = "C:\\ELSE\\OLD\\";
+  const RestoreResult r = restore_all();
+  EXPECT_EQ(r.restored, 2);
+  EXPECT_TRUE(tree("ELSE/OLD") == tree("SRC"));
+  // The data folder keeps its files; only the restore's list is new there.
+  EXPECT_EQ(tree("OUT"), (std::map<std::string, std::string>{{"ENGINE.DAT", "today's"}}));
+  EXPECT_TRUE(h.exists("OUT/VIRNDIR.TMP"));
 }
 
 TEST_F(RestoreEngine_, AFullDataDriveLeavesTheOldFile) {

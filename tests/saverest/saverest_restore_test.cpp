@@ -6,6 +6,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,7 @@
 #include "saverest/directory_file.h"
 #include "support/harness.h"
 #include "support/program_run.h"
+#include "virn/platform/dos_names.h"
 #include "saverest_run_fixture.h"
 
 namespace virn::saverest {
@@ -119,10 +121,11 @@ TEST_F(RestoreOfABackup, TheQuestionAndTheKeysThatRestoreNothing) {
   } cases[] = {
       {"F1 \"N\"", 14, "Select Drive To Restore From (A,B,C,E,F,G,H) or Press ESC to ABORT"},
       {"F1 ESC", 14, "Select Drive To Restore From (A,B,C,E,F,G,H) or Press ESC to ABORT"},
-      {"F1", 25, "   3 Files will be restored... Do you want to continue?"},
+      // The set goes on on diskette 2: no count of files not at hand.
+      {"F1", 25, "  All files of the set will be restored... Do you want to continue?"},
       {"ENTER ENTER F2", 25, "   2 Files will be restored... Do you want to continue?"},
       {"F2", 17, "No items have been Selected...Press any Key..."},
-      {"F3", 25, "Option not Available at this time...Press any key..."},
+      {"F3", 24, " Restore to Drive/Path:"},
   };
   for (const Case& c : cases) {
     const ProgramRun r = run(std::string(kStart) + c.keys + "\n");
@@ -131,8 +134,52 @@ TEST_F(RestoreOfABackup, TheQuestionAndTheKeysThatRestoreNothing) {
     for (const auto& [name, bytes] : files) EXPECT_FALSE(fs::exists(data() / name)) << c.keys;
   }
   // The question stands right-aligned on row 25.
-  run(std::string(kStart) + "F1\n");
-  EXPECT_EQ(row_text(25).substr(80 - 55), "   3 Files will be restored... Do you want to continue?");
+  run(std::string(kStart) + "ENTER F2\n");
+  EXPECT_EQ(row_text(25).substr(80 - 55), "   1 Files will be restored... Do you want to continue?");
+  // Answered, it goes: the restore's closing line stands without it.
+  run(std::string(kStart) + "F1 \"Y\"\nDISK A: 2 ENTER\n");
+  EXPECT_EQ(trimmed(row_text(24)), "Files Have Been Restored") << screen_text();
+  EXPECT_EQ(row_text(25).find("Do you want to continue?"), std::string::npos) << screen_text();
+}
+
+// A restore of all on a set of one diskette counts the files it will begin
+// there; one with nothing that can be restored says so.
+TEST_F(Restore, TheQuestionCountsOnlyWhatItKnows) {
+  install("SAVEREST.EXE");
+  std::string unsafe = heading_record(1) + heading_record(2) + heading_record(3);
+  for (const char* name : {"..\\A.DAT", "CON", "*.*"}) unsafe += raw_record(name, "", 4);
+  make_diskette("UNSAFE", {{"VIRNDIR.SYS", unsafe}, {"CON", "con!"}});
+  make_diskette("ONE", {{"VIRNDIR.SYS", directory_bytes({entry("A.DAT", 1, ' ', 1, 1), entry("B.DAT", 1, ' ', 2, 1),
+                                                          entry("GONE.DAT", 1, ' ', 3, 1)})},
+                        {"A.DAT", "a"}, {"B.DAT", "bb"}});
+  struct Case {
+    const char* diskette;
+    const char* question;
+  } cases[] = {
+      {"ONE", "   2 Files will be restored... Do you want to continue?"},
+      {"UNSAFE", "   No file on this diskette can be restored... Do you want to continue?"},
+  };
+  for (const Case& c : cases) {
+    run("\"R\" \"A\"\nDISK A: " + std::string(c.diskette) + " ENTER F1\n");
+    const std::string q = c.question;
+    EXPECT_EQ(row_text(25).substr(80 - q.size()), q) << screen_text();
+  }
+  // Going on after "No file" shows why, file by file.
+  run("\"R\" \"A\"\nDISK A: UNSAFE ENTER F1 \"Y\"\n");
+  EXPECT_EQ(trimmed(row_text(24)), "Restore INCOMPLETE: 3 File(s) NOT Restored") << screen_text();
+  EXPECT_NE(screen_text().find("NOT RESTORED: CON (UNSAFE NAME)"), std::string::npos) << screen_text();
+}
+
+// The restore's status window shows the pack switch as the backup's does.
+TEST_F(Restore, TheStatusWindowShowsThePackSwitch) {
+  install("SAVEREST.EXE");
+  put("PKARC.COM", "marker");
+  make_diskette("ONE", {{"VIRNDIR.SYS", directory_bytes({entry("A.DAT", 1, ' ', 1, 1)})}, {"A.DAT", "a"}});
+  for (const bool pack : {false, true}) {
+    const std::vector<std::string> args = pack ? std::vector<std::string>{"PACK"} : std::vector<std::string>{};
+    run("\"R\" \"A\"\nDISK A: ONE ENTER F1 \"Y\"\n", args);
+    EXPECT_NE(row_text(8).find(pack ? "Options On: PACK" : "Options On: None"), std::string::npos) << screen_text();
+  }
 }
 
 TEST_F(RestoreOfABackup, F10DeletesTheListAndLeaves) {
@@ -172,9 +219,10 @@ TEST_F(RestoreOfABackup, EscAtTheSecondDisketteLeavesTheOldFileAndNoWorkFile) {
 }
 
 TEST_F(RestoreOfABackup, TheWrongDisketteForTheContinuation) {
-  // Diskette 1 again when 2 is wanted.
+  // Diskette 1 again when 2 is wanted: the window again, and row 24 says why.
   run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nENTER\n");
   EXPECT_NE(screen_text().find("Insert Disk# 2 of Shared Data"), std::string::npos) << screen_text();
+  EXPECT_EQ(trimmed(row_text(24)), "That diskette is Disk# 1 of Shared Data") << screen_text();
   // Another module's diskette.
   make_diskette("OTHER", {{"VIRNDIR.SYS", directory_bytes({entry("SCHED.DAT", 1, ' ', 5, 3)})}, {"SCHED.DAT", "12345"}});
   run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: OTHER ENTER\n");
@@ -196,6 +244,9 @@ TEST_F(RestoreOfABackup, TheWrongDisketteForTheContinuation) {
   DirectoryEntry c = entry("CREW.DAT", 2, 'E', 1500000, 1);
   c.source_time = "09:15";
   make_diskette("SET2", {{"VIRNDIR.SYS", directory_bytes({c})}, {"CREW.DAT", "other set"}});
+  run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: SET2 ENTER\n");
+  EXPECT_EQ(trimmed(row_text(24)), "That diskette is of another backup set: it does not continue CREW.DAT")
+      << screen_text();
   const ProgramRun r = run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: SET2 ENTER\nESC\n");
   EXPECT_NE(screen_text().find("Restore INCOMPLETE: 1 File(s) NOT Restored"), std::string::npos) << screen_text();
   EXPECT_FALSE(fs::exists(data() / "CREW.DAT"));
@@ -365,6 +416,129 @@ TEST_F(Restore, PlantedNamesAreNeitherListedNorRestored) {
     it = ours ? outside.erase(it) : std::next(it);
   }
   EXPECT_EQ(after, outside);
+}
+
+
+// A packed set of module 1 over two diskettes (the large file split), and
+// today's different files in the data folder; D: a folder of its own, E:
+// the folder that holds the data folder and the shelf.
+class RestoreElsewhere : public Restore {
+ protected:
+  void SetUp() override {
+    Restore::SetUp();
+    for (const char* p : {"SAVEREST.EXE", "PKARC.COM", "PKXARC.COM"}) install(p);
+    files = {{"AIRPORTS.DAT", std::string(20000, 'a')}, {"PASSEN.DAT", bytes_of(2000, 2)},
+             {"CREW.DAT", bytes_of(1500000, 3)}};
+    for (const auto& [name, bytes] : files) put(name, bytes);
+    const ProgramRun r = run(kBackupTwo, {"PACK"});
+    ASSERT_EQ(r.status, 0) << r.err << screen_text();
+    const DirectoryListing first = parse_directory(on_diskette("1", "VIRNDIR.SYS"));
+    ASSERT_TRUE(std::any_of(first.entries.begin(), first.entries.end(), [](const DirectoryEntry& e) {
+      return e.packed && e.file_name == "AIRPORTS.DAT";
+    }));
+    ASSERT_NE(on_diskette("2", "CREW.DAT"), "(absent)");
+    for (const auto& [name, bytes] : files) put(name, "today's " + name);
+    fs::create_directories(dir / "d");
+  }
+  std::map<std::string, std::string> drives(std::map<std::string, std::string> more = {}) const {
+    more["VIRN_DRIVE_D"] = (dir / "d").string();
+    more["VIRN_DRIVE_E"] = dir.path().string();
+    return more;
+  }
+  // The data folder as it stands, without the restore's own list.
+  std::map<std::string, std::string> data_files() const {
+    auto t = tree(data());
+    t.erase("VIRNDIR.TMP");
+    return t;
+  }
+  // The set restored into the host folder, with its sources' time, and
+  // nothing else there.
+  void expect_set_in(const fs::path& folder) {
+    std::map<std::string, std::string> want;
+    for (const auto& [name, bytes] : files) {
+      want[name] = bytes;
+      EXPECT_EQ(fs::last_write_time(folder / name).time_since_epoch(),
+                fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(kSourceTime))
+                    .time_since_epoch())
+          << name;
+    }
+    EXPECT_TRUE(tree(folder) == want);
+  }
+  std::map<std::string, std::string> files;
+};
+
+std::string pad(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+constexpr const char* kRestoreAll = "F1 \"Y\"\nDISK A: 2 ENTER\nENTER ESC ESC\n";
+
+TEST_F(RestoreElsewhere, F3ToANewFolderOrAnExistingOneLeavesTheDataFolderAlone) {
+  fs::create_directories(dir / "d" / "KEEP");
+  struct Case {
+    std::string typed, answer;
+    fs::path folder;
+  } cases[] = {{"D:\\OLDLOGS\\MARCH", " \"Y\"", dir / "d" / "OLDLOGS" / "MARCH"}, {"d:\\keep", "", dir / "d" / "KEEP"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const auto before = data_files();
+    const std::string f3 = "F3 \"" + c.typed + "\" ENTER" + c.answer + "\n";
+    run(std::string(kStart) + f3, {}, drives());
+    EXPECT_EQ(row_text(6).substr(47, 32), "Restore to: " + pad(dos_upper(c.typed), 20)) << screen_text();
+    const ProgramRun r = run(std::string(kStart) + f3 + kRestoreAll, {}, drives());
+    ASSERT_EQ(r.status, 0) << r.err << screen_text();
+    EXPECT_TRUE(data_files() == before);
+    expect_set_in(c.folder);
+  }
+}
+
+TEST_F(RestoreElsewhere, F3RefusesWhatIsNoPlaceForARestore) {
+  struct Case {
+    std::string typed, line;
+  } cases[] = {
+      {"A:\\OLD", " A:\\OLD is on a diskette drive...Press any key..."},
+      {"E:\\SHELF\\X", " E:\\SHELF\\X is inside the diskette shelf...Press any key..."},
+      {"C:\\CREW.DAT\\OLD", " C:\\CREW.DAT is a file, not a folder...Press any key..."},
+      {"Q:\\OLD", " Drive Q: does not exist...Press any key..."},
+      {"D:\\OLD*", " Not a valid Drive/Path...Press any key..."},
+      {"D:\\LONGFOLDERNAME", " Not a valid Drive/Path...Press any key..."},
+  };
+  const auto before = tree(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const ProgramRun r = run(std::string(kStart) + "F3 \"" + c.typed + "\" ENTER\n", {}, drives());
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(row_text(24), c.line + std::string(80 - c.line.size(), ' ')) << screen_text();
+  }
+  // After the line the field again: ESC empties it and Enter keeps the
+  // target; "N" to the question makes nothing.
+  run(std::string(kStart) + "F3 \"A:\\OLD\" ENTER ENTER ESC ENTER F3 \"D:\\NEW\" ENTER \"N\" ESC ENTER\n", {}, drives());
+  EXPECT_NE(row_text(6).find("Restore to: Default Drive"), std::string::npos) << screen_text();
+  // Nothing changed but the run's own files and the shelf's slots.
+  auto changed = [](std::map<std::string, std::string> t) {
+    for (const char* ours : {"keys.txt", "screen.txt", "data/VIRNDIR.TMP", "shelf/shelf.txt"}) t.erase(ours);
+    return t;
+  };
+  EXPECT_TRUE(changed(tree(dir.path())) == changed(before));
+  EXPECT_FALSE(fs::exists(dir / "d" / "NEW"));
+}
+
+TEST_F(RestoreElsewhere, TheSettingGivesTheTargetOfARun) {
+  const auto before = data_files();
+  const ProgramRun r = run(std::string("\"Y\" \"A\"\nDISK A: 1 ENTER ") + kRestoreAll, {"RESTORE"},
+                           drives({{"VIRN_RESTORE_TO", "D:\\SETTING"}}));
+  ASSERT_EQ(r.status, 0) << r.err << screen_text();
+  EXPECT_TRUE(data_files() == before);
+  expect_set_in(dir / "d" / "SETTING");
+  // A target it cannot take: the line says why, and the restore does not
+  // begin (the menu follows its key).
+  const ProgramRun refused = run("", {"RESTORE"}, drives({{"VIRN_RESTORE_TO", "A:\\"}}));
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(trimmed(row_text(24)), "A:\\ is on a diskette drive...Press any key...") << screen_text();
+  run("ENTER\n", {"RESTORE"}, drives({{"VIRN_RESTORE_TO", "A:\\"}}));
+  EXPECT_NE(row_text(12).find("Press 'B' to Backup, 'R' to Restore, or ESC to EXIT"), std::string::npos)
+      << screen_text();
 }
 
 }  // namespace

@@ -130,6 +130,37 @@ TEST(SetColor, MissingFilesGiveTheDefaultsAndAreLeftEmpty) {
   EXPECT_EQ(h.rt.printer.PrtCondensedOn, "\x0F");
 }
 
+// The start-up files an installation lacks are made where the folder takes
+// new files and read as empty where it does not; a COMPANY the host lets
+// nobody write is read all the same.
+TEST(SetColor, StartUpFilesInAFolderThatCannotBeWritten) {
+  namespace fs = std::filesystem;
+  for (const bool writable : {true, false}) {
+    SCOPED_TRACE(writable);
+    FileHarness h;
+    if (!writable) fs::permissions(h.dir.path(), fs::perms::owner_write | fs::perms::group_write |
+                                                     fs::perms::others_write, fs::perm_options::remove);
+    ASSERT_NO_THROW(SETCOLOR(h.rt));
+    EXPECT_EQ(h.rt.settings.PrinterDevice, "LPT1");
+    EXPECT_EQ(h.rt.printer.PrtCondensedOn, "\x0F");
+    for (const char* name : {"NETPRINT.SYS", "COMPANY", "PRTCODES"}) {
+      EXPECT_EQ(h.exists(name), writable) << name;
+      if (writable) {
+        EXPECT_EQ(h.read(name), "") << name;
+      }
+    }
+    fs::permissions(h.dir.path(), fs::perms::owner_all, fs::perm_options::add);
+  }
+
+  FileHarness h;
+  Company co(1);
+  co.set(1, 62, "D");
+  h.write("COMPANY", co.bytes);
+  fs::permissions(h.dir.path() / "COMPANY", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  SETCOLOR(h.rt);
+  EXPECT_EQ(h.rt.settings.PrinterDevice, "LPT3");
+}
+
 TEST(SetColor, ColourSetFollowsTheAdapterAndTheMonoWord) {
   struct Case {
     uint16_t equipment;

@@ -17,6 +17,8 @@ using test::airport;
 using test::joined;
 using test::kHeadingAttr;
 using test::kMessageAttr;
+using test::set_form;
+using test::type_index;
 using test::TableWorld;
 
 // The answers to the eight airport questions, each ended with Enter.
@@ -416,22 +418,6 @@ TEST(TableEdit, FitField) {
 }
 
 // --- a table without questions, as the aircraft-type program uses it ---------------
-
-// The program's form values for a type, as its own form leaves them.
-void set_form(Runtime& rt, const std::string& record) {
-  const std::vector<int>& widths = table_slot(rt, 0).field_widths;
-  int at = 0;
-  for (size_t k = 0; k < widths.size(); ++k) {
-    rt.tables.form[k] = k + 1 < widths.size() ? record.substr(at, widths[k]) : "";
-    at += widths[k];
-  }
-}
-
-std::string type_index(const std::vector<std::string>& records) {
-  std::string bytes;
-  for (const auto& r : records) bytes += r.substr(8, 8);
-  return bytes + std::string(8, '\0');
-}
 
 TEST(TableEdit, ATableWithoutQuestionsStoresTheProgramsValues) {
   const std::string king = aircraft_type("BE35", "KA350", "BEECH KING AIR 350");

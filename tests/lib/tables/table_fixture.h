@@ -46,6 +46,25 @@ inline std::string joined(const std::vector<std::string>& records) {
   return bytes;
 }
 
+// The form values of a type as the aircraft-type program's own form leaves
+// them for the editor (the table in slot 0 has no questions).
+inline void set_form(Runtime& rt, const std::string& record) {
+  const std::vector<int>& widths = table_slot(rt, 0).field_widths;
+  int at = 0;
+  for (size_t k = 0; k < widths.size(); ++k) {
+    rt.tables.form[k] = k + 1 < widths.size() ? record.substr(at, widths[k]) : "";
+    at += widths[k];
+  }
+}
+
+// The key index of aircraft-type records: each code (bytes 8-15), then the
+// terminating entry.
+inline std::string type_index(const std::vector<std::string>& records) {
+  std::string bytes;
+  for (const auto& r : records) bytes += r.substr(8, 8);
+  return bytes + std::string(8, '\0');
+}
+
 // Every hook call as a line of text, in order.
 class RecordingHooks : public TableHooks {
  public:

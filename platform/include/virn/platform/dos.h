@@ -160,6 +160,9 @@ class Dos {
     // copy() lets the kernel copy between files (copy_file_range); off, it
     // reads and writes through a buffer, as it does where the kernel cannot.
     bool kernel_copy = true;
+    // Host folder of the work files a data folder cannot take
+    // (create_scratch_file); empty: /tmp.
+    std::string scratch_folder;
   };
 
   // printers may be null (printer devices are then unavailable).
@@ -254,6 +257,12 @@ class Dos {
   // where the host user could write anyway, as for the read-only attribute),
   // {2, 53} for a missing file.
   int check_changeable(std::string_view name);
+  // Whether a new file of this name could be made in its folder now, asked
+  // before a file is made that is wanted only where it can be: 0, or {5, 70}
+  // for a folder the host user may not write (or one without write bits, as
+  // check_changeable counts it), {19, 70} for a read-only file system or a
+  // write-protected diskette, {3, 76} for a missing folder.
+  int check_creatable(std::string_view name);
 
   // Directory search: normal files always; hidden, system and directory
   // entries only when their bit is in the mask; a mask of exactly 08h finds
@@ -283,6 +292,12 @@ class Dos {
   // closed (close, close_all, the destructor) and when SIGINT, SIGTERM or
   // SIGHUP ends the program under run_program.
   int create_work_file(std::string_view beside, int* handle);
+  // A work file that is never put in place (a sort's or a list's own): made
+  // as create_work_file makes it, or, where the folder of `beside` or its
+  // disk cannot be written ({5, 70}, {19, 70}), in the scratch folder with no
+  // name at all, so nothing of it outlives the program however it ends.
+  // finish_work_file refuses a nameless one ({17, 74}); closing drops it.
+  int create_scratch_file(std::string_view beside, int* handle);
   // Commits the work file, puts it in place of `target` in one step with the
   // rules of replace() (same folder, {5, 55}, {32, 70}, {5, 70}, held_handle)
   // and closes it. On any failure the work file is removed, `target` left as

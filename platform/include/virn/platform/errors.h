@@ -88,15 +88,30 @@ int runtime_error_from_dos(int dos_code);
 // diagnostics; the programs' own screens carry their own texts.
 std::string runtime_error_text(int number);
 
-// Raised by NumberedFiles, carrying the runtime error number.
+// Raised by NumberedFiles, carrying the runtime error number and, where a
+// DOS call failed, its DOS code: the runtime's 70 is a file in use at another
+// station (32, 33) as well as a file or disk that cannot be written (5, 19).
 class RuntimeError : public std::runtime_error {
  public:
   explicit RuntimeError(int number);
-  RuntimeError(int number, const std::string& name);
+  RuntimeError(int number, const std::string& name, int dos_code = 0);
   int number() const { return number_; }
+  int dos_code() const { return dos_code_; }
 
  private:
   int number_;
+  int dos_code_ = 0;
 };
+
+// The DOS codes of a sharing conflict: the file is in use at another station.
+inline bool is_sharing_conflict(int dos_code) {
+  return dos_code == dos_error::kSharingViolation || dos_code == dos_error::kLockViolation;
+}
+// The DOS codes of a change refused because a file, its folder or its disk
+// cannot be written (no write permission, a read-only file system, a
+// write-protected diskette).
+inline bool is_read_only_refusal(int dos_code) {
+  return dos_code == dos_error::kAccessDenied || dos_code == dos_error::kWriteProtected;
+}
 
 }  // namespace virn

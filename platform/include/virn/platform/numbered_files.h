@@ -57,10 +57,16 @@ class NumberedFiles {
   // plain: the default sharing, falling back to read-only access for a file
   // that cannot be written. 55 when n is in use.
   void open_record(int n, std::string_view name, int record_length, bool shared);
-  // Record mode on a private work file of this run (Dos::create_work_file)
-  // in the folder of the DOS name `beside`, which names it in messages: no
-  // other program reaches it, and closing the number removes it.
-  void open_work_record(int n, std::string_view beside, int record_length);
+  // What a work file is for: to be put in place of a file (it must lie in
+  // that file's folder), or the run's own scratch, never put in place (a
+  // list's sort), which goes elsewhere when that folder cannot be written.
+  enum class WorkFileUse { kPutInPlace, kScratch };
+  // Record mode on a private work file of this run (Dos::create_work_file,
+  // or Dos::create_scratch_file for kScratch) in the folder of the DOS name
+  // `beside`, which names it in messages: no other program reaches it, and
+  // closing the number removes it.
+  void open_work_record(int n, std::string_view beside, int record_length,
+                        WorkFileUse use = WorkFileUse::kPutInPlace);
   // Sequential output: created or emptied (55 when the file is open in this
   // program). buffer_length is the output buffer (OPEN ... LEN =).
   void open_output(int n, std::string_view name, int buffer_length = 512);
@@ -93,6 +99,13 @@ class NumberedFiles {
   // GET: record `record` (from 1; 0 = the one after the last GET/PUT) into
   // the buffer. Beyond the end the buffer is NUL bytes.
   void get(int n, long record = 0);
+  // The bytes of `records` records from `first` on in one read, into out
+  // (records x record length bytes, NUL bytes beyond the end), errors as
+  // GET's. The record buffer and LOC are left as they were.
+  void get_block(int n, long first, long records, std::string& out);
+  // The bytes (whole records) written as the records from `first` on in one
+  // write, errors as PUT's. The record buffer and LOC are left as they were.
+  void put_block(int n, long first, std::string_view bytes);
   // PUT: the buffer to record `record` (0 = next); past the end the file
   // grows (a gap reads as NUL bytes).
   void put(int n, long record = 0);

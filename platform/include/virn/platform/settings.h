@@ -88,9 +88,11 @@ struct PlatformSettings {
   std::string support_phone{kDefaultSupportPhone};
   std::string version_line{kDefaultVersionLine};  // VIRN_VERSION_LINE: SAVEREST's banner
   std::string state_directory;  // the per-user folder ($XDG_STATE_HOME or ~/.local/state)/virn
+  std::string scratch_folder;   // TMPDIR when absolute, else /tmp: Dos::Options::scratch_folder
   // LOGMEND's batch answers, as set: the program that asks checks them.
   std::string accum_month;  // VIRN_ACCUM_MONTH: the period key of a batch ACCUM or DACCUM
   std::string accum_costs;  // VIRN_ACCUM_COSTS: a batch ACCUM's direct-cost answer
+  std::string restore_to;   // VIRN_RESTORE_TO: SAVEREST's restore target as set (a DOS path)
   std::string program_folder;   // the running program's folder (HostFacts); empty: unknown
   std::string programs_folder;  // VIRN_PROGRAMS: the suite's programs; empty: none
   // VIRN_DOS_PATH: the DOS PATH, ";"-separated DOS directories. Unset gives
