@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "logmend/formats.h"
 #include "logmend/logsheet_walk.h"
 #include "logmend/packed.h"
+#include "logmend/rewrite_files.h"
 #include "screen/files.h"
 #include "screen/screen.h"
 #include "startup/opener.h"
@@ -86,86 +89,6 @@ class OpenFiles {
   std::vector<int> numbers_;
 };
 
-// The whole content of an open file, read through its handle.
-std::string file_bytes(Runtime& rt, int number) {
-  Dos& dos = *rt.dos;
-  const int handle = rt.files->handle(number);
-  std::string bytes(rt.files->lof(number), '\0');
-  uint32_t position = 0, got = 0;
-  if (dos.seek(handle, 0, 0, &position) != 0 ||
-      dos.read(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), &got) != 0)
-    throw RuntimeError(dos.last_error().runtime, rt.files->name(number));
-  bytes.resize(got);
-  return bytes;
-}
-
-void write_bytes(Runtime& rt, int number, std::string_view bytes) {
-  Dos& dos = *rt.dos;
-  const int handle = rt.files->handle(number);
-  uint32_t position = 0, put = 0;
-  if (dos.seek(handle, 0, 0, &position) != 0 ||
-      dos.write(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), &put) != 0 ||
-      put != bytes.size() || dos.write(handle, nullptr, 0, &put) != 0)
-    throw RuntimeError(dos.last_error().runtime != 0 ? dos.last_error().runtime : 61,
-                       rt.files->name(number));
-}
-
-// The new accumulation file, made beside the old one from a copy of it. The
-// old file stays open (and held exclusively) until the new one replaces it.
-class Rewrite {
- public:
-  Rewrite(Runtime& rt, OpenFiles& files, const AircraftFiles& aircraft, int old_number)
-      : rt_(rt), old_number_(old_number), name_(aircraft.new_accumulation) {
-    old_bytes_ = file_bytes(rt, old_number);
-    rt.dos->remove(name_);
-    number_ = files.take();
-    try {
-      rt.files->open_record(number_, name_, kAccumulationLength, false);
-      // A torn last record is made whole with NUL bytes (as it reads), so
-      // that the sort can take every record the record count sees.
-      std::string copy = old_bytes_;
-      copy.resize((copy.size() + kAccumulationLength - 1) / kAccumulationLength * kAccumulationLength, '\0');
-      write_bytes(rt, number_, copy);
-    } catch (const RuntimeError&) {
-      abandon();
-      throw;
-    }
-  }
-  int number() const { return number_; }
-  const std::string& name() const { return name_; }
-
-  // Puts the new file in place of the old one when they differ. Returns
-  // false (and removes the new file) when nothing changed.
-  bool finish() {
-    const std::string new_bytes = file_bytes(rt_, number_);
-    if (new_bytes == old_bytes_) {
-      rt_.files->close(number_);
-      rt_.dos->remove(name_);
-      return false;
-    }
-    const int handle = rt_.files->handle(number_);
-    if (rt_.dos->commit(handle) != 0) throw RuntimeError(rt_.dos->last_error().runtime, name_);
-    rt_.files->close(number_);
-    const std::string old_name = rt_.files->name(old_number_);
-    if (rt_.dos->replace(name_, old_name, rt_.files->handle(old_number_)) != 0)
-      throw RuntimeError(rt_.dos->last_error().runtime, old_name);
-    return true;
-  }
-
-  // After a failure: the new file goes, the old one stays as it was.
-  void abandon() {
-    rt_.files->close(number_);
-    rt_.dos->remove(name_);
-  }
-
- private:
-  Runtime& rt_;
-  int old_number_;
-  std::string name_;
-  int number_ = 0;
-  std::string old_bytes_;
-};
-
 std::string failure_text(const AircraftFiles& aircraft, const RuntimeError& e) {
   return "ACCUMULATIONS OF AIRCRAFT " + aircraft.registration +
          " NOT WRITTEN (ERROR " + std::to_string(e.number()) + "): THE OLD FILE IS KEPT";
@@ -179,7 +102,7 @@ void change_on_copy(Runtime& rt, OpenFiles& open, const AircraftFiles& aircraft,
                     Report& report, RunOutcome& outcome, Change change) {
   std::optional<Rewrite> rewrite;
   try {
-    rewrite.emplace(rt, open, aircraft, accumulations);
+    rewrite.emplace(rt, open.take(), aircraft.new_accumulation, accumulations, kAccumulationLength);
     if (!change(*rewrite)) {
       rewrite->abandon();
       return;
@@ -239,6 +162,41 @@ std::string period_key(const std::vector<FiscalPeriod>& periods, std::string_vie
   const std::string key = read_key(date_key);
   for (const FiscalPeriod& p : periods) {
     if (compare_keys(p.first, key) <= 0 && compare_keys(key, p.last) <= 0) return p.key;
+  }
+  return key.substr(0, 4);
+}
+
+PeriodKeys::PeriodKeys(std::vector<FiscalPeriod> periods) : periods_(std::move(periods)) {
+  for (const FiscalPeriod& p : periods_)
+    ranked_ = ranked_ && p.first.size() == kRankedKeyLength && p.last.size() == kRankedKeyLength;
+  if (!ranked_) return;
+  // A sweep over the dates where a period begins or ends: the answer is the
+  // first period in file order of those holding the date.
+  std::map<uint64_t, std::vector<std::pair<bool, long>>> events;  // (begins, index)
+  for (std::size_t i = 0; i < periods_.size(); ++i) {
+    const uint64_t first = key_rank(periods_[i].first), last = key_rank(periods_[i].last);
+    if (first > last) continue;  // holds no date
+    events[first].push_back({true, long(i)});
+    events[last + 1].push_back({false, long(i)});
+  }
+  std::set<long> holding;
+  for (const auto& [rank, changes] : events) {
+    for (const auto& [begins, i] : changes) {
+      if (begins) holding.insert(i);
+      else holding.erase(i);
+    }
+    starts_.push_back(rank);
+    answer_.push_back(holding.empty() ? -1 : *holding.begin());
+  }
+}
+
+std::string PeriodKeys::key_of(std::string_view date_key) const {
+  const std::string key = read_key(date_key);
+  if (!ranked_ || key.size() != kRankedKeyLength) return period_key(periods_, date_key);
+  const auto after = std::upper_bound(starts_.begin(), starts_.end(), key_rank(key));
+  if (after != starts_.begin()) {
+    const long i = answer_[std::size_t(std::prev(after) - starts_.begin())];
+    if (i >= 0) return periods_[std::size_t(i)].key;
   }
   return key.substr(0, 4);
 }
@@ -370,10 +328,10 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std
   const std::string& registration = aircraft.registration;
   if (registration.empty()) return outcome;
   if (!batch) rt.display.clear();
-  report.line("Building Accumulations Data...Processing Aircraft Number: " + registration);
+  report.status("Building Accumulations Data...Processing Aircraft Number: " + registration);
 
   OpenFiles open(rt);
-  report.line("Searching for Records from " + std::string(start_key) + " to " + std::string(end_key));
+  report.status("Searching for Records from " + std::string(start_key) + " to " + std::string(end_key));
   // A missing logsheet file holds no logsheet: nothing is created.
   uint8_t attributes = 0;
   if (rt.dos->get_attributes(aircraft.logsheet, &attributes) != 0) return outcome;
@@ -383,7 +341,7 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std
   if (range.empty()) return outcome;
 
   bool fiscal_ok = true;
-  const std::vector<FiscalPeriod> fiscal = read_fiscal_periods(rt, &fiscal_ok);
+  const PeriodKeys fiscal(read_fiscal_periods(rt, &fiscal_ok));
   if (!fiscal_ok) {
     report.failure("THE FISCAL PERIOD FILE FISCAL COULD NOT BE READ: AIRCRAFT " + registration + " SKIPPED");
     outcome.failed = true;
@@ -397,7 +355,7 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std
   Accumulators totals;
   const long count = log.count();
   for (long r = range.start; r <= range.end && r <= count; ++r) {
-    if (!batch) report.line("Processing Record: " + std::to_string(r));
+    report.progress("Processing Record: " + std::to_string(r));
     const std::string header = log.read(r);
     if (header[0] == kEndMark) break;
     if (!is_header(header)) continue;
@@ -407,7 +365,7 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std
     const int present = legs_present(log, r, count);
     for (int u = 1; u <= present; ++u) legs.push_back(log.read(r + u));
     Accumulators other;
-    const bool of_the_month = period_key(fiscal, field_text(header, logsheet::kDateKey)) == month;
+    const bool of_the_month = fiscal.key_of(field_text(header, logsheet::kDateKey)) == month;
     std::vector<std::size_t> corrected;
     accumulate_logsheet(of_the_month ? totals : other, header, legs, with_costs, &corrected);
     for (std::size_t u : corrected) {

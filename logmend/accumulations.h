@@ -42,6 +42,23 @@ std::vector<FiscalPeriod> parse_fiscal_periods(std::string_view bytes);
 // period holding the date, else the date key's year and month (YYMM).
 std::string period_key(const std::vector<FiscalPeriod>& periods, std::string_view date_key);
 
+// The same look-up over periods read once: the dates where the answer
+// changes, found by binary search (period_key, once per logsheet, would
+// scan every period).
+class PeriodKeys {
+ public:
+  explicit PeriodKeys(std::vector<FiscalPeriod> periods);
+  std::string key_of(std::string_view date_key) const;
+
+ private:
+  std::vector<FiscalPeriod> periods_;
+  bool ranked_ = true;  // every first and last date has six characters
+  // From starts_[k] up to the next start, the dates fall in period
+  // answer_[k] (an index of periods_; -1: none).
+  std::vector<uint64_t> starts_;
+  std::vector<long> answer_;
+};
+
 // The distance band (1..15) of a distance of 0..5000 nautical miles.
 int distance_band(int distance);
 

@@ -1,6 +1,7 @@
 #include "logmend/charge_walk.h"
 
 #include <map>
+#include <unordered_map>
 #include <optional>
 
 #include "core/numtext.h"
@@ -75,7 +76,7 @@ class TablePassengers : public PassengerLookup {
  private:
   Runtime& rt_;
   int file_;
-  std::map<std::string, std::optional<PassengerFacts>> cache_;
+  std::unordered_map<std::string, std::optional<PassengerFacts>> cache_;
 };
 
 class Departments : public DepartmentFile {
@@ -137,46 +138,6 @@ class WalkSifl : public SiflSource {
   bool rates_warned_ = false;
 };
 
-// A record file read a block of records at a time: the walk reads the
-// logsheet file in order, and reads a logsheet's records again after storing
-// into them. Stores are single records written through at once, and the
-// block holds what was stored.
-class BlockRecords : public RecordSource {
- public:
-  BlockRecords(Runtime& rt, int file_number, int record_length)
-      : rt_(rt), file_(rt, file_number, record_length), number_(file_number), length_(record_length) {}
-  long count() override { return file_.count(); }
-  std::string read(long n) override {
-    if (n < 1) return std::string(std::size_t(length_), '\0');
-    const long first = (n - 1) / kBlockRecords * kBlockRecords + 1;
-    if (first != first_) load(first);
-    return block_.substr(std::size_t((n - first_) * length_), std::size_t(length_));
-  }
-  void write(long n, const std::string& record) {
-    file_.write(n, record);
-    if (first_ >= 1 && n >= first_ && n < first_ + kBlockRecords)
-      block_.replace(std::size_t((n - first_) * length_), std::size_t(length_), record);
-  }
-
- private:
-  static constexpr long kBlockRecords = 64;
-  void load(long first) {
-    Dos& dos = *rt_.dos;
-    const int handle = rt_.files->handle(number_);
-    block_.assign(std::size_t(kBlockRecords * length_), '\0');
-    uint32_t at = 0, got = 0;
-    if (dos.seek(handle, int32_t((first - 1) * length_), 0, &at) == 0)
-      dos.read(handle, block_.data(), uint32_t(block_.size()), &got);
-    first_ = first;
-  }
-  Runtime& rt_;
-  NumberedRecords file_;
-  int number_;
-  int length_;
-  long first_ = 0;
-  std::string block_;
-};
-
 bool is_blank_int(std::string_view record, Field f) { return field_text(record, f) == "  "; }
 
 // The record written only when its bytes changed.
@@ -190,11 +151,181 @@ bool names_leg(std::string_view purpose, std::string_view header, int leg) {
   return names_logsheet(purpose, header) && purpose_leg_number(purpose) == leg;
 }
 
+// The walk over one aircraft's open files: one logsheet at a time, one
+// linked leg at a time, and the stores of a leg's result.
+class ChargeWalk {
+ public:
+  ChargeWalk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& flags, Report& report,
+             const ChargeTables& tables, const SiflTable& sifl_table, const AircraftWeights& weights)
+      : rt_(rt),
+        aircraft_(aircraft),
+        flags_(flags),
+        report_(report),
+        tables_(tables),
+        log_(rt, kChargeLogFile, logsheet::kLength),
+        companion_(rt, kChargeCompanionFile, companion::kLength),
+        purposes_(rt, kChargePurposeFile, purpose::kLength),
+        departments_(rt),
+        passengers_(rt, aircraft.passenger_file),
+        sifl_(sifl_table, weights, aircraft.registration, report),
+        // Physical records of the purpose file: a pointer past them names none.
+        purpose_records_(long(rt.files->lof(kChargePurposeFile) / purpose::kLength)),
+        seats_((aircraft.seats >= 1 && aircraft.seats <= kPassengerRows) ? aircraft.seats : kPassengerRows) {
+    in_.distance_unit = aircraft.company.distance_unit;
+    in_.seats = seats_;
+    in_.default_method = aircraft.charge_method;
+    in_.default_rate = aircraft.charge_rate;
+    in_.authorizer_flag = flags.authorizer;
+  }
+
+  void run() {
+    const RecordRange range = record_range(log_, aircraft_.start_key, aircraft_.end_key);
+    if (flags_.trace)
+      report_.line("starting/ending rec: " + std::to_string(range.start) + " " + std::to_string(range.end) + " " +
+                   aircraft_.start_key + " " + aircraft_.end_key);
+    if (range.empty()) return;
+    for_each_logsheet(log_, range, [&](long r, std::string& header, int legs) { logsheet(r, header, legs); });
+  }
+
+ private:
+  // The header's options, the screen's trip line, then each leg.
+  void logsheet(long r, std::string& header, int legs) {
+    {
+      const std::string before = header;
+      if (flags_.crew_duty) check_crew_duty(rt_, header);
+      if (flags_.hobbs) check_hobbs_indicator(header, aircraft_.hobbs_flag);
+      store(log_, r, before, header);
+    }
+    date_key_ = read_key(field_text(header, logsheet::kDateKey));
+    if (!flags_.batch) {
+      const uint8_t text = rt_.settings.colour(Colour::Text);
+      PRINTAT(rt_, 18, 40, text, "WORKING ON TRIP:");
+      PRINTAT(rt_, 18, 57, text, field_text(header, logsheet::kDate));
+      rt_.display.present_if_due();
+    }
+    sifl_.logsheet(date_key_);
+    const char indicator = field_text(header, logsheet::kHobbsIndicator)[0];
+    in_.hobbs = indicator == 'H' || indicator == 'Y';
+    in_.date_key = date_key_;
+    const bool completed = field_text(header, logsheet::kCompletionMark)[0] == logsheet::kCompleted;
+    for (int i = 1; i <= legs; ++i) leg(r, header, i, completed);
+  }
+
+  // The flight type option, then the charge of a completed leg linked to
+  // the purpose record that names it.
+  void leg(long r, const std::string& header, int i, bool completed) {
+    const long leg_record = r + i;
+    std::string leg = log_.read(leg_record);
+    int last_filled = 0;
+    for (int j = 1; j <= seats_; ++j)
+      if (!field_is_blank(leg, logsheet::kPassengerIds.at(j))) last_filled = j;
+    if (flags_.flight_type) {
+      const std::string before = leg;
+      check_flight_type(header, leg, aircraft_.company.passenger_flags);
+      store(log_, leg_record, before, leg);
+    }
+    if (!completed || is_blank_int(leg, logsheet::kPurposePointer)) return;
+    const long pointer = field_int(leg, logsheet::kPurposePointer);
+    if (pointer < 1 || pointer > purpose_records_) return;
+
+    std::string purpose = purposes_.read(pointer);
+    if (!names_leg(purpose, header, i)) {
+      report_.warning("PURPOSE RECORD MISMATCH AT LOGSHEET DATE/LOGNUM//LEG: " + leg_position(header, i));
+      return;
+    }
+    if (flags_.charge_rates) {
+      const std::string before = purpose;
+      check_charge_rate(purpose, aircraft_.charge_rate);
+      store(purposes_, pointer, before, purpose);
+    }
+    std::string leg_companion = companion_.read(leg_record);
+    const std::string purpose_before = purpose;
+    const std::string companion_before = leg_companion;
+    const LegResult result =
+        compute_leg(rt_.settings, in_, leg, leg_companion, purpose, tables_, sifl_, passengers_, departments_);
+    if (result.purpose_changed) store(purposes_, pointer, purpose_before, purpose);
+    if (result.companion_changed) store(companion_, leg_record, companion_before, leg_companion);
+    if (flags_.trace) {
+      for (int j = 1; j <= seats_; ++j) report_.line(row_line(j, result.rows[std::size_t(j - 1)]));
+      report_.line("in paxcodes: 0 " + result.all_total + " " + result.payer_total);
+    }
+    if (result.raw_charge < 0) {
+      bool shared = false;
+      for (int j = 1; j <= seats_; ++j) {
+        const PassengerRow& row = result.rows[std::size_t(j - 1)];
+        shared = shared || (!all_blanks(row.id) && row.code == 'N');
+      }
+      if (shared) report_.warning("NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: " + leg_position(header, i));
+    }
+    store_result(r, i, last_filled, result);
+  }
+
+  // The leg's entry in the header's companion record, then the payer in the
+  // leg and each passenger's charge and department pointer in its
+  // companion record.
+  void store_result(long r, int i, int last_filled, const LegResult& result) {
+    const SharedSettings& settings = rt_.settings;
+    const long leg_record = r + i;
+    const bool payer = result.spread == Spread::kAuthorizer || result.spread == Spread::kRequester;
+    const bool by_authorizer = result.spread == Spread::kAuthorizer;
+    {
+      const float payer_total = payer ? money_value(settings, result.payer_total) : 0.0f;
+      const std::string before = companion_.read(r);
+      std::string after = before;
+      put_single(after, companion::kLegCharges.at(i), payer_total);
+      if (flags_.trace)
+        report_.line("AUTHORIZER,date,charge: " + date_key_ + " " + (payer ? trim(result.payer_total) : std::string("0")));
+      store(companion_, r, before, after);
+    }
+    const std::string leg_before = log_.read(leg_record);
+    const std::string comp_before = companion_.read(leg_record);
+    std::string leg_after = leg_before;
+    std::string comp_after = comp_before;
+    // A leg paid by its authorizer keeps him when it carries nobody.
+    if (!(by_authorizer && last_filled == 0)) put_text(leg_after, logsheet::kAuthorizerId, "");
+    for (int I = 1; I <= last_filled; ++I) {
+      const PassengerRow& row = result.rows[std::size_t(I - 1)];
+      if (I == 1 && payer) {
+        put_text(leg_after, logsheet::kAuthorizerId, by_authorizer ? field_text(leg_before, logsheet::kAuthorizerId) : "");
+        put_text(leg_after, logsheet::kAuthorizerMark, "A");
+      }
+      put_single(comp_after, companion::kPassengerCharges.at(I), money_value(settings, row.amount));
+      put_int(comp_after, companion::kDepartmentPointers.at(I), department_pointer(row));
+      if (flags_.trace) report_.line("date,paxnr,paxcodes$: " + date_key_ + " " + std::to_string(I) + " " + row.amount);
+    }
+    store(companion_, leg_record, comp_before, comp_after);
+    store(log_, leg_record, leg_before, leg_after);
+  }
+
+  // Set only for a charge to a department other than the passenger's own.
+  int department_pointer(const PassengerRow& row) {
+    const std::string department = trim(row.department);
+    if (department.empty()) return 0;
+    if (auto own = passengers_.find(row.id); own && trim(own->department) != department)
+      return int(departments_.find_or_append(row.department));
+    return 0;
+  }
+
+  Runtime& rt_;
+  const ChargeAircraft& aircraft_;
+  const RunFlags& flags_;
+  Report& report_;
+  const ChargeTables& tables_;
+  NumberedRecords log_;
+  NumberedRecords companion_;
+  NumberedRecords purposes_;
+  Departments departments_;
+  TablePassengers passengers_;
+  WalkSifl sifl_;
+  long purpose_records_;
+  int seats_;
+  LegInputs in_;
+  std::string date_key_;
+};
+
 }  // namespace
 
-void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& flags, Report& report,
-                 RunOutcome& outcome) {
-  (void)outcome;
+void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& flags, Report& report) {
   Dos& dos = *rt.dos;
   uint8_t attr = 0;
   if (dos.get_attributes(aircraft.files.logsheet, &attr) != 0) return;
@@ -217,139 +348,7 @@ void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& fl
       for (int n : {kChargeLogFile, kChargeCompanionFile, kChargeDepartmentFile, kChargePurposeFile}) rt.files->close(n);
     }
   } close_all{rt};
-
-  BlockRecords log(rt, kChargeLogFile, logsheet::kLength);
-  BlockRecords companion(rt, kChargeCompanionFile, companion::kLength);
-  BlockRecords purposes(rt, kChargePurposeFile, purpose::kLength);
-  Departments departments(rt);
-  TablePassengers passengers(rt, aircraft.passenger_file);
-  WalkSifl sifl(sifl_table, weights, aircraft.registration, report);
-
-  const RecordRange range = record_range(log, aircraft.start_key, aircraft.end_key);
-  if (flags.trace)
-    report.line("starting/ending rec: " + std::to_string(range.start) + " " + std::to_string(range.end) + " " +
-                aircraft.start_key + " " + aircraft.end_key);
-  if (range.empty()) return;
-
-  // Physical records of the purpose file: a pointer past them names none.
-  const long purpose_records = long(rt.files->lof(kChargePurposeFile) / purpose::kLength);
-  const int seats = (aircraft.seats >= 1 && aircraft.seats <= kPassengerRows) ? aircraft.seats : kPassengerRows;
-  LegInputs in;
-  in.distance_unit = aircraft.company.distance_unit;
-  in.seats = seats;
-  in.default_method = aircraft.charge_method;
-  in.default_rate = aircraft.charge_rate;
-  in.authorizer_flag = flags.authorizer;
-  const SharedSettings& settings = rt.settings;
-
-  for_each_logsheet(log, range, [&](long r, std::string& header, int legs) {
-    // Step 1: the header's options.
-    {
-      const std::string before = header;
-      if (flags.crew_duty) check_crew_duty(rt, header);
-      if (flags.hobbs) check_hobbs_indicator(header, aircraft.hobbs_flag);
-      store(log, r, before, header);
-    }
-    const std::string date_key = read_key(field_text(header, logsheet::kDateKey));
-    // Step 2.
-    if (!flags.batch) {
-      const uint8_t text = settings.colour(Colour::Text);
-      PRINTAT(rt, 18, 40, text, "WORKING ON TRIP:");
-      PRINTAT(rt, 18, 57, text, field_text(header, logsheet::kDate));
-      rt.display.present_if_due();
-    }
-    sifl.logsheet(date_key);
-    const bool completed = field_text(header, logsheet::kCompletionMark)[0] == logsheet::kCompleted;
-    const char indicator = field_text(header, logsheet::kHobbsIndicator)[0];
-    in.hobbs = indicator == 'H' || indicator == 'Y';
-    in.date_key = date_key;
-
-    // Step 3.
-    for (int i = 1; i <= legs; ++i) {
-      const long leg_record = r + i;
-      std::string leg = log.read(leg_record);
-      int last_filled = 0;
-      for (int j = 1; j <= seats; ++j)
-        if (!trim(field_text(leg, logsheet::kPassengerIds.at(j))).empty()) last_filled = j;
-      if (flags.flight_type) {
-        const std::string before = leg;
-        check_flight_type(header, leg, aircraft.company.passenger_flags);
-        store(log, leg_record, before, leg);
-      }
-      if (!completed || is_blank_int(leg, logsheet::kPurposePointer)) continue;
-      const long pointer = field_int(leg, logsheet::kPurposePointer);
-      if (pointer < 1 || pointer > purpose_records) continue;
-
-      std::string purpose = purposes.read(pointer);
-      if (!names_leg(purpose, header, i)) {
-        report.warning("PURPOSE RECORD MISMATCH AT LOGSHEET DATE/LOGNUM//LEG: " + leg_position(header, i));
-        continue;
-      }
-      if (flags.charge_rates) {
-        const std::string before = purpose;
-        check_charge_rate(purpose, aircraft.charge_rate);
-        store(purposes, pointer, before, purpose);
-      }
-      std::string leg_companion = companion.read(leg_record);
-      const std::string purpose_before = purpose;
-      const std::string companion_before = leg_companion;
-      const LegResult result =
-          compute_leg(settings, in, leg, leg_companion, purpose, tables, sifl, passengers, departments);
-      if (result.purpose_changed) store(purposes, pointer, purpose_before, purpose);
-      if (result.companion_changed) store(companion, leg_record, companion_before, leg_companion);
-      if (flags.trace) {
-        for (int j = 1; j <= seats; ++j) report.line(row_line(j, result.rows[std::size_t(j - 1)]));
-        report.line("in paxcodes: 0 " + result.all_total + " " + result.payer_total);
-      }
-      if (result.raw_charge < 0) {
-        bool shared = false;
-        for (int j = 1; j <= seats; ++j) {
-          const PassengerRow& row = result.rows[std::size_t(j - 1)];
-          shared = shared || (!trim(row.id).empty() && row.code == 'N');
-        }
-        if (shared) report.warning("NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: " + leg_position(header, i));
-      }
-
-      // The header's entry for the leg.
-      const bool payer = result.method == 'A' || result.method == 'R';
-      const float payer_total = payer ? money_value(settings, result.payer_total) : 0.0f;
-      {
-        const std::string before = companion.read(r);
-        std::string after = before;
-        put_single(after, companion::kLegCharges.at(i), payer_total);
-        if (flags.trace) report.line("AUTHORIZER,date,charge: " + date_key + " " + (payer ? trim(result.payer_total) : std::string("0")));
-        store(companion, r, before, after);
-      }
-      // The leg and its companion record.
-      const std::string leg_before = log.read(leg_record);
-      const std::string comp_before = companion.read(leg_record);
-      std::string leg_after = leg_before;
-      std::string comp_after = comp_before;
-      // A leg paid by its authorizer keeps him when it carries nobody.
-      if (!(result.method == 'A' && last_filled == 0)) put_text(leg_after, logsheet::kAuthorizerId, "");
-      for (int I = 1; I <= last_filled; ++I) {
-        const PassengerRow& row = result.rows[std::size_t(I - 1)];
-        if (I == 1 && payer) {
-          put_text(leg_after, logsheet::kAuthorizerId,
-                   result.method == 'A' ? field_text(leg_before, logsheet::kAuthorizerId) : "");
-          put_text(leg_after, logsheet::kAuthorizerMark, "A");
-        }
-        put_single(comp_after, companion::kPassengerCharges.at(I), money_value(settings, row.amount));
-        // The department pointer: set only for a charge to a department
-        // other than the passenger's own.
-        int dept_pointer = 0;
-        const std::string department = trim(row.department);
-        if (!department.empty()) {
-          if (auto own = passengers.find(row.id); own && trim(own->department) != department)
-            dept_pointer = int(departments.find_or_append(row.department));
-        }
-        put_int(comp_after, companion::kDepartmentPointers.at(I), dept_pointer);
-        if (flags.trace) report.line("date,paxnr,paxcodes$: " + date_key + " " + std::to_string(I) + " " + row.amount);
-      }
-      store(companion, leg_record, comp_before, comp_after);
-      store(log, leg_record, leg_before, leg_after);
-    }
-  });
+  ChargeWalk(rt, aircraft, flags, report, tables, sifl_table, weights).run();
 }
 
 }  // namespace virn::logmend

@@ -32,7 +32,6 @@ struct ChargeAircraft {
 
 // The PURPOSE RECORD MISMATCH and NO LEG CHARGE lines, and the SIFL lines,
 // go to the report's warnings; "DEBUG" lines to its lines.
-void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& flags, Report& report,
-                 RunOutcome& outcome);
+void charge_walk(Runtime& rt, const ChargeAircraft& aircraft, const RunFlags& flags, Report& report);
 
 }  // namespace virn::logmend

@@ -6,6 +6,7 @@
 // nothing. compare_keys orders keys by full_year (lib/dates/day_numbers.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,13 @@ std::string make_key(long value, std::size_t digits = kDateKeyDigits);
 // by the rest as text; keys that do not start with two digits come after
 // every such key, among themselves as text. A total order: -1, 0 or 1.
 int compare_keys(std::string_view a, std::string_view b);
+
+// The place of a key of six characters (what the files hold) in that
+// order, as a number: key_rank(a) < key_rank(b) exactly when
+// compare_keys(a, b) < 0. Computed once per key, it makes the look-ups of
+// the walks number comparisons.
+inline constexpr std::size_t kRankedKeyLength = 6;
+uint64_t key_rank(std::string_view six);
 
 inline bool key_less(std::string_view a, std::string_view b) { return compare_keys(a, b) < 0; }
 inline bool key_equal(std::string_view a, std::string_view b) { return compare_keys(a, b) == 0; }

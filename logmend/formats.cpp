@@ -30,6 +30,11 @@ std::string field_text(std::string_view record, Field f) {
   return text;
 }
 
+bool field_is_blank(std::string_view record, Field f) {
+  const std::string_view in = inside(record, f);
+  return in.size() == std::size_t(f.width) && all_blanks(in);
+}
+
 void put_text(std::string& record, Field f, std::string_view text) {
   put_bytes(record, f, pad_right(text, f.width));
 }

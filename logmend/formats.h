@@ -8,6 +8,7 @@
 // LOGMEND does not interpret survives each rewrite as it was.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,13 @@ struct Field {
   int width = 0;
   constexpr int end() const { return offset + width; }
 };
+
+// A field of a block (offsets from the block's start) as a field of the
+// record holding the block; the part past the block's end is cut off.
+constexpr Field within(Field block, Field inner) {
+  const int width = inner.offset >= block.width ? 0 : std::min(inner.width, block.width - inner.offset);
+  return {block.offset + inner.offset, width};
+}
 
 // count fields of one width side by side, numbered from 1.
 struct FieldRow {
@@ -36,6 +44,10 @@ struct FieldRow {
 // writes there are dropped: no access reaches outside the record.
 
 std::string field_text(std::string_view record, Field f);
+// Whether a text is all blanks (what trims to nothing), and whether a
+// field's bytes are (bytes past a short record's end read as NUL: no blank).
+inline bool all_blanks(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool field_is_blank(std::string_view record, Field f);
 // The text blank-padded or cut to the field's width.
 void put_text(std::string& record, Field f, std::string_view text);
 // A 16-bit signed little-endian integer (width 2).

@@ -1,5 +1,6 @@
 #include "logmend/leg_charge.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/numtext.h"
@@ -17,7 +18,7 @@ bool is_distance_basis(char b) { return b == 'N' || b == 'S' || b == 'K'; }
 
 std::string left14(std::string_view s) { return pad_right(std::string(s.substr(0, std::min<std::size_t>(s.size(), 14))), 14); }
 
-bool filled(const std::string& id) { return !trim(id).empty(); }
+bool filled(std::string_view id) { return !all_blanks(id); }
 
 }  // namespace
 
@@ -92,21 +93,30 @@ std::string money10(const SharedSettings& settings, float amount) {
   return text;
 }
 
-std::string money8(const SharedSettings& settings, float amount) {
+std::string money8(const SharedSettings& settings, float amount, float* shown) {
   std::string text;
   int w = 8;
   float v = amount;
   DOLDEC(settings, v, text, w);
   // An amount of 100,000.00 and more keeps its digits at width 10.
-  if (trim(text).empty()) {
-    const std::string wide = money10(settings, amount);
-    if (!trim(wide).empty()) return wide;
+  if (v == 0 && all_blanks(text)) {
+    float wide_value = amount;
+    std::string wide;
+    int wide_w = 10;
+    DOLDEC(settings, wide_value, wide, wide_w);
+    if (!all_blanks(wide)) {
+      if (shown != nullptr) *shown = wide_value;
+      return wide;
+    }
   }
+  if (shown != nullptr) *shown = v;
   return text;
 }
 
 float rounded(const SharedSettings& settings, float amount) {
-  return money_value(settings, money10(settings, amount));
+  float r = 0;
+  money_rounded(settings, amount, 10, r);
+  return r;
 }
 
 std::string row_line(int j, const PassengerRow& row) {
@@ -116,148 +126,213 @@ std::string row_line(int j, const PassengerRow& row) {
 
 // --- one leg ---------------------------------------------------------------------------------
 
-LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const std::string& leg,
-                      std::string& leg_companion, std::string& purpose, const ChargeTables& tables,
-                      SiflSource& sifl, PassengerLookup& passengers, DepartmentFile& departments) {
-  using namespace logsheet;
-  LegResult out;
-  auto value_of = [&](const std::string& text) { return money_value(settings, text); };
+Spread spread_of(char method) {
+  switch (method) {
+    case 'A':
+      return Spread::kAuthorizer;
+    case 'R':
+      return Spread::kRequester;
+    case 'S':
+    case 'Y':
+      return Spread::kShared;
+    case 'G':
+      return Spread::kByDepartment;
+    default:
+      return Spread::kEachPassenger;
+  }
+}
 
-  // Step 1. An unentered or negative distance is no distance.
+namespace {
+
+// The leg's quantities: distance (nautical miles), block and flight hours.
+struct Quantities {
+  float distance = 0;
+  float block = 0;
+  float flight = 0;
+};
+
+Quantities quantities_of(const std::string& leg, bool hobbs) {
+  using namespace logsheet;
+  Quantities q;
+  // An unentered or negative distance is no distance.
   const int16_t stored_distance = field_int(leg, kDistance);
-  const float distance = (stored_distance < 0 || stored_distance == kTwoBlanks) ? 0.0f : float(stored_distance);
-  const float block = static_cast<float>(counted_hours(field_int(leg, kBlockTime)));
-  float flight = static_cast<float>(counted_hours(field_int(leg, kFlightTime)));
-  if (in.hobbs) {
+  q.distance = (stored_distance < 0 || stored_distance == kTwoBlanks) ? 0.0f : float(stored_distance);
+  q.block = static_cast<float>(counted_hours(field_int(leg, kBlockTime)));
+  q.flight = static_cast<float>(counted_hours(field_int(leg, kFlightTime)));
+  if (hobbs) {
     const std::string hobbs_bytes = field_text(leg, kHobbsTime);
     const float h = field_single(leg, kHobbsTime);
-    flight = (hobbs_bytes != std::string(4, ' ') && h > 0.01f) ? std::floor(h * 10 + 0.5f) / 10 : 0.0f;
+    q.flight = (hobbs_bytes != std::string(4, ' ') && h > 0.01f) ? std::floor(h * 10 + 0.5f) / 10 : 0.0f;
   }
+  return q;
+}
 
-  // Step 2: the trip values, each from the purpose record when it holds one.
-  const auto trip = [&](Field f, const std::string& fallback) {
+// The trip values of the purpose record, each from the record when it holds
+// one; the method and rate fall back on the aircraft's, the basis on none.
+struct Trip {
+  char basis = ' ';
+  char method = ' ';
+  std::string rate_text;
+  float extra = 0;
+};
+
+Trip trip_of(const SharedSettings& settings, const std::string& purpose, const LegInputs& in) {
+  const auto from_record = [&](Field f, const std::string& fallback) {
     const std::string t = field_text(purpose, f);
-    return trim(t).empty() ? fallback : t;
+    return all_blanks(t) ? fallback : t;
   };
-  char basis = trim(field_text(purpose, purpose::kChargeBasis)).empty() ? ' ' : field_text(purpose, purpose::kChargeBasis)[0];
-  const std::string method_text = trip(purpose::kChargeMethod, in.default_method);
-  const char method = method_text.empty() ? ' ' : method_text[0];
-  const std::string rate_text = trip(purpose::kChargeRate, in.default_rate);
-  const std::string extra_text = field_text(purpose, purpose::kExtraCharges);
-  const float extra = trim(extra_text).empty() ? 0.0f : value_of(extra_text);
-  out.method = method;
-  if (method == 'A') out.authorizer = field_text(leg, kAuthorizerId);
-  const std::string& authorizer = out.authorizer;
+  Trip trip;
+  const std::string basis = field_text(purpose, purpose::kChargeBasis);
+  trip.basis = all_blanks(basis) ? ' ' : basis[0];
+  const std::string method = from_record(purpose::kChargeMethod, in.default_method);
+  trip.method = method.empty() ? ' ' : method[0];
+  trip.rate_text = from_record(purpose::kChargeRate, in.default_rate);
+  const std::string extra = field_text(purpose, purpose::kExtraCharges);
+  trip.extra = all_blanks(extra) ? 0.0f : money_value(settings, extra);
+  // "M" is the company's distance unit, "D" nautical miles, "H" flight hours.
+  if (trip.basis == 'M') trip.basis = in.distance_unit;
+  if (trip.basis == 'D') trip.basis = 'N';
+  if (trip.basis == 'H') trip.basis = 'F';
+  return trip;
+}
 
-  // Step 3.
-  const int seats = in.seats;
-  auto& rows = out.rows;
-  for (int j = 1; j <= seats; ++j) {
-    PassengerRow& row = rows[j - 1];
+// The rows from the leg's passenger slots and the purpose blocks: who pays
+// and which department, the charge code, a stored charge.
+//
+// The department pointers of the companion record do not enter the rows:
+// without "AUTH" the purpose block's charged-to ID and department replace
+// what a pointer would set, and with "AUTH" a pointer left by an earlier run
+// would blank the charged-to ID, write that blank into the purpose blocks
+// (who pays is lost) and give a second run other figures than the first.
+void rows_from_the_leg(const SharedSettings& settings, const LegInputs& in, const std::string& leg,
+                       const std::string& leg_companion, const std::string& purpose, Spread spread,
+                       const std::string& authorizer, PassengerLookup& passengers, LegResult& out) {
+  using namespace logsheet;
+  for (int j = 1; j <= in.seats; ++j) {
+    PassengerRow& row = out.rows[std::size_t(j - 1)];
     const std::string id = field_text(leg, kPassengerIds.at(j));
     if (!filled(id)) continue;
     row.id = id;
     row.code = 'N';
-    row.charged_to = method == 'R' ? field_text(leg, kPassengerIds.at(1)) : method == 'A' ? authorizer : id;
+    row.charged_to = spread == Spread::kRequester    ? field_text(leg, kPassengerIds.at(1))
+                     : spread == Spread::kAuthorizer ? authorizer
+                                                     : id;
     if (auto p = passengers.find(row.charged_to)) {
       row.department = left14(p->department);
       row.employee_code = p->employee_code;
     }
   }
-  // Step 5. The department pointers of the companion record do not enter
-  // the rows: without "AUTH" the purpose block's charged-to ID and
-  // department replace what a pointer would set, and with "AUTH" a pointer
-  // left by an earlier run would blank the charged-to ID, write that blank
-  // into the purpose blocks (who pays is lost) and give a second run other
-  // figures than the first.
-  for (int j = 1; j <= seats; ++j) {
-    PassengerRow& row = rows[j - 1];
-    const Field block_field = purpose::kPassengerBlocks.at(j);
-    const std::string block = field_text(purpose, block_field);
+  for (int j = 1; j <= in.seats; ++j) {
+    PassengerRow& row = out.rows[std::size_t(j - 1)];
+    const Field block = purpose::kPassengerBlocks.at(j);
     if (!in.authorizer_flag) {
-      row.charged_to = field_text(block, purpose::kChargedTo);
-      row.department = field_text(block, purpose::kDepartmentCode);
+      row.charged_to = field_text(purpose, within(block, purpose::kChargedTo));
+      row.department = field_text(purpose, within(block, purpose::kDepartmentCode));
     }
-    row.code = field_text(block, purpose::kChargeCode)[0];
+    row.code = field_text(purpose, within(block, purpose::kChargeCode))[0];
     const float stored_charge = field_single(leg_companion, companion::kPassengerCharges.at(j));
     if (stored_charge != 0) row.amount = money8(settings, stored_charge);
   }
+}
 
-  // Step 6.
-  if (basis == 'M') basis = in.distance_unit;
-  if (basis == 'D') basis = 'N';
-  if (basis == 'H') basis = 'F';
-
-  // Step 7. A leg whose authorizer is not found keeps its blocks and
-  // pointers: there is no department to charge them to.
-  if (in.authorizer_flag && filled(authorizer)) {
-    if (auto a = passengers.find(authorizer)) {
-      const std::string department = left14(a->department);
-      const long record = departments.find_or_append(department);
-      for (int j = 1; j <= seats; ++j) {
-        const Field block_field = purpose::kPassengerBlocks.at(j);
-        std::string block = field_text(purpose, block_field);
-        put_text(block, purpose::kChargedTo, rows[j - 1].charged_to);
-        put_text(block, purpose::kDepartmentCode, department);
-        put_text(purpose, block_field, block);
-        put_int(leg_companion, companion::kDepartmentPointers.at(j), int(record));
-      }
-      out.purpose_changed = true;
-      out.companion_changed = true;
-    }
+// "AUTH": every row is charged to the authorizer's department, in the
+// purpose blocks and the department pointers. A leg whose authorizer is not
+// found keeps its blocks and pointers: there is no department to charge
+// them to.
+void charge_to_the_authorizer(const LegInputs& in, const std::string& authorizer, std::string& leg_companion,
+                              std::string& purpose, PassengerLookup& passengers, DepartmentFile& departments,
+                              LegResult& out) {
+  if (!in.authorizer_flag || !filled(authorizer)) return;
+  const auto a = passengers.find(authorizer);
+  if (!a) return;
+  const std::string department = left14(a->department);
+  const long record = departments.find_or_append(department);
+  for (int j = 1; j <= in.seats; ++j) {
+    const Field block_field = purpose::kPassengerBlocks.at(j);
+    std::string block = field_text(purpose, block_field);
+    put_text(block, purpose::kChargedTo, out.rows[std::size_t(j - 1)].charged_to);
+    put_text(block, purpose::kDepartmentCode, department);
+    put_text(purpose, block_field, block);
+    put_int(leg_companion, companion::kDepartmentPointers.at(j), int(record));
   }
+  out.purpose_changed = true;
+  out.companion_changed = true;
+}
 
-  // Step 8.
-  for (int j = 1; j <= seats; ++j) {
-    PassengerRow& row = rows[j - 1];
+// The employee code of whoever pays for a row, else of the passenger.
+void employee_codes(const LegInputs& in, PassengerLookup& passengers, LegResult& out) {
+  for (int j = 1; j <= in.seats; ++j) {
+    PassengerRow& row = out.rows[std::size_t(j - 1)];
     row.employee_code = ' ';
     const std::string& who = filled(row.charged_to) ? row.charged_to : row.id;
     if (!filled(who)) continue;
     if (auto p = passengers.find(who)) row.employee_code = p->employee_code;
   }
+}
 
-  // Step 9.
-  char m = 'F';
-  float rate = value_of(rate_text);
-  const std::string rate_trimmed = trim(rate_text);
-  if (!rate_trimmed.empty() && (rate_trimmed[0] == 'T' || rate_trimmed[0] == 'Z' || rate_trimmed[0] == 'R')) {
-    m = rate_trimmed[0];
-    rate = 0;
+// What the leg charge function is asked: the method letter the rate text
+// selects ("F" rate x quantity, or "T", "Z", "R" by table with rate 0; "C"
+// for basis "C"), the rate and the quantity of the basis.
+struct ChargeQuestion {
+  char method = 'F';
+  float rate = 0;
+  float quantity = 0;
+};
+
+ChargeQuestion question_of(const SharedSettings& settings, const Trip& trip, const Quantities& q) {
+  ChargeQuestion c;
+  c.rate = money_value(settings, trip.rate_text);
+  // The first character of the trimmed rate text.
+  const std::size_t first = trip.rate_text.find_first_not_of(' ');
+  const char letter = first == std::string::npos ? ' ' : trip.rate_text[first];
+  if (letter == 'T' || letter == 'Z' || letter == 'R') {
+    c.method = letter;
+    c.rate = 0;
   }
-  float q = 0;
-  if (is_distance_basis(basis)) q = distance;
-  if (basis == 'B') q = block;
-  if (basis == 'F') q = flight;
-  if (basis == 'C') m = 'C';
-  const std::string from = field_text(leg, kDeparture), to = field_text(leg, kArrival);
-  out.raw_charge = leg_charge(basis, m, q, from, to, rate, tables, sifl);
-  const float L = out.raw_charge < 1.0f ? 0.0f : out.raw_charge;
-  out.leg_charge = L;
+  if (is_distance_basis(trip.basis)) c.quantity = q.distance;
+  if (trip.basis == 'B') c.quantity = q.block;
+  if (trip.basis == 'F') c.quantity = q.flight;
+  if (trip.basis == 'C') c.method = 'C';
+  return c;
+}
 
-  // Step 10.
-  std::vector<std::string> department_list;
+// The departments of the rows charged a share ("N"), in row order, each once.
+std::vector<std::string> charged_departments(const LegInputs& in, LegResult& out) {
+  std::vector<std::string> list;
   int n = 0;
-  for (int j = 1; j <= seats; ++j) {
-    const PassengerRow& row = rows[j - 1];
+  for (int j = 1; j <= in.seats; ++j) {
+    const PassengerRow& row = out.rows[std::size_t(j - 1)];
     if (!filled(row.id) || row.code != 'N') continue;
     ++n;
-    bool seen = false;
-    for (const std::string& d : department_list) seen = seen || d == row.department;
-    if (!seen) department_list.push_back(row.department);
+    if (std::find(list.begin(), list.end(), row.department) == list.end()) list.push_back(row.department);
   }
   out.charged = n;
-  const int g = static_cast<int>(department_list.size());
+  return list;
+}
 
-  // Step 11.
-  float A = method == 'A' ? L + extra : 0.0f;
-  float T = A;
-  const float e = n > 0 ? extra / float(n) : 0.0f;
+// The running totals of the spread: the payer's (authorizer or requester)
+// and everybody's.
+struct Totals {
+  float payer = 0;
+  float all = 0;
+  int payer_row = -1;  // the authorizer's own row, when he flies
+};
 
-  // Step 12.
+// Each row's share by its charge code and the leg's spread.
+Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, const Trip& trip, Spread spread,
+                         const std::string& authorizer, const ChargeQuestion& question, const Quantities& q,
+                         std::string_view from, std::string_view to, const ChargeTables& tables, SiflSource& sifl,
+                         const std::vector<std::string>& departments, LegResult& out) {
+  const float L = out.leg_charge, extra = trip.extra;
+  const int n = out.charged, g = static_cast<int>(departments.size());
+  const bool payer_pays = spread == Spread::kAuthorizer || spread == Spread::kRequester;
+  Totals t;
+  t.payer = spread == Spread::kAuthorizer ? L + extra : 0.0f;
+  t.all = t.payer;
+  const float e = n > 0 ? extra / float(n) : 0.0f;  // the extra charges' share of a row
   std::size_t next_department = 0;
-  int authorizer_row = -1;
-  for (int j = 1; j <= seats; ++j) {
-    PassengerRow& row = rows[j - 1];
+  for (int j = 1; j <= in.seats; ++j) {
+    PassengerRow& row = out.rows[std::size_t(j - 1)];
     if (!filled(row.id)) {
       row.amount = kZeroAmount;
       continue;
@@ -265,75 +340,121 @@ LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const
     float s = 0;
     switch (row.code) {
       case 'N':
-        if (method == 'S' || method == 'Y') {
-          s = (L + extra) / float(n);
-        } else if (method == 'R' || method == 'A') {
-          s = (method == 'R' && j == 1) ? L + extra : 0.0f;
-        } else if (method == 'G') {
-          if (next_department < department_list.size() && row.department == department_list[next_department]) {
-            s = (L + extra) / float(g);
-            ++next_department;
-          }
-        } else {
-          s = L + e;
+        switch (spread) {
+          case Spread::kShared:
+            s = (L + extra) / float(n);
+            break;
+          case Spread::kRequester:
+            s = j == 1 ? L + extra : 0.0f;
+            break;
+          case Spread::kAuthorizer:
+            s = 0;
+            break;
+          case Spread::kByDepartment:
+            if (next_department < departments.size() && row.department == departments[next_department]) {
+              s = (L + extra) / float(g);
+              ++next_department;
+            }
+            break;
+          case Spread::kEachPassenger:
+            s = L + e;
+            break;
         }
         break;
       case 'S':
-        s = leg_charge(row.employee_code, 'S', distance, from, to, rate, tables, sifl);
+        s = leg_charge(row.employee_code, 'S', q.distance, from, to, question.rate, tables, sifl);
         break;
       case 'U':
-        s = value_of(row.amount);
+        s = money_value(settings, row.amount);
         break;
       case 'C':
-        s = leg_charge('C', 'C', q, from, to, rate, tables, sifl);
+        s = leg_charge('C', 'C', question.quantity, from, to, question.rate, tables, sifl);
         break;
       default:
         s = 0;
     }
-    const std::string text = money8(settings, s);
-    T += value_of(text);
+    float shown = 0;
+    const std::string text = money8(settings, s, &shown);
+    t.all += shown;
     if (row.code != 'U') row.amount = s < 1.0f ? kZeroAmount : text;
-    if ((method == 'R' || method == 'A') && row.code != 'S' &&
-        ((method == 'R' && row.charged_to == rows[0].charged_to) || (method == 'A' && row.charged_to == authorizer))) {
-      A = rounded(settings, A) + value_of(row.amount);
+    const bool paid_by_payer = (spread == Spread::kRequester && row.charged_to == out.rows[0].charged_to) ||
+                               (spread == Spread::kAuthorizer && row.charged_to == authorizer);
+    if (payer_pays && row.code != 'S' && paid_by_payer) {
+      t.payer = rounded(settings, t.payer) + money_value(settings, row.amount);
       if (row.code == 'N') row.amount = kZeroAmount;
-      if (row.id == authorizer) authorizer_row = j - 1;
+      if (row.id == authorizer) t.payer_row = j - 1;
     }
   }
-  // Step 13.
-  A = rounded(settings, A);
-  T = rounded(settings, T);
+  t.payer = rounded(settings, t.payer);
+  t.all = rounded(settings, t.all);
+  return t;
+}
 
-  // Step 14.
-  if ((method == 'G' || method == 'S') && n > 0) {
-    const int d = method == 'G' ? g : n;
-    if (d >= 1) {
-      const float c = rounded(settings, (L + extra) / float(d));
-      const float r = (L + extra) - float(d) * c;
-      A += r;
-      T += r;
-      for (int j = 1; j <= seats; ++j) {
-        PassengerRow& row = rows[j - 1];
-        if (filled(row.id) && row.code == 'N') {
-          row.amount = row_amount(settings, value_of(row.amount) + r);
-          break;
-        }
-      }
+// Shared equally under the letter "S" (not "Y"), or by department: what
+// the rounding of the shares to cents left over goes to the first "N" row.
+void the_remainder(const SharedSettings& settings, const LegInputs& in, char method, float charge, int divisor,
+                   Totals& t, LegResult& out) {
+  if (!((method == 'G' || method == 'S') && out.charged > 0) || divisor < 1) return;
+  const float c = rounded(settings, charge / float(divisor));
+  const float r = charge - float(divisor) * c;
+  t.payer += r;
+  t.all += r;
+  for (int j = 1; j <= in.seats; ++j) {
+    PassengerRow& row = out.rows[std::size_t(j - 1)];
+    if (filled(row.id) && row.code == 'N') {
+      row.amount = row_amount(settings, money_value(settings, row.amount) + r);
+      return;
     }
   }
-  // Step 15.
-  if (method == 'R' && filled(rows[0].id) && rows[0].code == 'N') rows[0].amount = row_amount(settings, A);
-  // Step 16.
-  if (method == 'A' || method == 'R') {
-    out.payer_total = money10(settings, A);
-    if (method == 'A' && authorizer_row >= 0) {
-      const std::string cut = out.payer_total.substr(2);
-      rows[authorizer_row].amount = trim(out.payer_total).empty()       ? kZeroAmount
-                                    : trim(out.payer_total).size() <= 8 ? cut
-                                                                        : out.payer_total;
+}
+
+// The requester's row shows what he pays; row 0 the totals, the
+// authorizer's own row the last 8 characters of his.
+void the_payer(const SharedSettings& settings, Spread spread, const Totals& t, LegResult& out) {
+  auto& rows = out.rows;
+  if (spread == Spread::kRequester && filled(rows[0].id) && rows[0].code == 'N')
+    rows[0].amount = row_amount(settings, t.payer);
+  if (spread == Spread::kAuthorizer || spread == Spread::kRequester) {
+    out.payer_total = money10(settings, t.payer);
+    if (spread == Spread::kAuthorizer && t.payer_row >= 0) {
+      const std::string shown = trim(out.payer_total);
+      rows[std::size_t(t.payer_row)].amount = shown.empty()       ? kZeroAmount
+                                              : shown.size() <= 8 ? out.payer_total.substr(2)
+                                                                  : out.payer_total;
     }
   }
-  out.all_total = money10(settings, T);
+  out.all_total = money10(settings, t.all);
+}
+
+}  // namespace
+
+LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const std::string& leg,
+                      std::string& leg_companion, std::string& purpose, const ChargeTables& tables,
+                      SiflSource& sifl, PassengerLookup& passengers, DepartmentFile& departments) {
+  LegResult out;
+  const Quantities q = quantities_of(leg, in.hobbs);
+  const Trip trip = trip_of(settings, purpose, in);
+  out.method = trip.method;
+  out.spread = spread_of(trip.method);
+  if (out.spread == Spread::kAuthorizer) out.authorizer = field_text(leg, logsheet::kAuthorizerId);
+  const std::string& authorizer = out.authorizer;
+
+  rows_from_the_leg(settings, in, leg, leg_companion, purpose, out.spread, authorizer, passengers, out);
+  charge_to_the_authorizer(in, authorizer, leg_companion, purpose, passengers, departments, out);
+  employee_codes(in, passengers, out);
+
+  // The leg charge; below 1.00 it is none.
+  const ChargeQuestion question = question_of(settings, trip, q);
+  const std::string from = field_text(leg, logsheet::kDeparture), to = field_text(leg, logsheet::kArrival);
+  out.raw_charge = leg_charge(trip.basis, question.method, question.quantity, from, to, question.rate, tables, sifl);
+  out.leg_charge = out.raw_charge < 1.0f ? 0.0f : out.raw_charge;
+
+  const std::vector<std::string> charged = charged_departments(in, out);
+  Totals totals = spread_the_charge(settings, in, trip, out.spread, authorizer, question, q, from, to, tables, sifl,
+                                    charged, out);
+  const int divisor = trip.method == 'G' ? int(charged.size()) : out.charged;
+  the_remainder(settings, in, trip.method, out.leg_charge + trip.extra, divisor, totals, out);
+  the_payer(settings, out.spread, totals, out);
   return out;
 }
 

@@ -119,9 +119,17 @@ struct LegInputs {
   bool authorizer_flag = false;   // "AUTH"
 };
 
+// How a leg's charge is spread over its passengers, by the purpose record's
+// method letter: "A" the authorizer pays, "R" the requester (the first
+// passenger), "S" and "Y" shared equally, "G" shared equally by department,
+// any other letter the whole charge for each passenger.
+enum class Spread { kEachPassenger, kShared, kByDepartment, kAuthorizer, kRequester };
+Spread spread_of(char method);
+
 struct LegResult {
   std::array<PassengerRow, kPassengerRows> rows;
-  char method = ' ';
+  char method = ' ';              // the letter, as the purpose record or the aircraft gives it
+  Spread spread = Spread::kEachPassenger;
   std::string authorizer = std::string(5, ' ');
   float leg_charge = 0;           // L after the refusal of amounts below 1.00
   float raw_charge = 0;           // the leg charge function's answer
@@ -132,7 +140,7 @@ struct LegResult {
   bool companion_changed = false; // "AUTH" set the department pointers
 };
 
-// Steps 1-17 of one leg: the leg record, its companion record (department
+// One leg: the leg record, its companion record (department
 // pointers and stored charges; "AUTH" sets its pointers) and its purpose
 // record ("AUTH" rewrites its blocks). The purpose record's method and rate
 // fall back on the aircraft's defaults, its basis on none.
@@ -142,7 +150,8 @@ LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const
 
 // Money text helpers: the amount in 8 characters (10 when 8 cannot hold it),
 // in 10, and the value a text shows.
-std::string money8(const SharedSettings& settings, float amount);
+// shown: the value the text shows (money_value of it).
+std::string money8(const SharedSettings& settings, float amount, float* shown = nullptr);
 std::string money10(const SharedSettings& settings, float amount);
 float rounded(const SharedSettings& settings, float amount);
 

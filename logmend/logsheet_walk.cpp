@@ -1,5 +1,7 @@
 #include "logmend/logsheet_walk.h"
 
+#include <algorithm>
+
 #include "logmend/date_keys.h"
 #include "logmend/formats.h"
 #include "tables/code_tables.h"
@@ -7,17 +9,36 @@
 
 namespace virn::logmend {
 
+namespace {
+// About 16 KB of records a read.
+constexpr long kBlockBytes = 16 * 1024;
+}  // namespace
+
 NumberedRecords::NumberedRecords(Runtime& rt, int file_number, int record_length)
-    : rt_(rt), file_number_(file_number), record_length_(record_length) {}
+    : rt_(rt),
+      file_number_(file_number),
+      record_length_(record_length),
+      block_records_(std::max<long>(1, kBlockBytes / std::max(1, record_length))) {}
 
 long NumberedRecords::count() {
   if (count_ == -2) count_ = LASTREC(rt_, record_length_, file_number_);
   return count_;
 }
 
+void NumberedRecords::load(long first) {
+  first_ = 0;
+  rt_.files->get_block(file_number_, first, block_records_, block_);
+  first_ = first;
+}
+
 std::string NumberedRecords::read(long n) {
-  rt_.files->get(file_number_, n);
-  return rt_.files->buffer(file_number_);
+  if (n < 1) {
+    rt_.files->get(file_number_, n);  // the error GET gives
+    return rt_.files->buffer(file_number_);
+  }
+  const long first = (n - 1) / block_records_ * block_records_ + 1;
+  if (first != first_) load(first);
+  return block_.substr(std::size_t((n - first_) * record_length_), std::size_t(record_length_));
 }
 
 void NumberedRecords::write(long n, const std::string& record) {
@@ -25,6 +46,8 @@ void NumberedRecords::write(long n, const std::string& record) {
   buffer = record;
   buffer.resize(std::size_t(record_length_), '\0');
   rt_.files->put(file_number_, n);
+  if (first_ >= 1 && n >= first_ && n < first_ + block_records_)
+    block_.replace(std::size_t((n - first_) * record_length_), std::size_t(record_length_), buffer);
 }
 
 namespace {

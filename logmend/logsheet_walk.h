@@ -26,19 +26,29 @@ class RecordSource {
   virtual std::string read(long n) = 0;
 };
 
-// A record file open under a number of the runtime.
+// A record file open under a number of the runtime, read a block of
+// records at a time (the walks read in order, forwards or back, and read a
+// logsheet's records again after storing into them). A write goes through
+// at once and into the block, so the block always equals the file as this
+// program wrote it; forget() drops the block after a change made past this
+// reader (MOVEREC, another reader's writes).
 class NumberedRecords : public RecordSource {
  public:
   NumberedRecords(Runtime& rt, int file_number, int record_length);
   long count() override;  // counted once, at the first call
   std::string read(long n) override;
   void write(long n, const std::string& record);
+  void forget() { first_ = 0; }
 
  private:
+  void load(long first);
   Runtime& rt_;
   int file_number_;
   int record_length_;
+  long block_records_;
   long count_ = -2;
+  long first_ = 0;  // the first record of the block; 0: none loaded
+  std::string block_;
 };
 
 // The oldest header not older than the start key, found by scanning from

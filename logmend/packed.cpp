@@ -1,6 +1,7 @@
 #include "logmend/packed.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 
@@ -82,19 +83,166 @@ bool significant(double magnitude, int digits, std::string& out, int& exponent) 
   return exponent >= kMinExponent;
 }
 
+// --- the integer path --------------------------------------------------------------
+// The same values without the texts: the digits as an integer and one
+// correctly rounded multiplication or division by an exact power of ten,
+// where that gives what the text gives (checked in the tests against the
+// text path, kept there). Elsewhere the text path above.
+
+constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Up to 10^10 a power of ten is a single exactly; up to 10^22 a double.
+constexpr int kSinglePowers = 10;
+constexpr int kDoublePowers = 22;
+
+struct Digits {
+  bool negative = false;
+  int exponent = 0;
+  int count = 0;       // digits read, up to the first half-byte that is no digit
+  uint64_t value = 0;  // those digits as an integer
+};
+
+Digits digits_of(std::string_view packed, std::size_t digit_bytes) {
+  Digits d;
+  const auto byte = [&](std::size_t i) { return i < packed.size() ? static_cast<uint8_t>(packed[i]) : uint8_t(0); };
+  const uint8_t b0 = byte(0);
+  d.negative = (b0 & 0x80) != 0;
+  d.exponent = (b0 & 0x40) ? (b0 & 0x1F) : (b0 & 0x1F) - 32;
+  for (std::size_t i = 1; i <= digit_bytes; ++i) {
+    const uint8_t b = byte(i);
+    const uint8_t hi = b >> 4, lo = b & 0x0F;
+    if (hi > 9) break;
+    d.value = d.value * 10 + hi;
+    ++d.count;
+    if (lo > 9) break;
+    d.value = d.value * 10 + lo;
+    ++d.count;
+  }
+  return d;
+}
+
+// value x 10^power in T, correctly rounded; false when one operation on
+// exact operands cannot give it.
+template <typename T>
+bool scaled(const Digits& d, int most_power, T& out) {
+  const int power = d.exponent - d.count;
+  if (power > most_power || power < -most_power) return false;
+  const double v = static_cast<double>(d.value);
+  const double r = power >= 0 ? v * kPowers[power] : v / kPowers[-power];
+  out = static_cast<T>(r);
+  if (d.negative) out = -out;
+  return true;
+}
+
+// The six digits and exponent of a single as printf's "%.5e" of it gives
+// them (correctly rounded, half to even), for 1e-6 <= |x| < 1e12: the value
+// m x 2^q as a fraction of 128-bit integers.
+bool single_digits(double magnitude, uint32_t& digits, int& exponent) {
+  if (!(magnitude >= 1e-6 && magnitude < 1e12)) return false;
+  int k = 0;
+  const double f = std::frexp(magnitude, &k);  // magnitude = f x 2^k, 0.5 <= f < 1
+  const uint64_t m = static_cast<uint64_t>(std::ldexp(f, 24));  // exact: a single has 24 bits
+  const int q = k - 24;
+  // log10 of 2^(k-1) <= magnitude: at most one below the exponent sought.
+  int e = static_cast<int>(std::floor((k - 1) * 0.30102999566398120));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int s = 5 - e;  // digits = magnitude x 10^s, to be 100000..999999
+    unsigned __int128 num = m, den = 1;
+    for (int i = 0; i < s; ++i) num *= 10;
+    for (int i = 0; i < -s; ++i) den *= 10;
+    if (q >= 0) num <<= q;
+    else den <<= -q;
+    uint64_t whole = static_cast<uint64_t>(num / den);
+    if (whole < 100000) {
+      --e;
+      continue;
+    }
+    if (whole >= 1000000) {
+      ++e;
+      continue;
+    }
+    const unsigned __int128 rest = num % den;
+    if (2 * rest > den || (2 * rest == den && (whole & 1) != 0)) ++whole;
+    if (whole == 1000000) {
+      whole = 100000;
+      ++e;
+    }
+    digits = static_cast<uint32_t>(whole);
+    exponent = e + 1;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-float FCVS(std::string_view packed) { return value_of<float>(unpack(packed, 3)); }
+// The text path's answers for the last singles it decoded, by their bytes:
+// fields of blanks and other values out of the integer path's reach come
+// again and again.
+class SingleMemo {
+ public:
+  float get(std::string_view packed) {
+    uint32_t bytes = 0;
+    for (std::size_t i = 0; i < kPackedSingleBytes; ++i)
+      bytes = bytes << 8 | (i < packed.size() ? static_cast<uint8_t>(packed[i]) : 0u);
+    Slot& slot = slots_[(bytes * 2654435761u) >> 24];
+    if (!slot.used || slot.bytes != bytes) slot = {true, bytes, value_of<float>(unpack(packed, 3))};
+    return slot.value;
+  }
 
-double FCVS_exact(std::string_view packed) { return value_of<double>(unpack(packed, 3)); }
+ private:
+  struct Slot {
+    bool used = false;
+    uint32_t bytes = 0;
+    float value = 0;
+  };
+  Slot slots_[256];
+};
 
-double FCVD(std::string_view packed) { return value_of<double>(unpack(packed, 7)); }
+float FCVS(std::string_view packed) {
+  const Digits d = digits_of(packed, 3);
+  if (d.count == 0) return 0;
+  float v = 0;
+  if (scaled(d, kSinglePowers, v)) return v;
+  static SingleMemo memo;
+  return memo.get(packed);
+}
+
+double FCVS_exact(std::string_view packed) {
+  const Digits d = digits_of(packed, 3);
+  if (d.count == 0) return 0;
+  double v = 0;
+  if (scaled(d, kDoublePowers, v)) return v;
+  return value_of<double>(unpack(packed, 3));
+}
+
+double FCVD(std::string_view packed) {
+  const Digits d = digits_of(packed, 7);
+  if (d.count == 0) return 0;
+  double v = 0;
+  if (scaled(d, kDoublePowers, v)) return v;
+  return value_of<double>(unpack(packed, 7));
+}
 
 std::string FMKS(float value) {
   std::string packed(kPackedSingleBytes, '\0');
-  std::string digits;
+  uint32_t six = 0;
   int exponent = 0;
-  if (!significant(std::fabs(double(value)), 6, digits, exponent)) return packed;
+  const double magnitude = std::fabs(double(value));
+  if (single_digits(magnitude, six, exponent)) {
+    uint8_t b0 = static_cast<uint8_t>(exponent & 0x3F);
+    if (exponent >= 0) b0 += 0x40;
+    if (value < 0) b0 += 0x80;
+    packed[0] = static_cast<char>(b0);
+    for (int i = 3; i >= 1; --i) {
+      const uint32_t pair = six % 100;
+      six /= 100;
+      packed[std::size_t(i)] = static_cast<char>((pair / 10) << 4 | (pair % 10));
+    }
+    return packed;
+  }
+  std::string digits;
+  if (!significant(magnitude, 6, digits, exponent)) return packed;
   PACKS(exponent, (value < 0 ? "-" : " ") + digits, packed);
   return packed;
 }

@@ -1,5 +1,8 @@
 #include "logmend/sifl.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/numtext.h"
 #include "logmend/date_keys.h"
 #include "logmend/formats.h"
@@ -30,17 +33,23 @@ SiflTable::SiflTable(const std::vector<std::string>& records) {
     rates.beyond1500 = rate_of(r, sifl::kBeyond1500);
     rates.terminal = rate_of(r, sifl::kTerminal);
     rates.found = true;
-    entries_.push_back({key, rates});
+    entries_.push_back({key, key_rank(key), rates});
   }
+  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.rank < b.rank; });
 }
 
 SiflRates SiflTable::for_date(std::string_view date_key) const {
-  const Entry* best = nullptr;
-  for (const Entry& e : entries_) {
-    if (compare_keys(e.key, date_key) > 0) continue;
-    if (best == nullptr || compare_keys(e.key, best->key) >= 0) best = &e;
+  if (date_key.size() != kRankedKeyLength) {
+    const Entry* best = nullptr;
+    for (const Entry& e : entries_)
+      if (compare_keys(e.key, date_key) <= 0) best = &e;
+    return best != nullptr ? best->rates : SiflRates{};
   }
-  return best != nullptr ? best->rates : SiflRates{};
+  // The last entry not after the date: of equal dates the later record.
+  const uint64_t rank = key_rank(date_key);
+  const auto after = std::upper_bound(entries_.begin(), entries_.end(), rank,
+                                      [](uint64_t r, const Entry& e) { return r < e.rank; });
+  return after == entries_.begin() ? SiflRates{} : std::prev(after)->rates;
 }
 
 SiflMultiples sifl_multiples(long weight) {

@@ -7,6 +7,7 @@
 // ACWEIGHT.SYS, a file the installation keeps beside AIRCRAFT.DAT.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,10 @@ class SiflTable {
  private:
   struct Entry {
     std::string key;
+    uint64_t rank;  // key_rank of the key
     SiflRates rates;
   };
+  // In the order of the effective dates, equal dates in file order.
   std::vector<Entry> entries_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/numtext.h"
 #include "logmend/logsheet_walk.h"
+#include "logmend/rewrite_files.h"
 #include "startup/opener.h"
 #include "virn/platform/dos.h"
 #include "virn/platform/dos_names.h"
@@ -90,80 +91,6 @@ class FindsChange : public CheckEvents {
 
 // --- new files beside the old ones --------------------------------------------------
 
-constexpr std::size_t kWriteChunk = 32 * 1024;
-
-class NewFile {
- public:
-  NewFile(Dos& dos, std::string name) : dos_(dos), name_(std::move(name)) {}
-  ~NewFile() { discard(); }
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
-
-  const std::string& name() const { return name_; }
-  bool created() const { return handle_ >= 0 || kept_; }
-  int error() const { return error_; }
-  uint64_t bytes() const { return bytes_; }
-
-  bool create() {
-    if (dos_.create(name_, 0, &handle_) != 0) {
-      handle_ = -1;
-      return fail();
-    }
-    return true;
-  }
-  void put(std::string_view bytes) {
-    if (error_ != 0) return;
-    buffer_.append(bytes);
-    bytes_ += bytes.size();
-    if (buffer_.size() >= kWriteChunk) flush();
-  }
-  bool flush() {
-    if (error_ != 0 || handle_ < 0) return error_ == 0;
-    if (!buffer_.empty()) {
-      uint32_t put = 0;
-      if (dos_.write(handle_, buffer_.data(), uint32_t(buffer_.size()), &put) != 0 || put != buffer_.size())
-        return fail();
-      buffer_.clear();
-    }
-    return true;
-  }
-  bool commit() { return flush() && (dos_.commit(handle_) == 0 || fail()); }
-  // Closes the handle; the file stays (it is the pending new file now).
-  bool close() {
-    const int rc = handle_ >= 0 ? dos_.close(handle_) : 0;
-    handle_ = -1;
-    kept_ = true;
-    return rc == 0 || fail();
-  }
-  // The new file is in place of the old one: nothing left to remove.
-  void placed() { kept_ = false; }
-  // Closes and removes what was written.
-  void discard() {
-    if (handle_ >= 0) dos_.close(handle_);
-    if (handle_ >= 0 || kept_) dos_.remove(name_);
-    handle_ = -1;
-    kept_ = false;
-  }
-  // Forgets the file without removing it (it waits for the next start).
-  void keep() {
-    if (handle_ >= 0) dos_.close(handle_);
-    handle_ = -1;
-    kept_ = false;
-  }
-
- private:
-  bool fail() {
-    if (error_ == 0) error_ = dos_.last_error().dos != 0 ? dos_.last_error().dos : 31;
-    return false;
-  }
-  Dos& dos_;
-  std::string name_;
-  int handle_ = -1;
-  bool kept_ = false;
-  int error_ = 0;
-  uint64_t bytes_ = 0;
-  std::string buffer_;
-};
 
 // The bytes of an open record file past its last whole record.
 std::string partial_tail(Runtime& rt, int file_number, int record_length) {
@@ -242,7 +169,7 @@ class PairOutput {
 // companion file moves in step so that record n still belongs to record n.
 class PairWriter : public CheckEvents {
  public:
-  PairWriter(Runtime& rt, const AircraftFiles& files, Report* report)
+  PairWriter(Runtime& rt, const AircraftFiles& files, Report& report)
       : rt_(rt),
         files_(files),
         report_(report),
@@ -274,9 +201,7 @@ class PairWriter : public CheckEvents {
     next_ = src + 1;
     return ok();
   }
-  void line(const std::string& text) override {
-    if (report_ != nullptr) report_->line(text);
-  }
+  void line(const std::string& text) override { report_.batch_line(text); }
 
   void finish() {
     copy_until(count_ + 1);
@@ -337,7 +262,7 @@ class PairWriter : public CheckEvents {
     if (dos.open(files_.rejects, open_mode::kRead | open_mode::kDenyWrite, &handle) != 0) {
       return fail_rejects();
     }
-    std::string chunk(kWriteChunk, '\0');
+    std::string chunk(kNewFileChunk, '\0');
     uint32_t got = 0;
     bool good = true;
     while ((good = dos.read(handle, chunk.data(), uint32_t(chunk.size()), &got) == 0) && got > 0)
@@ -352,7 +277,7 @@ class PairWriter : public CheckEvents {
 
   Runtime& rt_;
   const AircraftFiles& files_;
-  Report* report_;
+  Report& report_;
   PairOutput log_;
   PairOutput companion_;
   NewFile rejects_;
@@ -362,110 +287,12 @@ class PairWriter : public CheckEvents {
   bool rejects_unreadable_ = false;
 };
 
-// --- the commit note ---------------------------------------------------------------------
-
-constexpr std::string_view kNoteTitle = "VIRN LOGMEND PENDING REPLACE";
-constexpr std::string_view kNoteEnd = "END";
-constexpr std::size_t kMaxNoteBytes = 4096;
-
-struct PendingFile {
-  std::string new_name;
-  std::string target;
-  uint64_t bytes = 0;
-};
-
-std::string note_text(const std::vector<PendingFile>& pending) {
-  std::string text = std::string(kNoteTitle) + "\r\n";
-  for (const PendingFile& p : pending)
-    text += p.new_name + " " + p.target + " " + std::to_string(p.bytes) + "\r\n";
-  return text + std::string(kNoteEnd) + "\r\n";
-}
-
-// The pairs of a note, checked against the names its own stem gives; false
-// for a torn note or one LOGMEND did not write.
-bool read_note(std::string_view text, const AircraftFiles& files, std::vector<PendingFile>& pending) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find("\r\n", at);
-    if (end == std::string_view::npos) return false;
-    lines.emplace_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  if (lines.size() < 2 || lines.front() != kNoteTitle || lines.back() != kNoteEnd) return false;
-  const std::pair<const std::string*, const std::string*> allowed[] = {
-      {&files.new_logsheet, &files.logsheet},
-      {&files.new_companion, &files.companion},
-      {&files.new_rejects, &files.rejects}};
-  std::size_t next_allowed = 0;
-  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
-    const std::vector<std::string> words = split_blanks(lines[i]);
-    if (words.size() != 3 || words[2].empty() || words[2].size() > 12 ||
-        words[2].find_first_not_of("0123456789") != std::string::npos)
-      return false;
-    bool matched = false;
-    for (; next_allowed < std::size(allowed) && !matched; ++next_allowed) {
-      matched = dos_upper(words[0]) == dos_upper(*allowed[next_allowed].first) &&
-                dos_upper(words[1]) == dos_upper(*allowed[next_allowed].second);
-    }
-    if (!matched) return false;
-    pending.push_back({words[0], words[1], std::stoull(words[2])});
-  }
-  return !pending.empty();
-}
-
-bool exists(Dos& dos, std::string_view name) {
-  uint8_t attr = 0;
-  return dos.get_attributes(name, &attr) == 0;
-}
-
-// Held by another running station (its locks keep a plain opening out).
-bool held_elsewhere(Dos& dos, std::string_view name) {
-  int handle = -1;
-  if (dos.open(name, open_mode::kRead | open_mode::kCompatibility, &handle) != 0)
-    return dos.last_error().dos == 32 || dos.last_error().dos == 33;  // sharing or lock violation
-  dos.close(handle);
-  return false;
-}
-
-bool file_length(Dos& dos, std::string_view name, uint64_t& bytes) {
-  int handle = -1;
-  if (dos.open(name, open_mode::kRead | open_mode::kCompatibility, &handle) != 0) return false;
-  uint32_t length = 0;
-  const bool got = dos.length(handle, &length) == 0;
-  dos.close(handle);
-  bytes = length;
-  return got;
-}
-
-std::string read_small(Dos& dos, std::string_view name, bool& held) {
-  held = false;
-  int handle = -1;
-  if (dos.open(name, open_mode::kRead | open_mode::kCompatibility, &handle) != 0) {
-    held = true;  // unreadable now: left for later
-    return {};
-  }
-  std::string text(kMaxNoteBytes + 1, '\0');
-  uint32_t got = 0;
-  if (dos.read(handle, text.data(), uint32_t(text.size()), &got) != 0) got = 0;
-  dos.close(handle);
-  text.resize(got);
-  return text;
-}
-
-std::string stem_of(const std::string& name) { return name.substr(0, name.find('.')); }
-
-void remove_if_free(Dos& dos, const std::string& name) {
-  if (exists(dos, name) && !held_elsewhere(dos, name)) dos.remove(name);
-}
-
 }  // namespace
 
 void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view start_key,
-                     std::string_view end_key, const RunFlags& flags, Report& report,
-                     RunOutcome& outcome) {
+                     std::string_view end_key, Report& report, RunOutcome& outcome) {
   Dos& dos = *rt.dos;
-  if (!exists(dos, files.logsheet)) return;
+  if (!file_exists(dos, files.logsheet)) return;
   std::string log_name = files.logsheet;
   OPENER(rt, "R", kLogsheetFile, log_name, logsheet::kLength, opener_option::kPlain);
   std::string companion_name = files.companion;
@@ -481,8 +308,7 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
   NumberedRecords log(rt, kLogsheetFile, logsheet::kLength);
   const RecordRange range = record_range(log, start_key, end_key);
   if (range.empty()) return;
-  if (flags.batch)
-    report.line(numbers_line("STARTING/ENDING RECORD: ", range.start, range.end));
+  report.batch_status(numbers_line("STARTING/ENDING RECORD: ", range.start, range.end));
   FindsChange probe;
   check_walk(log, range, probe);
   if (!probe.found) return;
@@ -491,7 +317,7 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
   AircraftFiles names = files;
   names.logsheet = log_name;
   names.companion = companion_name;
-  PairWriter writer(rt, names, flags.batch ? &report : nullptr);
+  PairWriter writer(rt, names, report);
   // Nothing of the old files changed: the new ones go, the failure is told.
   auto not_corrected = [&](const std::string& what) {
     for (NewFile* n : writer.new_files()) n->discard();
@@ -508,93 +334,23 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
   writer.finish();
   // A write that failed ended the walk early: nothing half-done is put in place.
   if (const NewFile* f = writer.failed()) return not_written(f);
-  std::vector<PendingFile> pending;
-  for (NewFile* f : writer.new_files()) {
-    if (!f->commit()) return not_written(f);
-    pending.push_back({f->name(), writer.target_of(f), f->bytes()});
-  }
-
-  // The note says the new files are complete; from here on a kill leaves
-  // a rewrite that the next start completes.
-  NewFile note(dos, files.pending_note);
-  note.put(note_text(pending));
-  if (!note.create() || !note.commit()) {
-    note.discard();
-    return not_written(nullptr);
-  }
-  for (NewFile* f : writer.new_files()) {
-    if (!f->close()) {
-      note.discard();
-      return not_written(f);
-    }
-  }
   const int held[] = {rt.files->handle(kLogsheetFile), rt.files->handle(kCompanionFile), -1};
-  std::size_t placed = 0;
-  for (NewFile* f : writer.new_files()) {
-    if (dos.replace(f->name(), writer.target_of(f), held[placed]) != 0) {
-      if (placed == 0) {
-        note.discard();
-        return not_corrected("CANNOT REPLACE " + dos_upper(writer.target_of(f)));
-      }
-      // Part of the rewrite is in place: the note and the rest wait for the
-      // next start, which completes them.
-      note.keep();
-      for (NewFile* rest : writer.new_files()) rest->keep();
-      report.failure("AIRCRAFT " + r + " NOT CORRECTED: CANNOT REPLACE " + dos_upper(writer.target_of(f)));
+  std::vector<Replacement> replacements;
+  for (NewFile* f : writer.new_files())
+    replacements.push_back({f, writer.target_of(f), held[replacements.size()]});
+  const Placing placing = put_in_place(dos, files.pending_note, replacements);
+  switch (placing.outcome) {
+    case Placing::kDone:
+      outcome.errors_corrected = true;
+      return;
+    case Placing::kNotWritten:
+      return not_written(placing.file);
+    case Placing::kNotReplaced:
+      return not_corrected("CANNOT REPLACE " + dos_upper(placing.target));
+    case Placing::kPartlyReplaced:
+      report.failure("AIRCRAFT " + r + " NOT CORRECTED: CANNOT REPLACE " + dos_upper(placing.target));
       outcome.failed = true;
       return;
-    }
-    f->placed();
-    ++placed;
-  }
-  note.close();
-  note.discard();
-  outcome.errors_corrected = true;
-}
-
-void complete_pending(Dos& dos, Report& report, RunOutcome& outcome) {
-  std::set<std::string> handled;
-  for (const std::string& note : dos.find_names(std::string("*") + std::string(kPendingNoteExt))) {
-    const std::string stem = stem_of(note);
-    handled.insert(stem);
-    const AircraftFiles files = aircraft_files(stem);
-    bool held = false;
-    const std::string text = read_small(dos, note, held);
-    if (held) continue;  // another station is at work on this aircraft
-    std::vector<PendingFile> pending;
-    if (!read_note(text, files, pending)) {
-      // Torn: the rewrite never reached the old files.
-      for (const std::string* name : {&files.new_logsheet, &files.new_companion, &files.new_rejects})
-        remove_if_free(dos, *name);
-      dos.remove(note);
-      continue;
-    }
-    bool intact = true;
-    for (const PendingFile& p : pending) {
-      uint64_t bytes = 0;
-      if (exists(dos, p.new_name) && (!file_length(dos, p.new_name, bytes) || bytes != p.bytes)) intact = false;
-    }
-    if (!intact) {
-      report.failure("AIRCRAFT " + stem + " REPAIR LEFT UNFINISHED: " + note + " DOES NOT MATCH ITS FILES");
-      outcome.failed = true;
-      continue;
-    }
-    bool done = true;
-    for (const PendingFile& p : pending) {
-      if (!exists(dos, p.new_name)) continue;  // already in place
-      if (dos.replace(p.new_name, p.target) != 0) {
-        report.failure("AIRCRAFT " + stem + " REPAIR LEFT UNFINISHED: CANNOT REPLACE " + dos_upper(p.target));
-        outcome.failed = true;
-        done = false;
-        break;
-      }
-    }
-    if (done) dos.remove(note);
-  }
-  for (std::string_view ext : {kNewLogsheetExt, kNewCompanionExt, kNewRejectsExt, kNewAccumulationExt}) {
-    for (const std::string& name : dos.find_names("*" + std::string(ext))) {
-      if (handled.count(stem_of(name)) == 0) remove_if_free(dos, name);
-    }
   }
 }
 

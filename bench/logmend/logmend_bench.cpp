@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "demo-data/flight_log.h"
+#include "logmend/date_keys.h"
 #include "logmend/formats.h"
 
 namespace fs = std::filesystem;
@@ -42,10 +43,12 @@ constexpr virn::demo::CivilDate kEnd{2026, 12, 23};
 constexpr const char* kToday = "2026-12-23";
 constexpr const char* kAccumMonth = "2606";  // inside every period measured
 constexpr uint32_t kSeed = 2026;
+constexpr const char* kBatchStart = "881201";  // where a batch run's period starts
 constexpr int kRuns = 3;
 
-// Goals: printed, never enforced.
-constexpr double kGoalRatio = 1.5;
+// Goals: printed, never enforced. Each operation's time as a multiple of
+// the cat floor is in its Operation.
+constexpr double kGoalFirstRatio = 25;  // the first ALL, which stores every charge
 constexpr double kGoalExponent = 1.05;
 constexpr double kGoalRssMb = 8.0;
 
@@ -322,7 +325,10 @@ long uncharged_legs(const Folder& f) {
         ++h;
         continue;
       }
-      const bool completed = header[lm::logsheet::kCompletionMark.offset] == lm::logsheet::kCompleted;
+      // A batch run's period starts at kBatchStart: older logsheets (the
+      // 40-year size reaches back to 1986) are not its to charge.
+      const bool completed = header[lm::logsheet::kCompletionMark.offset] == lm::logsheet::kCompleted &&
+                             !lm::key_less(lm::read_key(lm::field_text(header, lm::logsheet::kDateKey)), kBatchStart);
       const std::string header_comp = record(comp, lm::companion::kLength, h);
       for (int u = 1; u <= legs && completed; ++u) {
         const std::string leg = record(log, lm::logsheet::kLength, h + u);
@@ -377,11 +383,17 @@ struct Operation {
   std::vector<std::string> words;
   std::map<std::string, std::string> env;
   int expected = 0;
+  double goal_ratio = 0;  // x cat
 };
 
-void row(const std::string& name, const Figures& r, const Folder& f, double floor, const std::string& goal) {
-  std::printf("%-14s %8.3f %11.0f %7.2f %9.1f   %s\n", name.c_str(), r.seconds, double(f.legs) / r.seconds,
-              r.seconds / floor, double(r.peak_kb) / 1024.0, goal.c_str());
+double megabytes(const Figures& r) { return double(r.peak_kb) / 1024.0; }
+
+// A figure and its goals; "OVER GOAL" where it is above one.
+void row(const std::string& name, const Figures& r, const Folder& f, double floor, double goal_ratio) {
+  const double ratio = r.seconds / floor;
+  const bool over = ratio > goal_ratio || megabytes(r) > kGoalRssMb;
+  std::printf("%-14s %8.3f %11.0f %7.2f %9.1f   <= %.0fx cat, <= %.0f MB%s\n", name.c_str(), r.seconds,
+              double(f.legs) / r.seconds, ratio, megabytes(r), goal_ratio, kGoalRssMb, over ? "  OVER GOAL" : "");
 }
 
 }  // namespace
@@ -414,14 +426,18 @@ int main(int argc, char** argv) {
   const std::string logmend = fs::absolute(program).string();
 
   const std::vector<Operation> operations = {
-      {"ALL", {logmend, "ALL"}, {}, 0},
-      {"ALL CHECK", {logmend, "ALL", "CHECK"}, {}, 0},
-      {"ALL ACCUM", {logmend, "ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", kAccumMonth}, {"VIRN_ACCUM_COSTS", "Y"}}, 0},
+      {"ALL", {logmend, "ALL"}, {}, 0, 10},
+      {"ALL CHECK", {logmend, "ALL", "CHECK"}, {}, 0, 6},
+      {"ALL ACCUM", {logmend, "ALL", "ACCUM"}, {{"VIRN_ACCUM_MONTH", kAccumMonth}, {"VIRN_ACCUM_COSTS", "Y"}}, 0, 10},
   };
 
+  // The main table at the size asked for; the scaling over an eighth of it
+  // to twice it (2.5 to 40 years by default: FISCAL then holds one period a
+  // month over 40 years).
   std::map<std::string, std::vector<double>> times;
   std::vector<double> legs_of_size;
-  const double fractions[] = {0.125, 0.25, 0.5, 1.0};
+  std::vector<double> peak_of_size;
+  const double fractions[] = {0.125, 0.25, 0.5, 1.0, 2.0};
   for (double fraction : fractions) {
     Folder f;
     make_folder(f, aircraft, years * fraction);
@@ -442,30 +458,40 @@ int main(int argc, char** argv) {
       const long uncharged = long(in_child([&] { return std::vector<long long>{uncharged_legs(f)}; }).at(0));
       if (uncharged > 0) fail(std::to_string(uncharged) + " completed, linked legs were left uncharged");
     }
-    if (main_size) row("ALL (first)", first, f, floor.seconds, "");
+    if (main_size) row("ALL (first)", first, f, floor.seconds, kGoalFirstRatio);
+    times["ALL (first)"].push_back(first.seconds);
+    double peak = megabytes(first);
     for (const Operation& op : operations) {
       std::string name = op.name;
       std::replace(name.begin(), name.end(), ' ', '_');
       const Figures r = measure(f, op.words, op.env, op.expected, name == "ALL_CHECK" ? "check" : name);
       times[op.name].push_back(r.seconds);
-      if (main_size) {
-        char goal[80];
-        char ratio[32] = "";
-        if (op.name == "ALL") std::snprintf(ratio, sizeof ratio, "<= %.1fx cat, ", kGoalRatio);
-        std::snprintf(goal, sizeof goal, "%s<= %.1f MB", ratio, kGoalRssMb);
-        row(op.name, r, f, floor.seconds, goal);
-      }
+      peak = std::max(peak, megabytes(r));
+      if (main_size) row(op.name, r, f, floor.seconds, op.goal_ratio);
     }
     legs_of_size.push_back(double(f.legs));
+    peak_of_size.push_back(peak);
   }
   std::printf("\nscaling over %d aircraft x", aircraft);
   for (double fraction : fractions) std::printf(" %g", years * fraction);
   std::printf(" years (legs");
   for (double l : legs_of_size) std::printf(" %.0f", l);
   std::printf(")\n");
-  for (const Operation& op : operations) {
-    std::printf("  %-12s time ~ legs^%.3f   goal <= %.2f\n", op.name.c_str(), exponent(legs_of_size, times[op.name]),
-                kGoalExponent);
+  std::vector<std::string> names = {"ALL (first)"};
+  for (const Operation& op : operations) names.push_back(op.name);
+  for (const std::string& name : names) {
+    const double e = exponent(legs_of_size, times[name]);
+    std::printf("  %-12s time ~ legs^%.3f   goal <= %.2f%s   seconds", name.c_str(), e, kGoalExponent,
+                e > kGoalExponent ? "  OVER GOAL" : "");
+    for (double t : times[name]) std::printf(" %.3f", t);
+    std::printf("\n");
   }
+  std::printf("  peak MB at each size");
+  bool over = false;
+  for (double p : peak_of_size) {
+    std::printf(" %.1f", p);
+    over = over || p > kGoalRssMb;
+  }
+  std::printf("   goal <= %.0f MB%s\n", kGoalRssMb, over ? "  OVER GOAL" : "");
   return 0;
 }

@@ -22,9 +22,48 @@ char decimal_point(const SharedSettings& settings) {
   return settings.DecimalPoint.empty() ? '.' : settings.DecimalPoint[0];
 }
 
-// The number of a money text, its decimal point read as ".".
-float amount_of(const std::string& text, char point) {
-  std::string t = text;
+// Powers of ten, exact as doubles.
+constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// A number of at most this many digits is exact as a double, and N / 10^d
+// is then the double the decimal text N with d decimals reads as
+// (correctly rounded both ways).
+constexpr int kExactDigits = 15;
+
+// A decimal point that is no digit, sign or blank: the texts DOLDEC writes
+// with it read back without the text's replacements.
+bool plain_point(char point) { return point == '.' || point == ','; }
+
+// The number of a money text, its decimal point read as ".". A plain text
+// (blanks, an optional "-", digits with at most one point, blanks) is read
+// as its digits over a power of ten; anything else as val reads it.
+float amount_of(std::string_view text, char point) {
+  if (plain_point(point)) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && text[i] == ' ') ++i;
+    const bool negative = i < n && text[i] == '-';
+    if (negative) ++i;
+    uint64_t digits = 0;
+    int count = 0, decimals = -1;
+    for (; i < n; ++i) {
+      const char ch = text[i];
+      if (ch >= '0' && ch <= '9') {
+        digits = digits * 10 + uint64_t(ch - '0');
+        ++count;
+        if (decimals >= 0) ++decimals;
+      } else if ((ch == point || ch == '.') && decimals < 0) {
+        decimals = 0;
+      } else {
+        break;
+      }
+    }
+    while (i < n && text[i] == ' ') ++i;
+    if (i == n && count >= 1 && count <= kExactDigits) {
+      const double v = static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
+      return static_cast<float>(negative ? -v : v);
+    }
+  }
+  std::string t(text);
   for (char& ch : t)
     if (ch == point) ch = '.';
   return static_cast<float>(val(t));
@@ -88,48 +127,100 @@ int DOLIN(Runtime& rt, std::string& text, float& value, int& width) {
   return status;
 }
 
-void DOLDEC(const SharedSettings& settings, float& value, std::string& text, int& w) {
+namespace {
+
+// What DOLDEC shows for an amount: the whole part and the last places as a
+// number of units, or nothing (blanks). The text is digits of whole, then
+// with decimals the point and units in `decimals` digits.
+struct Shown {
+  bool blank = true;
+  long long whole = 0;
+  long long units = 0;
+  int decimals = 0;
+  int length = 0;  // of the text without its padding
+};
+
+Shown shown_amount(const SharedSettings& settings, float v, int& w) {
   const int money_decimals = std::clamp(settings.MoneyDecimals, -kMostDecimals, kMostDecimals);
   int d = money_decimals;
   if (w < 0 && money_decimals != 0) d = std::abs(money_decimals);  // decimals forced
   // A negative width only asks for the decimals; the text is |w| wide.
   w = std::abs(w);
   if (d < 0) d = 0;
-
-  const float v = value;
-  if (!(v >= 0.01f) || !std::isfinite(v) || v >= kLargestAmount) {
-    text = spaces(w);
-    value = 0;
-    return;
-  }
+  Shown s;
+  if (!(v >= 0.01f) || !std::isfinite(v) || v >= kLargestAmount) return s;
 
   // The whole part and the last place shown, rounded from the single amount
   // as the system computes it; a fraction that rounds up to a whole unit is
   // carried.
   double whole = std::floor(static_cast<double>(v));
   const float fraction = v - static_cast<float>(whole);  // exact
-  const float scale = static_cast<float>(std::pow(10.0, d));
+  const float scale = static_cast<float>(kPowers[d]);  // d <= kMostDecimals
   double units = round_half_even(static_cast<double>(fraction * scale));
   if (units >= scale) {
     whole += 1;
     units -= scale;
   }
+  s.whole = static_cast<long long>(whole);
+  s.units = static_cast<long long>(units);
+  s.decimals = d;
+  int digits = 1;
+  for (long long x = s.whole; x >= 10; x /= 10) ++digits;
+  s.length = digits + (d > 0 ? 1 + d : 0);
+  s.blank = s.length > w;  // too large for the width
+  return s;
+}
 
-  const char point = decimal_point(settings);
-  std::string t = std::to_string(static_cast<long long>(whole));
-  if (d > 0) t += point + right(std::to_string(static_cast<long long>(units) + static_cast<long long>(scale)), d);
+// The amount the text of s reads as (amount_of of it, without the text).
+float shown_value(const Shown& s, const SharedSettings& settings) {
+  if (plain_point(decimal_point(settings)) && s.length - (s.decimals > 0 ? 1 : 0) <= kExactDigits) {
+    long long n = s.whole;
+    for (int i = 0; i < s.decimals; ++i) n *= 10;
+    return static_cast<float>(static_cast<double>(n + s.units) / kPowers[s.decimals]);
+  }
+  std::string t = std::to_string(s.whole);
+  if (s.decimals > 0) t += decimal_point(settings) + right(std::to_string(s.units + static_cast<long long>(std::pow(10, s.decimals))), s.decimals);
+  return amount_of(t, decimal_point(settings));
+}
 
-  if (static_cast<int>(t.size()) > w) {  // too large for the width
-    text = spaces(w);
+}  // namespace
+
+void DOLDEC(const SharedSettings& settings, float& value, std::string& text, int& w) {
+  const Shown s = shown_amount(settings, value, w);
+  if (s.blank) {
+    text.assign(std::size_t(w), ' ');
     value = 0;
     return;
   }
-  text = pad_left(t, w);
-  value = amount_of(t, point);
+  text.assign(std::size_t(w), ' ');
+  std::size_t at = std::size_t(w);
+  if (s.decimals > 0) {
+    long long units = s.units;
+    for (int i = 0; i < s.decimals; ++i) {
+      text[--at] = char('0' + units % 10);
+      units /= 10;
+    }
+    text[--at] = decimal_point(settings);
+  }
+  long long whole = s.whole;
+  do {
+    text[--at] = char('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  value = shown_value(s, settings);
+}
+
+bool money_rounded(const SharedSettings& settings, float value, int w, float& rounded) {
+  const Shown s = shown_amount(settings, value, w);
+  rounded = s.blank ? 0.0f : shown_value(s, settings);
+  return !s.blank;
 }
 
 float money_value(const SharedSettings& settings, const std::string& text) {
-  return amount_of(trim(text), decimal_point(settings));
+  const char point = decimal_point(settings);
+  // The plain reading skips the blanks around the amount itself.
+  if (plain_point(point)) return amount_of(text, point);
+  return amount_of(trim(text), point);
 }
 
 }  // namespace virn

@@ -49,6 +49,10 @@ inline void DOLDEC(Runtime& rt, float& value, std::string& text, int& w) {
   DOLDEC(rt.settings, value, text, w);
 }
 
+// The value DOLDEC leaves for an amount in width w, without its text; false
+// when the text would be blanks (the value is then 0).
+bool money_rounded(const SharedSettings& settings, float value, int w, float& rounded);
+
 // The amount a money text shows, read as DOLDEC reads its own text back: the
 // installation's decimal point is the point ("12,34" is 12.34 where the
 // point is ","); blanks are 0.

@@ -42,18 +42,30 @@ class DiskSort {
   DiskSort(Runtime& rt, int file_number, int key_start, int key_length)
       : rt_(rt), files_(*rt.files), f_(file_number), s_(key_start), k_(key_length) {}
 
+  // Reads records 1..n into the image when they fit its bound; the sort
+  // then runs there, as it would through the file, and written_back() puts
+  // what it changed into the file.
+  void take_image(long n, int record_length, long most_bytes);
+  void written_back();
+
   // 0 sorted, -1 stopped by Esc.
   int ascending(long n);
   int descending(long n);
 
  private:
   std::string key(long record) {
+    if (imaged()) {
+      last_ = record;
+      return image_.substr(offset(record) + std::size_t(s_ - 1), std::size_t(k_));
+    }
     files_.get(f_, record);
     return files_.buffer(f_).substr(std::size_t(s_ - 1), std::size_t(k_));
   }
   // Reads both records and writes each in the other's place.
   void exchange(long a, long b);
   bool escape_pressed() { return (KEYPEEK(rt_) & 0xFF) == keycode::kEsc; }
+  bool imaged() const { return length_ > 0; }
+  std::size_t offset(long record) const { return std::size_t(record - 1) * std::size_t(length_); }
 
   Runtime& rt_;
   NumberedFiles& files_;
@@ -61,17 +73,53 @@ class DiskSort {
   int s_;
   int k_;
   float swaps_ = 0;
+  // The image: records 1.. of length_ bytes (0: no image), the first and
+  // last record an exchange changed, and the record the last read or
+  // exchange left in the record buffer.
+  int length_ = 0;
+  std::string image_;
+  long changed_first_ = 0;
+  long changed_last_ = 0;
+  long last_ = 0;
 };
 
+void DiskSort::take_image(long n, int record_length, long most_bytes) {
+  if (record_length < 1 || n * long(record_length) > most_bytes) return;
+  files_.get_block(f_, 1, n, image_);
+  length_ = record_length;
+}
+
+// The changed records written in one piece, and the record buffer and LOC
+// left on the record the sort through the file would have left them on.
+void DiskSort::written_back() {
+  if (!imaged()) return;
+  const std::string image = std::move(image_);
+  length_ = 0;  // from here on the file is the sort's
+  if (changed_first_ >= 1) {
+    const std::size_t from = std::size_t(changed_first_ - 1) * std::size_t(files_.record_length(f_));
+    const std::size_t to = std::size_t(changed_last_) * std::size_t(files_.record_length(f_));
+    files_.put_block(f_, changed_first_, std::string_view(image).substr(from, to - from));
+  }
+  if (last_ >= 1) files_.get(f_, last_);
+}
+
 void DiskSort::exchange(long a, long b) {
-  files_.get(f_, a);
-  std::string record_a = files_.buffer(f_);
-  files_.get(f_, b);
-  std::string record_b = files_.buffer(f_);
-  files_.buffer(f_) = std::move(record_b);
-  files_.put(f_, a);
-  files_.buffer(f_) = std::move(record_a);
-  files_.put(f_, b);
+  if (imaged()) {
+    std::swap_ranges(image_.begin() + std::ptrdiff_t(offset(a)), image_.begin() + std::ptrdiff_t(offset(a + 1)),
+                     image_.begin() + std::ptrdiff_t(offset(b)));
+    changed_first_ = changed_first_ == 0 ? std::min(a, b) : std::min({changed_first_, a, b});
+    changed_last_ = std::max({changed_last_, a, b});
+    last_ = b;
+  } else {
+    files_.get(f_, a);
+    std::string record_a = files_.buffer(f_);
+    files_.get(f_, b);
+    std::string record_b = files_.buffer(f_);
+    files_.buffer(f_) = std::move(record_b);
+    files_.put(f_, a);
+    files_.buffer(f_) = std::move(record_a);
+    files_.put(f_, b);
+  }
   swaps_ += 1;
   if (std::fmod(swaps_, 10.0f) == 0)
     PRINTAT(rt_, 25, kSwapCountColumn, rt_.settings.colour(Colour::Window), str_single(swaps_));
@@ -123,6 +171,7 @@ int DiskSort::ascending(long n) {
     j = i + 1;
 
     if (counter > kStackCounterLimit) {
+      written_back();  // the file as the exchanges so far left it
       rt_.display.tty_write(" STACK OVERFLOW ON SORTING ARRAY OF SIZE " + str_int(n) + " \r\n");
       throw ProgramExit(exit_status::kFatal, "sort range stack overflow");
     }
@@ -211,7 +260,7 @@ std::string disk_sort_pivot(std::string_view klo, std::string_view khi) {
 }
 
 void QSORT(Runtime& rt, int file_number, long count, int record_length, int key_start,
-           int key_length, int& result) {
+           int key_length, int& result, long image_bytes) {
   result = 0;
   if (count < 2) return;
   const bool descending = key_length < 0;
@@ -227,7 +276,10 @@ void QSORT(Runtime& rt, int file_number, long count, int record_length, int key_
   PLSWAIT(rt);
   PRINTAT(rt, 25, 1, rt.settings.colour(Colour::Window), kDiskSortLine);
   DiskSort sort(rt, file_number, key_start, k);
+  sort.take_image(count, rt.files->record_length(file_number), image_bytes);
   result = descending ? sort.descending(count) : sort.ascending(count);
+  // Sorted or stopped by Esc: the file holds every exchange made.
+  sort.written_back();
 }
 
 void SORT(Runtime& rt, int file_number, std::string_view /*name*/, long count, int record_length,

@@ -30,8 +30,15 @@ void SORT(Runtime& rt, int file_number, std::string_view name, long count, int r
 // are exchanged whole. result 0: sorted (or nothing to do); -1: stopped by
 // Esc, the file left partly sorted with every exchange complete. Ends the
 // program when more than 25 ranges wait on its range stack.
+//
+// A file of at most image_bytes is read once into an image of its records,
+// sorted there by the same steps (the same exchanges, swap counts, Esc
+// checks and row-25 marks) and written back once: the records an exchange
+// changed, also when Esc or the range stack ends the sort. A larger file is
+// sorted through the file itself.
+inline constexpr long kDiskSortImageBytes = 16L * 1024 * 1024;
 void QSORT(Runtime& rt, int file_number, long count, int record_length, int key_start,
-           int key_length, int& result);
+           int key_length, int& result, long image_bytes = kDiskSortImageBytes);
 
 // The disk sort's pivot for a range whose end keys are klo <= khi (of equal
 // length): their common prefix up to the first difference within all but

@@ -290,6 +290,31 @@ void NumberedFiles::get(int n, long record) {
   f.last_record = record;
 }
 
+void NumberedFiles::get_block(int n, long first, long records, std::string& out) {
+  File& f = file(n);
+  if (f.mode != FileMode::kRecord) raise(rt_error::kBadFileMode, f.name);
+  const uint64_t pos = uint64_t(first - 1) * uint64_t(f.record_length);
+  const uint64_t bytes = uint64_t(records) * uint64_t(f.record_length);
+  if (first < 1 || records < 0 || pos + bytes > 0xFFFFFFFFull) raise(rt_error::kBadRecordNumber, f.name);
+  out.assign(std::size_t(bytes), '\0');
+  if (bytes == 0) return;
+  if (seek_to(dos_, f.handle, pos) != 0) raise_dos(f.name);
+  uint32_t got = 0;
+  if (dos_.read(f.handle, out.data(), uint32_t(bytes), &got) != 0) raise_dos(f.name);
+  std::fill(out.begin() + got, out.end(), '\0');
+}
+
+void NumberedFiles::put_block(int n, long first, std::string_view bytes) {
+  File& f = file(n);
+  if (f.mode != FileMode::kRecord) raise(rt_error::kBadFileMode, f.name);
+  const uint64_t pos = uint64_t(first - 1) * uint64_t(f.record_length);
+  if (first < 1 || pos + bytes.size() > 0xFFFFFFFFull) raise(rt_error::kBadRecordNumber, f.name);
+  if (bytes.empty()) return;
+  if (seek_to(dos_, f.handle, pos) != 0) raise_dos(f.name);
+  uint32_t put = 0;
+  if (dos_.write(f.handle, bytes.data(), uint32_t(bytes.size()), &put) != 0) raise_dos(f.name);
+}
+
 void NumberedFiles::put(int n, long record) {
   File& f = file(n);
   if (f.mode != FileMode::kRecord) raise(rt_error::kBadFileMode, f.name);

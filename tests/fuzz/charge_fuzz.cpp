@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunOutcome outcome;
   try {
     OPENPAX(rt, 3, 10);
-    charge_walk(rt, a, flags, quiet, outcome);
+    charge_walk(rt, a, flags, quiet);
   } catch (const ProgramExit&) {
     // An opening the opener gives up on ends the run.
   }

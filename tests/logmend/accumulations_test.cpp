@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "logmend/date_keys.h"
 #include "logmend/formats.h"
 #include "logmend/packed.h"
 #include "logmend/structure_check.h"
@@ -139,8 +140,10 @@ class CollectingReport : public Report {
  public:
   void line(std::string_view text) override { lines.emplace_back(text); }
   void failure(std::string_view text) override { failures.emplace_back(text); }
+  void progress(std::string_view text) override { progress_lines.emplace_back(text); }
   std::vector<std::string> lines;
   std::vector<std::string> failures;
+  std::vector<std::string> progress_lines;  // interactive runs show them, batch runs do not
 };
 
 const AircraftFiles kN1 = aircraft_files("N1      ");
@@ -262,12 +265,10 @@ TEST_F(AccumulationTest, TheLinesOfARunAndTheOldFilesPermissions) {
   EXPECT_EQ(std::filesystem::status(h.dir / "N1A.DAT").permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0640));
   EXPECT_EQ(h.read("N1A.DAT").size(), 1000u);
-  // Interactive runs show every record they look at.
-  report.lines.clear();
-  rebuild_accumulations(h.rt, kN1, "900101", "900228", "9001", false, false, report);
-  ASSERT_EQ(report.lines.size(), 2u + 8u);  // up to the last header of the range, record 8
-  EXPECT_EQ(report.lines[2], "Processing Record: 1");
-  EXPECT_EQ(report.lines.back(), "Processing Record: 8");
+  // Every record looked at is progress (interactive runs show it).
+  ASSERT_EQ(report.progress_lines.size(), 8u);  // up to the last header of the range, record 8
+  EXPECT_EQ(report.progress_lines.front(), "Processing Record: 1");
+  EXPECT_EQ(report.progress_lines.back(), "Processing Record: 8");
 }
 
 TEST_F(AccumulationTest, AReadOnlyLogsheetFileIsReportedAndTheMonthStillRebuilt) {
@@ -378,6 +379,31 @@ TEST(AccumulationRules, PeriodKeys) {
   EXPECT_EQ(period_key(fiscal, " 50105"), "FY01");  // leading blanks read as zeros
   EXPECT_EQ(period_key(fiscal, " 50205"), "0502");
   EXPECT_EQ(period_key({}, "900105"), "9001");
+}
+
+// The periods read once and searched give what the scan of every period
+// gives, for every day of the years they cover: overlapping periods (the
+// first in the file wins), one inside another, one ending before it begins,
+// a fiscal key, periods across 2000, days no period holds.
+TEST(AccumulationRules, PeriodKeysSearchedAsScanned) {
+  const std::vector<FiscalPeriod> fiscal = {
+      {"FY98", "981001", "990930"}, {"P1  ", "990101", "990131"}, {"P2  ", "990115", "990215"},
+      {"WIDE", "990101", "001231"}, {"BACK", "990601", "990501"}, {"Y2K ", "991215", "000115"},
+      {"SAME", "000301", "000301"}, {"LATE", "050101", "051231"}, {"9901", "990110", "990120"}};
+  const PeriodKeys keys(fiscal);
+  const std::vector<FiscalPeriod> none;
+  const PeriodKeys no_keys(none);
+  for (int year : {97, 98, 99, 0, 1, 5, 6}) {
+    for (int month = 0; month <= 13; ++month) {
+      for (int day = 0; day <= 32; ++day) {
+        const std::string date = make_key(long(year * 10000 + month * 100 + day));
+        ASSERT_EQ(keys.key_of(date), period_key(fiscal, date)) << date;
+        ASSERT_EQ(no_keys.key_of(date), period_key(none, date)) << date;
+      }
+    }
+  }
+  for (const char* date : {" 50105", "  0301", "FY0101", "      "})
+    EXPECT_EQ(keys.key_of(date), period_key(fiscal, date)) << date;
 }
 
 TEST_F(AccumulationTest, DeletionRemovesEveryRecordOfTheMonth) {

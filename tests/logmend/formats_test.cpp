@@ -244,6 +244,24 @@ TEST(DateKeys, OrderByFullYear) {
   EXPECT_TRUE(key_less("9912", "0001"));
 }
 
+// Six-character keys compare by their ranks; the same keys with one more
+// character go the general way, which must give the same order.
+TEST(DateKeys, RanksOrderSixCharacterKeysAsTheGeneralComparison) {
+  const std::string keys[] = {"800101", "881201", "900105", "991231", "000101", " 50105", "050105", "  0105",
+                              "261223", "791231", "FY01  ", "FY0100", "9001 5", "90 105", "      ", "7A0101",
+                              "A00101", std::string("\x1a" "00101", 6), std::string("\0\0\0\0\0\0", 6), "\xff\xff\xff\xff\xff\xff",
+                              "99123\xe9", "0 0101", " 9 101"};
+  for (const std::string& a : keys) {
+    for (const std::string& b : keys) {
+      SCOPED_TRACE(a + " / " + b);
+      const int general = compare_keys(a + "0", b + "0");
+      EXPECT_EQ(compare_keys(a, b), general);
+      EXPECT_EQ(key_rank(a) < key_rank(b), general < 0);
+      EXPECT_EQ(key_rank(a) == key_rank(b), general == 0);
+    }
+  }
+}
+
 // --- registrations -------------------------------------------------------------------------
 
 TEST(Registrations, UnsafeNamesAndClashesAreRefused) {

@@ -511,7 +511,7 @@ std::vector<LogAircraft> demo_log_aircraft() {
   return list;
 }
 
-std::vector<DemoFile> fleet_files(CivilDate end, int aircraft, LogSize size, uint32_t seed) {
+std::vector<DemoFile> fleet_files(CivilDate end, int aircraft, LogSize size, uint32_t seed, LogFaults first_faults) {
   std::vector<DemoFile> files = demo_files_without_logs(end);
   std::vector<Row> rows;
   const std::vector<LogAircraft> models = demo_log_aircraft();
@@ -521,7 +521,8 @@ std::vector<DemoFile> fleet_files(CivilDate end, int aircraft, LogSize size, uin
     rows.push_back(row);
     LogAircraft a = models[std::size_t(i) % models.size()];
     a.registration = row[0];
-    for (DemoFile& f : flight_log_files(a, seed + uint32_t(i), end, size)) files.push_back(std::move(f));
+    const LogFaults faults = i == 0 ? first_faults : LogFaults{};
+    for (DemoFile& f : flight_log_files(a, seed + uint32_t(i), end, size, faults)) files.push_back(std::move(f));
   }
   replace_aircraft_table(files, rows);
   for (DemoFile& f : flight_log_suite_files(end, size.months)) files.push_back(std::move(f));

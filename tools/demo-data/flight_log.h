@@ -63,8 +63,10 @@ std::vector<LogAircraft> demo_log_aircraft();
 // A fleet for measurements: the demo folder's code tables, installation and
 // printer codes with `aircraft` aircraft (the demo aircraft over and over,
 // registrations N1001F, N1002F, ...), each with its flight log of `size`
-// up to end, then the suite's flight-log files.
-std::vector<DemoFile> fleet_files(CivilDate end, int aircraft, LogSize size, uint32_t seed);
+// up to end, then the suite's flight-log files. The first aircraft's log
+// carries `first_faults`.
+std::vector<DemoFile> fleet_files(CivilDate end, int aircraft, LogSize size, uint32_t seed,
+                                  LogFaults first_faults = {});
 
 // The demo folder's flight logs: every demo aircraft with eighteen months up
 // to end, the first aircraft with the faults, then the suite files.

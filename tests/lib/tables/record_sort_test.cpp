@@ -275,5 +275,77 @@ TEST_F(RecordSort, DescendingSortsDifferOnBytesAboveSevenBits) {
   EXPECT_EQ(memory_order, sorted(ks));
 }
 
+// The disk sort in an image of the file and through the file take the same
+// steps: the same bytes in the file (equal keys in the same order), the
+// same result, row 25, record buffer and LOC, also when Esc stops it at any
+// of its checks.
+TEST_F(RecordSort, DiskSortInAnImageTakesTheStepsOfTheSortThroughTheFile) {
+  struct Run {
+    int result;
+    std::string bytes, row, buffer;
+    long loc;
+  };
+  auto run = [](const std::vector<std::string>& recs, int start, int length, int esc_at, long image_bytes) {
+    FileHarness harness;  // its own keys and screen
+    harness.rt.settings.colours[int(Colour::Window)] = 0x3F;
+    std::string bytes;
+    for (const auto& r : recs) bytes += r;
+    harness.write("WORK.DAT", bytes);
+    const int length_of_record = int(recs.front().size());
+    harness.files->open_record(kFile, "WORK.DAT", length_of_record, false);
+    for (int k = 1; k < esc_at; ++k) harness.type("~\"x\"");
+    if (esc_at > 0) harness.type("~ESC");
+    int result = 99;
+    QSORT(harness.rt, kFile, long(recs.size()), length_of_record, start, length, result, image_bytes);
+    Run r{result, "", harness.row(25), harness.files->buffer(kFile), harness.files->loc(kFile)};
+    harness.files->close(kFile);
+    r.bytes = harness.read("WORK.DAT");
+    return r;
+  };
+  std::mt19937 random(1223);
+  for (int round = 0; round < 24; ++round) {
+    const int count = 2 + int(random() % (round < 20 ? 60 : 400));
+    const int alphabet = round % 3 == 0 ? 3 : 90;  // few letters: many equal keys
+    std::vector<std::string> recs;
+    for (int i = 0; i < count; ++i) {
+      std::string r;
+      for (int b = 0; b < 4; ++b) r += char(' ' + random() % alphabet);
+      recs.push_back(r + std::to_string(1000 + i));
+    }
+    for (int length : {3, -3}) {
+      for (int esc_at : {0, 1, 2, 3, 5, 9, 17, 40}) {
+        SCOPED_TRACE("round " + std::to_string(round) + " length " + std::to_string(length) + " Esc at check " +
+                     std::to_string(esc_at));
+        const Run file = run(recs, 2, length, esc_at, 0);
+        const Run image = run(recs, 2, length, esc_at, kDiskSortImageBytes);
+        EXPECT_EQ(image.result, file.result);
+        EXPECT_EQ(image.bytes, file.bytes);
+        EXPECT_EQ(image.row, file.row);
+        EXPECT_EQ(image.buffer, file.buffer);
+        EXPECT_EQ(image.loc, file.loc);
+      }
+    }
+  }
+}
+
+// A file whose last record is cut short keeps its length unless an
+// exchange moves that record, as through the file.
+TEST_F(RecordSort, DiskSortInAnImageKeepsAShortLastRecordAsTheFileSortDoes) {
+  for (const std::string& last : {std::string("ZZ#9"), std::string("AA#9")}) {
+    std::string results[2];
+    for (long image_bytes : {0L, kDiskSortImageBytes}) {
+      h.write("WORK.DAT", "CC#1..BB#2..DD#3.." + last);
+      R = 6;
+      h.files->open_record(kFile, "WORK.DAT", R, false);
+      int result = 99;
+      QSORT(h.rt, kFile, 4, R, 1, 2, result, image_bytes);
+      EXPECT_EQ(result, 0);
+      h.files->close(kFile);
+      results[image_bytes == 0 ? 0 : 1] = h.read("WORK.DAT");
+    }
+    EXPECT_EQ(results[1], results[0]) << last;
+  }
+}
+
 }  // namespace
 }  // namespace virn

@@ -99,6 +99,13 @@ class NumberedFiles {
   // GET: record `record` (from 1; 0 = the one after the last GET/PUT) into
   // the buffer. Beyond the end the buffer is NUL bytes.
   void get(int n, long record = 0);
+  // The bytes of `records` records from `first` on in one read, into out
+  // (records x record length bytes, NUL bytes beyond the end), errors as
+  // GET's. The record buffer and LOC are left as they were.
+  void get_block(int n, long first, long records, std::string& out);
+  // The bytes (whole records) written as the records from `first` on in one
+  // write, errors as PUT's. The record buffer and LOC are left as they were.
+  void put_block(int n, long first, std::string_view bytes);
   // PUT: the buffer to record `record` (0 = next); past the end the file
   // grows (a gap reads as NUL bytes).
   void put(int n, long record = 0);
