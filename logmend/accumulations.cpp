@@ -328,10 +328,10 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std
   const std::string& registration = aircraft.registration;
   if (registration.empty()) return outcome;
   if (!batch) rt.display.clear();
-  report.line("Building Accumulations Data...Processing Aircraft Number: " + registration);
+  report.status("Building Accumulations Data...Processing Aircraft Number: " + registration);
 
   OpenFiles open(rt);
-  report.line("Searching for Records from " + std::string(start_key) + " to " + std::string(end_key));
+  report.status("Searching for Records from " + std::string(start_key) + " to " + std::string(end_key));
   // A missing logsheet file holds no logsheet: nothing is created.
   uint8_t attributes = 0;
   if (rt.dos->get_attributes(aircraft.logsheet, &attributes) != 0) return outcome;
@@ -355,7 +355,7 @@ RunOutcome rebuild_accumulations(Runtime& rt, const AircraftFiles& aircraft, std
   Accumulators totals;
   const long count = log.count();
   for (long r = range.start; r <= range.end && r <= count; ++r) {
-    if (!batch) report.line("Processing Record: " + std::to_string(r));
+    report.progress("Processing Record: " + std::to_string(r));
     const std::string header = log.read(r);
     if (header[0] == kEndMark) break;
     if (!is_header(header)) continue;

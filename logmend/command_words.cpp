@@ -43,4 +43,10 @@ bool runs_charge_walk(const RunFlags& flags) {
          !flags.structure_check;
 }
 
+bool runs_structure_check(const RunFlags& flags) {
+  const Operation op = operation_of(flags);
+  return op == Operation::kStructureCheck ||
+         (op == Operation::kChargesAndPointers && flags.structure_check && !flags.rebuild_purpose_pointers);
+}
+
 }  // namespace virn::logmend

@@ -36,5 +36,8 @@ Operation operation_of(const RunFlags& flags);
 // pointer and block-time walk, unless the pointer rebuild or the structure
 // check follows it instead).
 bool runs_charge_walk(const RunFlags& flags);
+// Whether the structure check runs for each aircraft (on its own, or after
+// the pointer and block-time walk).
+bool runs_structure_check(const RunFlags& flags);
 
 }  // namespace virn::logmend

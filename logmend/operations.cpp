@@ -44,44 +44,24 @@ bool costs_answer(const std::string& value, bool& with_costs) {
   return false;
 }
 
-namespace {
-
-// The passenger table is open under file number 10 (the program's step 6).
-ChargeAircraft charge_aircraft(const AircraftRun& a) {
-  ChargeAircraft c;
-  c.files = a.files;
-  c.registration = a.registration;
-  c.hobbs_flag = a.hobbs_flag;
-  c.charge_method = a.charge_method;
-  c.charge_rate = a.charge_rate;
-  c.seats = a.seats;
-  c.company.distance_unit = a.distance_unit;
-  c.company.passenger_flags = a.passenger_flags;
-  c.start_key = a.start_key;
-  c.end_key = a.end_key;
-  return c;
-}
-
-}  // namespace
-
-RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
-                        const AircraftRun& aircraft, const std::string& month, bool with_costs,
-                        Report& report, bool& menu) {
-  RunOutcome outcome;
+AircraftResult run_aircraft(Runtime& rt, const AircraftRun& run, Report& report) {
+  AircraftResult result;
+  const RunFlags& flags = run.flags;
+  const ChargeAircraft& aircraft = run.aircraft;
   const AircraftFiles& files = aircraft.files;
-  switch (operation) {
+  switch (run.operation) {
     case Operation::kStructureCheck:
-      structure_check(rt, aircraft.files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
+      structure_check(rt, files, aircraft.start_key, aircraft.end_key, report, result.outcome);
       break;
     case Operation::kDeleteAccumulations:
-      outcome = flags.batch ? delete_accumulations(rt, files, month, report)
-                            : delete_accumulations_asking(rt, files, report, menu);
+      result.outcome = flags.batch ? delete_accumulations(rt, files, run.answers.month, report)
+                                   : delete_accumulations_asking(rt, files, report, result.menu);
       break;
     case Operation::kRebuildAccumulations:
-      outcome = flags.batch ? rebuild_accumulations(rt, files, aircraft.start_key, aircraft.end_key, month,
-                                                    with_costs, true, report)
-                            : rebuild_accumulations_asking(rt, files, aircraft.start_key, aircraft.end_key,
-                                                           report, menu);
+      result.outcome = flags.batch ? rebuild_accumulations(rt, files, aircraft.start_key, aircraft.end_key,
+                                                           run.answers.month, run.answers.with_costs, true, report)
+                                   : rebuild_accumulations_asking(rt, files, aircraft.start_key, aircraft.end_key,
+                                                                  report, result.menu);
       break;
     case Operation::kChargesAndPointers: {
       // One pointer-mode walk: clearing the purpose pointers goes before
@@ -91,18 +71,18 @@ RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
       choice.clear_purpose = flags.clear_purpose_pointers;
       choice.clear_departments = flags.clear_department_pointers && !choice.clear_purpose;
       choice.block_time = flags.block_time && !choice.clear_purpose && !choice.clear_departments;
-      pointer_operation(rt, files, aircraft.start_key, aircraft.end_key, choice, report, outcome);
+      pointer_operation(rt, files, aircraft.start_key, aircraft.end_key, choice, report, result.outcome);
       if (flags.rebuild_purpose_pointers) {
-        rebuild_purpose_pointers(rt, files, report, outcome);
+        rebuild_purpose_pointers(rt, files, report, result.outcome);
       } else if (flags.structure_check) {
-        structure_check(rt, files, aircraft.start_key, aircraft.end_key, flags, report, outcome);
+        structure_check(rt, files, aircraft.start_key, aircraft.end_key, report, result.outcome);
       } else {
-        charge_walk(rt, charge_aircraft(aircraft), flags, report);
+        charge_walk(rt, aircraft, flags, report);
       }
       break;
     }
   }
-  return outcome;
+  return result;
 }
 
 }  // namespace virn::logmend

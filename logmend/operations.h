@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/runtime.h"
+#include "logmend/charge_walk.h"
 #include "logmend/command_words.h"
 #include "logmend/formats.h"
 #include "logmend/run_state.h"
@@ -26,24 +27,32 @@ void complete_pending_work(Runtime& rt, Report& report, RunOutcome& outcome);
 bool month_accepted(Runtime& rt, const std::string& month);
 bool costs_answer(const std::string& value, bool& with_costs);
 
-// One aircraft of the work list and the period of the run.
-struct AircraftRun {
-  AircraftFiles files;
-  std::string registration;  // as stored, 8 bytes
-  std::string hobbs_flag;
-  std::string charge_method;
-  std::string charge_rate;
-  int seats = 0;
-  char distance_unit = 'N';
-  std::string passenger_flags{company::kDefaultPassengerFlags};  // of the flight types
-  std::string start_key;
-  std::string end_key;
+// The batch answers, checked before anything is written: the month of a
+// rebuild or a deletion, and whether a rebuild recalculates the direct
+// costs. Interactive runs ask for them per aircraft instead.
+struct BatchAnswers {
+  std::string month;
+  bool with_costs = false;
 };
 
-// Runs the operation on one aircraft. menu is set when a prompt of the
-// operation asked for the menu. Batch runs take month and with_costs.
-RunOutcome run_aircraft(Runtime& rt, Operation operation, const RunFlags& flags,
-                        const AircraftRun& aircraft, const std::string& month, bool with_costs,
-                        Report& report, bool& menu);
+// One aircraft's run: what runs, with which flags, on which aircraft. The
+// aircraft is described as the operations take it (its files, the fields of
+// its record, the installation values and the period; the charge walk reads
+// every part of it, the others what they need).
+struct AircraftRun {
+  Operation operation = Operation::kChargesAndPointers;
+  RunFlags flags;
+  ChargeAircraft aircraft;
+  BatchAnswers answers;
+};
+
+// How one aircraft's run ended: what it found, and whether a prompt of the
+// operation asked for the menu.
+struct AircraftResult {
+  RunOutcome outcome;
+  bool menu = false;
+};
+
+AircraftResult run_aircraft(Runtime& rt, const AircraftRun& run, Report& report);
 
 }  // namespace virn::logmend

@@ -13,6 +13,7 @@
 #include "input/menu.h"
 #include "logmend/command_words.h"
 #include "logmend/date_keys.h"
+#include "logmend/findings.h"
 #include "logmend/formats.h"
 #include "logmend/operations.h"
 #include "logmend/pointer_operations.h"
@@ -84,37 +85,6 @@ int LogmendFieldServices::short_date(Runtime& rt, const std::string& text, float
   DATESTR(rt, text, value, display, status, BlankDate::Invalid);
   return status;
 }
-int LogmendFieldServices::long_date(Runtime& rt, const std::string& text, double& value,
-                                    std::string& display) {
-  return FieldServices::long_date(rt, text, value, display);
-}
-int LogmendFieldServices::month_year(Runtime& rt, const std::string& text, float& value,
-                                     std::string& display) {
-  return FieldServices::month_year(rt, text, value, display);
-}
-int LogmendFieldServices::duration(Runtime& rt, std::string& text, double& value, std::string& display) {
-  return FieldServices::duration(rt, text, value, display);
-}
-int LogmendFieldServices::long_duration(Runtime& rt, const std::string& text, long& minutes,
-                                        double& value, std::string& display) {
-  return FieldServices::long_duration(rt, text, minutes, value, display);
-}
-int LogmendFieldServices::money(Runtime& rt, std::string& text, float& value) {
-  return FieldServices::money(rt, text, value);
-}
-bool LogmendFieldServices::code_slot(Runtime& rt, int slot, CodeSlot& info) {
-  return FieldServices::code_slot(rt, slot, info);
-}
-bool LogmendFieldServices::code_lookup(Runtime& rt, int slot, int mode, const std::string& code,
-                                       std::vector<std::string>& echo) {
-  return FieldServices::code_lookup(rt, slot, mode, code, echo);
-}
-bool LogmendFieldServices::code_pick(Runtime& rt, int slot, std::string& code) {
-  return FieldServices::code_pick(rt, slot, code);
-}
-void LogmendFieldServices::help_screen(Runtime& rt, const std::string& name) {
-  FieldServices::help_screen(rt, name);
-}
 
 // --- helpers ------------------------------------------------------------------------------
 
@@ -151,7 +121,8 @@ std::string check_batch_run(Runtime& rt, const RunFlags& flags, BatchAnswers& an
 
 // --- the program ----------------------------------------------------------------------------
 
-Logmend::Logmend(Runtime& rt) : rt_(rt), work_list_(rt) {}
+Logmend::Logmend(Runtime& rt)
+    : rt_(rt), work_list_(rt), log_(rt.platform ? run_log_path(rt.platform->state_directory) : std::string()) {}
 
 Logmend::~Logmend() {
   if (rt_.field_services == &services_) rt_.field_services = nullptr;
@@ -168,8 +139,18 @@ void Logmend::start_up() {
   remove_leftover_work_lists(rt_);
   ConsoleReport console(rt_);
   StreamReport streams(std::cout, std::cerr);
-  Report& report = rt_.no_dialogue ? static_cast<Report&>(streams) : static_cast<Report&>(console);
+  Report& shown = rt_.no_dialogue ? static_cast<Report&>(streams) : static_cast<Report&>(console);
+  begin_log("");
+  KeepingReport report(shown, log_, KeepingReport::Window::kNone);
   complete_pending_work(rt_, report, outcome_);
+}
+
+void Logmend::begin_log(std::string_view item) {
+  std::string words = trim(rt_.settings.CommandTail);
+  if (!item.empty()) words += (words.empty() ? "(" : " (") + std::string(item) + ")";
+  const auto& drives = rt_.platform ? rt_.platform->drives : std::map<char, std::string>{};
+  const auto c = drives.find('C');
+  log_.begin(run_log_header(rt_.clock.now(), c != drives.end() ? c->second : std::string("C:"), words));
 }
 
 int Logmend::run() {
@@ -187,7 +168,7 @@ int Logmend::run() {
       return status::kRefused;
     }
     start_up();
-    run_operation(RunFlags{});
+    run_operation(RunFlags{}, "");
   } else {
     start_up();
     int page = 1;
@@ -229,12 +210,15 @@ int Logmend::run() {
             continue;
         }
       }
-      run_operation(flags);
+      run_operation(flags, (page == 1 ? kPage1 : kPage2)[std::size_t(choice - 1)]);
     }
     rt_.display.clear();
   }
   rt_.files->close_all();
   work_list_.remove();
+  if (!log_.flush() && rt_.no_dialogue) {
+    std::cerr << "logmend: the run log " << log_.path() << " could not be written: " << log_.failure() << std::endl;
+  }
   if (outcome_.failed) return status::kFailed;
   return outcome_.errors_corrected ? status::kCorrected : status::kDone;
 }
@@ -256,7 +240,7 @@ int Logmend::show_menu(int page, int& selection) {
   return selection;
 }
 
-void Logmend::run_operation(RunFlags flags) {
+void Logmend::run_operation(RunFlags flags, std::string_view item) {
   const std::string tail = rt_.settings.CommandTail;
   ConsoleReport console(rt_);
   StreamReport streams(std::cout, std::cerr);
@@ -264,41 +248,40 @@ void Logmend::run_operation(RunFlags flags) {
   // Step 1.
   rt_.display.clear();
   apply_first_words(tail, flags);
-  Report& report = flags.batch ? static_cast<Report&>(streams) : static_cast<Report&>(console);
-  if (flags.authorizer && flags.batch) report.line("CHECK AUTHORIZER DEPARTMENTS");
+  if (!flags.batch) begin_log(item);
+  Report& shown = flags.batch ? static_cast<Report&>(streams) : static_cast<Report&>(console);
+  KeepingReport report(shown, log_, flags.batch ? KeepingReport::Window::kNone : KeepingReport::Window::kKept);
+  // The lines that open the run: batch runs print them now, interactive
+  // runs keep them at the head of each pass's findings.
+  std::vector<std::string> opening;
+  if (flags.authorizer) opening.emplace_back("CHECK AUTHORIZER DEPARTMENTS");
 
   // Step 2.
   Period period;
   if (flags.batch) {
     period.start_key = "881201";
     period.end_key = make_key(rt_.today.TodayValueText);
-    report.line(flags.structure_check ? "LOGSHEET CHECKING IN PROGRESS"
-                                      : "PLEASE STANDBY BY - CHECKING LOGSHEET CALCULATIONS");
   }
+  opening.emplace_back(flags.structure_check ? "LOGSHEET CHECKING IN PROGRESS"
+                                             : "PLEASE STANDBY BY - CHECKING LOGSHEET CALCULATIONS");
 
   // Step 3.
   if (!flags.structure_check) {
     const RunFlags before = flags;
     apply_check_words(tail, flags);
-    if (flags.batch) {
-      if (flags.hobbs && !before.hobbs) report.line("CHECKING FOR HOBBS TIME INDICATOR");
-      if (flags.flight_type && !before.flight_type) report.line("CHECKING FLIGHT TYPE INDICATOR");
-      if (flags.charge_rates && !before.charge_rates) report.line("CHECKING CHARGE RATES");
-      if (flags.crew_duty && !before.crew_duty) report.line("CHECKING CREW DUTY TIMES");
-    }
+    if (flags.hobbs && !before.hobbs) opening.emplace_back("CHECKING FOR HOBBS TIME INDICATOR");
+    if (flags.flight_type && !before.flight_type) opening.emplace_back("CHECKING FLIGHT TYPE INDICATOR");
+    if (flags.charge_rates && !before.charge_rates) opening.emplace_back("CHECKING CHARGE RATES");
+    if (flags.crew_duty && !before.crew_duty) opening.emplace_back("CHECKING CREW DUTY TIMES");
   }
 
   if (flags.batch) {
+    for (const std::string& line : opening) report.batch_status(line);
     if (!block_report_ready(flags, report)) return;
-    process_work_list(flags, period, report);
+    const Pass pass = process_work_list(flags, period, report);
     end_block_report(rt_);
     // Step 8.
-    if (operation_of(flags) == Operation::kStructureCheck) {
-      report.line("LOGSHEET CHECKING COMPLETE");
-      if (outcome_.errors_corrected) report.line("LOGSHEET ERRORS ENCOUNTER...FILES HAVE BEEN CORRECTED!");
-    } else {
-      report.line("LOGSHEET CALCULATION CHECKING COMPLETE!");
-    }
+    closing_lines(flags, pass.outcome, report);
     return;
   }
 
@@ -322,13 +305,28 @@ void Logmend::run_operation(RunFlags flags) {
       rt_.display.clear();
       return;
     }
-    const bool go_on = process_work_list(flags, period, report);
+    for (const std::string& line : opening) report.batch_status(line);
+    const Pass pass = process_work_list(flags, period, report);
     end_block_report(rt_);
-    console.hold_warnings();
-    if (!go_on) {
+    closing_lines(flags, pass.outcome, report);
+    // What the pass found, before the next screen covers it (a pass left
+    // for the menu with nothing to tell goes there at once).
+    log_.flush();
+    if (!pass.menu || report.anything_of_note()) show_findings(rt_, report);
+    report.clear();
+    if (pass.menu) {
       rt_.display.clear();
       return;
     }
+  }
+}
+
+void Logmend::closing_lines(const RunFlags& flags, const RunOutcome& pass, Report& report) {
+  if (runs_structure_check(flags)) {
+    report.batch_status("LOGSHEET CHECKING COMPLETE");
+    if (pass.errors_corrected) report.batch_line("LOGSHEET ERRORS ENCOUNTER...FILES HAVE BEEN CORRECTED!");
+  } else {
+    report.batch_status("LOGSHEET CALCULATION CHECKING COMPLETE!");
   }
 }
 
@@ -343,7 +341,7 @@ bool Logmend::block_report_ready(const RunFlags& flags, Report& report) {
   return false;
 }
 
-bool Logmend::process_work_list(const RunFlags& flags, const Period& period, Report& report) {
+Logmend::Pass Logmend::process_work_list(const RunFlags& flags, const Period& period, Report& report) {
   NumberedFiles& files = *rt_.files;
   // Step 6.
   OPENAPT(rt_, kAirportSlot, kAirportFile);
@@ -376,54 +374,61 @@ bool Logmend::process_work_list(const RunFlags& flags, const Period& period, Rep
   const std::vector<RegistrationVerdict> verdicts = check_registrations(registrations);
 
   // Step 7.
-  bool go_on = true;
-  for (size_t k = 0; k < records.size() && go_on; ++k) {
-    go_on = process_aircraft(flags, period, records[k], verdicts[k], report);
+  Pass pass;
+  for (size_t k = 0; k < records.size() && !pass.menu; ++k) {
+    process_aircraft(flags, period, records[k], verdicts[k], report, pass);
   }
   files.close_all();
-  return go_on;
+  outcome_.merge(pass.outcome);
+  return pass;
 }
 
-bool Logmend::process_aircraft(const RunFlags& flags, const Period& period, const std::string& record,
-                               const RegistrationVerdict& verdict, Report& report) {
+void Logmend::process_aircraft(const RunFlags& flags, const Period& period, const std::string& record,
+                               const RegistrationVerdict& verdict, Report& report, Pass& pass) {
   const std::string registration = field_text(record, aircraft::kRegistration);
   // Empty records and fillers (bytes 26) are not greater than one blank.
-  if (!(trim(registration) > std::string(" "))) return true;
+  if (!(trim(registration) > std::string(" "))) return;
   if (!flags.batch) {
     const uint8_t attr = rt_.settings.colour(Colour::Text);
     PRINTAT(rt_, 16, 40, attr, "WORKING ON AIRCRAFT:");
     PRINTAT(rt_, 16, 61, attr, registration);
   }
-  if (verdict.kind == RegistrationVerdict::kNone) return true;
+  if (verdict.kind == RegistrationVerdict::kNone) return;
+  // A log appended every night says which aircraft a line is about.
+  report.batch_status(aircraft_line(rt_, registration, period.start_key, period.end_key));
   if (verdict.kind != RegistrationVerdict::kSafe) {
     report.failure(verdict.message());
-    outcome_.failed = true;
-    return true;
+    pass.outcome.failed = true;
+    return;
   }
-  AircraftRun run;
-  run.files = aircraft_files(registration);
-  run.registration = registration;
-  run.hobbs_flag = field_text(record, aircraft::kHobbsFlag);
-  run.charge_method = field_text(record, aircraft::kChargeMethod);
-  run.charge_rate = field_text(record, aircraft::kChargeRate);
-  run.seats = static_cast<int>(val(field_text(record, aircraft::kSeats)));
-  run.distance_unit = company_.distance_unit;
-  run.passenger_flags = company_.passenger_flags;
-  run.start_key = period.start_key;
-  run.end_key = period.end_key;
-  bool menu = false;
-  RunOutcome result;
+  AircraftRun run{operation_of(flags), flags, aircraft_of(record, period), batch_};
+  AircraftResult result;
   try {
     // A batch run goes on past an aircraft whose files another station
     // holds; an interactive one asks the opener's retry question.
     InUseComesBack in_use(rt_);
-    result = run_aircraft(rt_, operation_of(flags), flags, run, batch_.month, batch_.with_costs, report, menu);
+    result = run_aircraft(rt_, run, report);
   } catch (const FileInUseElsewhere& busy) {
-    report.failure(in_use_message(run.files, busy.open_name()));
-    result.failed = true;
+    report.failure(in_use_message(run.aircraft.files, busy.open_name()));
+    result.outcome.failed = true;
   }
-  outcome_.merge(result);
-  return !menu;
+  pass.outcome.merge(result.outcome);
+  pass.menu = result.menu;
+}
+
+ChargeAircraft Logmend::aircraft_of(const std::string& record, const Period& period) const {
+  ChargeAircraft a;
+  a.registration = field_text(record, aircraft::kRegistration);
+  a.files = aircraft_files(a.registration);
+  a.hobbs_flag = field_text(record, aircraft::kHobbsFlag);
+  a.charge_method = field_text(record, aircraft::kChargeMethod);
+  a.charge_rate = field_text(record, aircraft::kChargeRate);
+  a.seats = static_cast<int>(val(field_text(record, aircraft::kSeats)));
+  a.company = company_;
+  a.start_key = period.start_key;
+  a.end_key = period.end_key;
+  a.passenger_file = kPassengerFile;
+  return a;
 }
 
 Logmend::Choice Logmend::choose_aircraft(RunFlags& flags) {

@@ -9,7 +9,9 @@
 
 #include "core/runtime.h"
 #include "logmend/formats.h"
+#include "logmend/operations.h"
 #include "logmend/registrations.h"
+#include "logmend/run_log.h"
 #include "logmend/run_state.h"
 #include "logmend/work_list.h"
 #include "suite/field_services.h"
@@ -26,22 +28,22 @@ constexpr int kFailed = 4;        // a file could not be opened, read or written
 }  // namespace status
 
 // The field services of LOGMEND: short dates (blank ones refused), times of
-// day and the calendar on F2; no help screens, long dates, month-years,
-// money, durations or code tables.
-class LogmendFieldServices : public StandardFieldServices {
+// day and the calendar on F2. Every other service is the empty one of the
+// base: no help screens, long dates, month-years, money, durations or code
+// tables.
+class LogmendFieldServices : public FieldServices {
  public:
   int short_date(Runtime& rt, const std::string& text, float& value, std::string& display) override;
-  int long_date(Runtime& rt, const std::string& text, double& value, std::string& display) override;
-  int month_year(Runtime& rt, const std::string& text, float& value, std::string& display) override;
-  int duration(Runtime& rt, std::string& text, double& value, std::string& display) override;
-  int long_duration(Runtime& rt, const std::string& text, long& minutes, double& value,
-                    std::string& display) override;
-  int money(Runtime& rt, std::string& text, float& value) override;
-  bool code_slot(Runtime& rt, int slot, CodeSlot& info) override;
-  bool code_lookup(Runtime& rt, int slot, int mode, const std::string& code,
-                   std::vector<std::string>& echo) override;
-  bool code_pick(Runtime& rt, int slot, std::string& code) override;
-  void help_screen(Runtime& rt, const std::string& name) override;
+  int time_of_day(Runtime& rt, const std::string& text, float& value, std::string& display) override {
+    return standard_.time_of_day(rt, text, value, display);
+  }
+  std::string calendar(Runtime& rt, int top_row, int left_col, int field_width, bool from_today,
+                       const std::string& field_text) override {
+    return standard_.calendar(rt, top_row, left_col, field_width, from_today, field_text);
+  }
+
+ private:
+  StandardFieldServices standard_;
 };
 
 // The texts of the menu window.
@@ -65,10 +67,6 @@ struct Period {
 
 // The batch answers checked before anything is written: refusals come back
 // as the message for standard error (empty: accepted).
-struct BatchAnswers {
-  std::string month;
-  bool with_costs = false;
-};
 std::string check_batch_run(Runtime& rt, const RunFlags& flags, BatchAnswers& answers);
 
 class Logmend {
@@ -88,15 +86,28 @@ class Logmend {
   void start_up();
   // Shows menu page `page` and returns the selection (0: EXIT).
   int show_menu(int page, int& selection);
-  // One run of an operation with the flags the menu set.
-  void run_operation(RunFlags flags);
+  // One run of an operation with the flags the menu set; item names it in
+  // the run log ("" in batch).
+  void run_operation(RunFlags flags, std::string_view item);
+  // A run's header line in the run log.
+  void begin_log(std::string_view item);
+  // Step 8: the closing lines of what ran.
+  void closing_lines(const RunFlags& flags, const RunOutcome& pass, Report& report);
   Choice choose_aircraft(RunFlags& flags);
   PeriodEnd enter_period(Period& period);
-  // Steps 6 and 7: every aircraft of the work list. False when an aircraft's
-  // prompt asked for the menu.
-  bool process_work_list(const RunFlags& flags, const Period& period, Report& report);
-  bool process_aircraft(const RunFlags& flags, const Period& period, const std::string& record,
-                        const RegistrationVerdict& verdict, Report& report);
+  // What one pass over the work list found; menu: an aircraft's prompt
+  // asked for the menu, and the pass ended there.
+  struct Pass {
+    RunOutcome outcome;
+    bool menu = false;
+  };
+  // Steps 6 and 7: every aircraft of the work list.
+  Pass process_work_list(const RunFlags& flags, const Period& period, Report& report);
+  void process_aircraft(const RunFlags& flags, const Period& period, const std::string& record,
+                        const RegistrationVerdict& verdict, Report& report, Pass& pass);
+  // A work list record as the operations take it, with the installation
+  // values and the period.
+  ChargeAircraft aircraft_of(const std::string& record, const Period& period) const;
   // Step 5: the printed block-time report when the run asks for it; false
   // when the printer is not ready or cannot be opened (a failure).
   bool block_report_ready(const RunFlags& flags, Report& report);
@@ -108,6 +119,7 @@ class Logmend {
   CompanyValues company_;
   BatchAnswers batch_;
   RunOutcome outcome_;
+  RunLog log_;
 };
 
 // Runs LOGMEND on the runtime (its command tail in rt.settings.CommandTail);

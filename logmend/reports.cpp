@@ -27,14 +27,6 @@ void ConsoleReport::failure(std::string_view text) {
 void ConsoleReport::warning(std::string_view text) {
   PRINTAT(rt_, 24, 1, rt_.settings.colour(Colour::Message), pad_right(text, 80));
   rt_.display.present_if_due();
-  ++warnings_;
-}
-
-void ConsoleReport::hold_warnings() {
-  if (warnings_ == 0) return;
-  const std::string count = std::to_string(warnings_);
-  warnings_ = 0;
-  failure(count + (count == "1" ? " WARNING" : " WARNINGS") + " (THE LAST ON LINE 24) - PRESS ANY KEY");
 }
 
 void StreamReport::line(std::string_view text) {

@@ -12,21 +12,21 @@ namespace virn::logmend {
 
 // A line is console output (shown at the bounded rate during long work), a
 // failure a message on row 25 with a beep that stays until a key is pressed,
-// a warning row 24 while the walk goes on.
+// a warning row 24 while the walk goes on. Batch lines are shown nowhere:
+// the findings window shows every line when the operation ends.
 class ConsoleReport : public Report {
  public:
   explicit ConsoleReport(Runtime& rt) : rt_(rt) {}
   void line(std::string_view text) override;
   void failure(std::string_view text) override;
   void warning(std::string_view text) override;
-  // After a pass: when it warned, the last warning stays on row 24 and row 25
-  // says how many there were until a key is pressed, since the next screen
-  // would cover them before anyone read them. Counts from 0 again.
-  void hold_warnings();
+  // Kept for the findings window only.
+  void batch_line(std::string_view) override {}
+  void batch_status(std::string_view) override {}
+  void progress(std::string_view text) override { line(text); }
 
  private:
   Runtime& rt_;
-  long warnings_ = 0;
 };
 
 // Every line whole and flushed as it is written, so a log that cron keeps

@@ -27,17 +27,31 @@ struct RunFlags {
 
 // Where the operations' lines and failure messages go. Interactive runs show
 // a line as console output and a failure on row 25 with a beep; batch runs
-// write a line to standard output and a failure to standard error.
+// write a line to standard output and a failure to standard error. Every
+// line a run prints is also kept (findings.h): for the findings window of an
+// interactive run and for the run log.
 class Report {
  public:
   virtual ~Report() = default;
-  // A line the operation prints ("ERROR DETECTED AT RECORD: 4 1").
+  // A line the operation prints, of note ("ERROR DETECTED AT RECORD: 4 1").
   virtual void line(std::string_view text) = 0;
   // A failure message ("AIRCRAFT N1 SKIPPED: ITS FILE NAMES ARE NOT SAFE").
   virtual void failure(std::string_view text) = 0;
   // A warning of a walk that goes on ("NO LEG CHARGE AT ..."): a line in a
   // batch run, row 24 of the screen in an interactive one.
   virtual void warning(std::string_view text) { line(text); }
+  // A printed line that says where the run is, not what it found
+  // ("Searching for Records from 881201 to 261223").
+  virtual void status(std::string_view text) { line(text); }
+  // Lines that batch runs print as the work goes on and interactive runs
+  // keep for their findings window without showing them during the work:
+  // of note ("ERROR DETECTED AT RECORD: 4 1") or a status
+  // ("STARTING/ENDING RECORD: 1 5").
+  virtual void batch_line(std::string_view text) { line(text); }
+  virtual void batch_status(std::string_view text) { status(text); }
+  // Progress an interactive run shows while it works and keeps nowhere
+  // ("Processing Record: 12"); batch runs print nothing.
+  virtual void progress(std::string_view) {}
 };
 
 // What a run found, gathered over every aircraft of the work list.

@@ -169,7 +169,7 @@ class PairOutput {
 // companion file moves in step so that record n still belongs to record n.
 class PairWriter : public CheckEvents {
  public:
-  PairWriter(Runtime& rt, const AircraftFiles& files, Report* report)
+  PairWriter(Runtime& rt, const AircraftFiles& files, Report& report)
       : rt_(rt),
         files_(files),
         report_(report),
@@ -201,9 +201,7 @@ class PairWriter : public CheckEvents {
     next_ = src + 1;
     return ok();
   }
-  void line(const std::string& text) override {
-    if (report_ != nullptr) report_->line(text);
-  }
+  void line(const std::string& text) override { report_.batch_line(text); }
 
   void finish() {
     copy_until(count_ + 1);
@@ -279,7 +277,7 @@ class PairWriter : public CheckEvents {
 
   Runtime& rt_;
   const AircraftFiles& files_;
-  Report* report_;
+  Report& report_;
   PairOutput log_;
   PairOutput companion_;
   NewFile rejects_;
@@ -292,8 +290,7 @@ class PairWriter : public CheckEvents {
 }  // namespace
 
 void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view start_key,
-                     std::string_view end_key, const RunFlags& flags, Report& report,
-                     RunOutcome& outcome) {
+                     std::string_view end_key, Report& report, RunOutcome& outcome) {
   Dos& dos = *rt.dos;
   if (!file_exists(dos, files.logsheet)) return;
   std::string log_name = files.logsheet;
@@ -311,8 +308,7 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
   NumberedRecords log(rt, kLogsheetFile, logsheet::kLength);
   const RecordRange range = record_range(log, start_key, end_key);
   if (range.empty()) return;
-  if (flags.batch)
-    report.line(numbers_line("STARTING/ENDING RECORD: ", range.start, range.end));
+  report.batch_status(numbers_line("STARTING/ENDING RECORD: ", range.start, range.end));
   FindsChange probe;
   check_walk(log, range, probe);
   if (!probe.found) return;
@@ -321,7 +317,7 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
   AircraftFiles names = files;
   names.logsheet = log_name;
   names.companion = companion_name;
-  PairWriter writer(rt, names, flags.batch ? &report : nullptr);
+  PairWriter writer(rt, names, report);
   // Nothing of the old files changed: the new ones go, the failure is told.
   auto not_corrected = [&](const std::string& what) {
     for (NewFile* n : writer.new_files()) n->discard();

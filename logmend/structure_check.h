@@ -27,16 +27,16 @@ inline constexpr int kRejectLength = logsheet::kLength + companion::kLength;  //
 // each removal.
 inline constexpr int kStepAfterRemovals = 51;
 
-// The check of one aircraft over the period's logsheets. Batch runs print
-// their lines through the report; interactive runs correct without a word.
+// The check of one aircraft over the period's logsheets. Its lines are
+// batch lines of the report: batch runs print them, interactive runs keep
+// them for the findings window and correct without a word on the screen.
 // outcome.errors_corrected: something was corrected and the files replaced;
 // outcome.failed: the new files could not be written or put in place (the
 // old ones are then left, or completed at the next start). A file that
 // cannot be opened goes through the opener (retry or end). A missing
 // logsheet file is nothing to check: no file is created.
 void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view start_key,
-                     std::string_view end_key, const RunFlags& flags, Report& report,
-                     RunOutcome& outcome);
+                     std::string_view end_key, Report& report, RunOutcome& outcome);
 
 // complete_pending, the next start's completion of what a kill left: rewrite_files.h.
 

@@ -230,11 +230,20 @@ void print_codes_list(Runtime& rt) {
     return;
   }
   long count = 0;
-  {
+  try {
     // Copied in one step under the table's change lock: a change another
     // station makes meanwhile is in the list whole or not at all.
     TableChangeLock lock(rt, table_slot(rt, kTypeSlot), TableChangeLock::Busy::kAsk);
     count = copy_types(rt);
+  } catch (const RuntimeError& e) {
+    if (e.number() != rt_error::kDiskFull) throw;
+    // No room for the copy: closing the work file removes it, and the
+    // program goes on at its list.
+    rt.files->close(kWorkFile);
+    BEEP(rt);
+    PRINTAT(rt, 25, 1, rt.settings.colour(Colour::Message), pad_right("No list: the disk is full.  Press any key.", 80));
+    screen_key_wait(rt);
+    return;
   }
 
   row25(rt, "Sorting Records ...", false);

@@ -18,6 +18,9 @@ namespace virn::saverest {
 namespace {
 
 constexpr int kDosDiskFull = 39;
+// Why a diskette of the running backup is not taken at a prompt.
+constexpr std::string_view kPartOfThisBackup =
+    "This diskette already holds part of this backup...insert another one";
 constexpr int kCopyBlock = 256 * 1024;  // large blocks; only a portion's size is fixed
 
 // The runtime error number of a failed DOS call, for the error window.
@@ -135,9 +138,18 @@ struct BackupPass::Run {
   // F1 formats the diskette in the drive, unless it holds a record of this
   // pass: the diskette may have been changed while the prompt or the error
   // window waited, and formatting an earlier diskette would break the set.
+  // A drive query that fails first (an empty drive) is the error window's:
+  // a key tries the format again, ESC unwinds.
   void format_unless_in_set() {
-    if (holds_pass_record()) return;
-    pass.ui_.format_diskette(pass.settings_.drive);
+    for (;;) {
+      if (holds_pass_record()) {
+        pass.ui_.diskette_refused(kPartOfThisBackup);
+        return;
+      }
+      const int rc = pass.ui_.format_diskette(pass.settings_.drive);
+      if (rc == 0) return;
+      error_window(runtime_error_of(dos, rc), false);
+    }
   }
 
   void read_drive() {
@@ -156,7 +168,8 @@ struct BackupPass::Run {
 
   // --- the diskette prompt and the preparation ------------------------------------------
 
-  enum class Prepared { kReady, kDeclined, kFixedRefused };
+  // kInSet: the diskette holds a record of this pass (not taken, not changed).
+  enum class Prepared { kReady, kDeclined, kInSet, kFixedRefused };
 
   DiskettePrompt prompt(PromptForm form) const {
     DiskettePrompt p;
@@ -195,7 +208,8 @@ struct BackupPass::Run {
       }
       // Put back a diskette of this pass and it would be erased.
       const Prepared prepared = prepare(form == PromptForm::kDiskFull);
-      if (prepared == Prepared::kDeclined) continue;
+      if (prepared == Prepared::kInSet) pass.ui_.diskette_refused(kPartOfThisBackup);
+      if (prepared == Prepared::kDeclined || prepared == Prepared::kInSet) continue;
       if (prepared == Prepared::kFixedRefused) {
         result.outcome = BackupOutcome::kDriveRefused;
         return false;
@@ -212,7 +226,7 @@ struct BackupPass::Run {
   Prepared prepare(bool refuse_set) {
     // Looked at before anything is created, so a blank diskette asks nothing.
     read_drive();
-    if (refuse_set && holds_pass_record()) return Prepared::kDeclined;
+    if (refuse_set && holds_pass_record()) return Prepared::kInSet;
     const bool fixed = report.media == 0xF8;
     // The data folder itself as the backup's folder would be emptied and
     // then copied onto itself: that drive is not taken.
@@ -240,7 +254,7 @@ struct BackupPass::Run {
     const std::string folder = root + std::string(kDisketteFolder);
     guarded([&] { return dos.mkdir(folder); }, {5, 80});
     guarded([&] { return dos.chdir(folder); });
-    if (refuse_set && holds_pass_record()) return Prepared::kDeclined;
+    if (refuse_set && holds_pass_record()) return Prepared::kInSet;
     // A fixed disk's root (and the data folder on it) is never emptied.
     if (!fixed) erase_files(root);
     erase_files(folder + "\\");
@@ -533,7 +547,11 @@ struct BackupPass::Run {
     return true;
   }
 
+  // The complete prompt over the last diskette as it stands now: the status
+  // window's figures were those before the last file.
   void finish() {
+    read_drive();
+    pass.ui_.status_drive(report);
     pass.ui_.progress_line("Press any key to Continue...");
     pass.ui_.diskette_prompt(prompt(PromptForm::kComplete));
   }

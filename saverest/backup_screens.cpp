@@ -38,7 +38,8 @@ int BackupScreens::key() {
 // --- the error window, the program's -----------------------------------------------
 
 ErrorAnswer BackupScreens::drive_error(const DriveError& error) { return errors_.drive_error(error); }
-void BackupScreens::format_diskette(char drive) { errors_.format_diskette(drive); }
+int BackupScreens::format_diskette(char drive) { return errors_.format_diskette(drive); }
+void BackupScreens::diskette_refused(std::string_view why) { errors_.diskette_refused(why); }
 
 // --- the status window ---------------------------------------------------------------
 
@@ -115,6 +116,7 @@ PromptKey BackupScreens::diskette_prompt(const DiskettePrompt& prompt) {
   row25(rt_, Colour::Window, prompt.key_line);
   BEEP(rt_);
   const int code = key();
+  errors_.diskette_refused({});
   if (restore) WINREST(rt_);
   if (prompt.form == PromptForm::kComplete) return PromptKey::kGoOn;
   if (code == keycode::kEsc) return PromptKey::kAbandon;

@@ -18,7 +18,8 @@ class BackupScreens : public BackupUi {
   BackupScreens(Runtime& rt, DriveErrorUi& errors);
 
   ErrorAnswer drive_error(const DriveError& error) override;
-  void format_diskette(char drive) override;
+  int format_diskette(char drive) override;
+  void diskette_refused(std::string_view why) override;
   void status_open(const StatusHeading& heading) override;
   void status_drive(const DriveReport& report) override;
   void status_file(int64_t free_bytes, std::string_view name, int percent_used, int64_t size) override;

@@ -133,8 +133,14 @@ class DriveErrorUi {
   // The error window (beep, window, a key). Never kFormat unless allowed.
   virtual ErrorAnswer drive_error(const DriveError& error) = 0;
   // Formats the diskette in the drive (F1 at a prompt or in the error window):
-  // the formatting dialogue and the operating system's FORMAT.
-  virtual void format_diskette(char drive) = 0;
+  // the formatting dialogue and the operating system's FORMAT. Returns 0, or
+  // the DOS code of the drive query that failed before anything was asked
+  // (21 for an empty drive), which the engine shows in the error window.
+  virtual int format_diskette(char drive) = 0;
+  // One line saying why the diskette in the drive was not taken at a prompt
+  // or window that then asks again (a diskette of this backup, another
+  // set's); that prompt takes it away ("" for why) once it has its key.
+  virtual void diskette_refused(std::string_view why) { (void)why; }
 };
 
 class StatusUi {

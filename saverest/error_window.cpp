@@ -40,8 +40,24 @@ ErrorAnswer ErrorWindow::drive_error(const DriveError& error) {
   return ErrorAnswer::kRetry;
 }
 
-void ErrorWindow::format_diskette(char drive) {
-  saverest::format_diskette(rt_, format_request(rt_, format_directory_, drive));
+int ErrorWindow::format_diskette(char drive) {
+  const FormatResult result = saverest::format_diskette(rt_, format_request(rt_, format_directory_, drive));
+  return result.outcome == FormatOutcome::kDriveError ? result.status : 0;
+}
+
+void ErrorWindow::diskette_refused(std::string_view why) {
+  if (!row24_.empty()) {
+    for (int col = 1; col <= 80; ++col)
+      rt_.display.set_cell(24, col, uint8_t(row24_[2 * (col - 1)]), uint8_t(row24_[2 * (col - 1) + 1]));
+    row24_.clear();
+  }
+  if (why.empty()) return;
+  for (int col = 1; col <= 80; ++col) {
+    row24_ += char(rt_.display.char_at(24, col));
+    row24_ += char(rt_.display.attr_at(24, col));
+  }
+  BEEP(rt_);
+  PRINTAT(rt_, 24, 1, rt_.settings.colour(Colour::Message), pad_right(why, 80));
 }
 
 }  // namespace virn::saverest

@@ -24,12 +24,16 @@ class ErrorWindow : public DriveErrorUi {
   // format_directory: where FORMAT was found at start-up ("" for none).
   ErrorWindow(Runtime& rt, std::string format_directory);
   ErrorAnswer drive_error(const DriveError& error) override;
-  void format_diskette(char drive) override;
+  int format_diskette(char drive) override;
+  // The refusal line on row 24 (beep, message colour); "" puts back what
+  // the row held before it.
+  void diskette_refused(std::string_view why) override;
   void set_format_directory(std::string directory) { format_directory_ = std::move(directory); }
 
  private:
   Runtime& rt_;
   std::string format_directory_;
+  std::string row24_;  // the cells under a refusal line; empty: none shown
 };
 
 }  // namespace virn::saverest

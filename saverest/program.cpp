@@ -314,6 +314,7 @@ RestoreSettings Saverest::restore_settings() const {
   settings.data_folder = data_folder_;
   settings.mode_word = mode_word_;
   settings.unpacker_present = archiver_.unpacker;
+  settings.pack_option = pack_switch_ && archiver_.packer;
   settings.module_labels = catalogue_.labels();
   settings.drive = drive_;
   return settings;
@@ -370,7 +371,7 @@ void Saverest::restore_interactive() {
     FirstDiskette first;
     if (!read_first_diskette(engine, *ui, &first)) continue;
     bool all = true;
-    int count = first.entries;
+    int selected = 0;
     std::vector<std::string> names;
     if (!first.old_format) {
       const std::string label = first.module >= 1 && std::size_t(first.module) <= settings.module_labels.size()
@@ -385,10 +386,11 @@ void Saverest::restore_interactive() {
         return;
       }
       all = choice.kind == RestoreChoice::Kind::kAll;
-      count = all ? int(first.list.size()) : int(choice.names.size());
+      selected = int(choice.names.size());
       names = std::move(choice.names);
     }
-    if (!known_module(*ui, first.module, 12) || !confirm_restore(rt_, count)) continue;
+    if (!known_module(*ui, first.module, 12) || !confirm_restore(rt_, restore_question(all, first, selected)))
+      continue;
     run_restore_pass(engine, first.module, all, names, nullptr);
   }
 }

@@ -48,6 +48,20 @@ std::string not_restored_line(std::string_view name, std::string_view reason) {
 std::string incomplete_line(int count) {
   return "Restore INCOMPLETE: " + std::to_string(count) + " File(s) NOT Restored";
 }
+std::string other_disk_text(int held, std::string_view label) {
+  return "That diskette is Disk#" + str_int(held) + " of " + std::string(label);
+}
+std::string not_continued_text(std::string_view name) {
+  return "That diskette is of another backup set: it does not continue " + std::string(name);
+}
+
+std::string restore_question(bool all, const FirstDiskette& first, int selected) {
+  constexpr std::string_view kGoOn = "... Do you want to continue?";
+  if (all && first.continues) return "  All files of the set will be restored" + std::string(kGoOn);
+  const int count = all ? first.restorable : selected;
+  if (count == 0) return "  No file on this diskette can be restored" + std::string(kGoOn);
+  return "  " + str_int(count) + " Files will be restored" + std::string(kGoOn);
+}
 
 bool is_restorable_name(std::string_view file_name, std::string_view path_name) {
   if (!is_plain_dos_name(file_name) || !is_plain_dos_folder_prefix(path_name)) return false;
@@ -143,11 +157,17 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
   out->old_format = listing.old_format;
   out->entries = int(listing.entries.size());
   out->module = listing.entries.empty() ? -1 : listing.entries.front().module;
-  if (listing.old_format) return ReadOutcome::kRead;
-
   // Sizes of what the diskette holds.
   std::map<std::string, int64_t> sizes;
   for (const DirEntry& entry : dos.find_all(drive + "*.*")) sizes[upper(entry.name)] = int64_t(entry.size);
+  for (const DirectoryEntry& e : listing.entries) {
+    if (e.portion == 'B' || e.portion == 'C') out->continues = true;
+    if (e.portion != 'C' && e.portion != 'E' && is_restorable_name(trim(e.file_name), trim(e.path_name)) &&
+        sizes.count(upper(trim(e.file_name))))
+      ++out->restorable;
+  }
+  if (listing.old_format) return ReadOutcome::kRead;
+
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
     const DirectoryEntry& e = listing.entries[i];
     std::string record = listing.entry_records[i];
@@ -218,10 +238,11 @@ bool RestoreEngine::right_diskette(int module, int disk) {
       if (!ui_.diskette_window(not_this_disk_text(label))) return false;
       continue;
     }
-    bool other = false;
+    int held = 0;  // the other disk number the diskette holds records of
     for (const DirectoryEntry& e : listing.entries)
-      if (e.disk != 0 && e.disk != disk) other = true;
-    if (!other) return true;
+      if (e.disk != 0 && e.disk != disk && held == 0) held = e.disk;
+    if (held == 0) return true;
+    ui_.diskette_refused(other_disk_text(held, label));
     if (!ui_.diskette_window(insert_disk_text(disk, label))) return false;
   }
 }
@@ -243,7 +264,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     result.end = RestoreEnd::kAbandoned;
     return result;
   }
-  ui_.status_open({"Restore Status", false, settings_.mode_word});
+  ui_.status_open({"Restore Status", settings_.pack_option, settings_.mode_word});
   ui_.status_log("Opening VIRN System Directory");
   DirectoryListing listing;
   pass.guarded([&] { return read_directory(dos, drive + std::string(kDirectoryFileName), &listing); });
@@ -346,8 +367,10 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
           break;
         }
         DirectoryListing nextl;
-        if (read_directory(dos, drive + std::string(kDirectoryFileName), &nextl) != 0 || nextl.entries.empty())
+        if (read_directory(dos, drive + std::string(kDirectoryFileName), &nextl) != 0 || nextl.entries.empty()) {
+          ui_.diskette_refused(not_continued_text(name));
           continue;
+        }
         const DirectoryEntry& c = nextl.entries.front();
         if (c.file_name == first.file_name && c.source_date == first.source_date &&
             c.source_time == first.source_time && c.size == first.size && (c.portion == 'C' || c.portion == 'E') &&
@@ -357,6 +380,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
           next = 0;
           break;
         }
+        ui_.diskette_refused(not_continued_text(name));
       }
       if (abandoned) break;
     }

@@ -60,6 +60,9 @@ struct RestoreSettings {
   std::string mode_word = "Backup";
   char drive = 'A';           // the source drive letter
   bool unpacker_present = false;
+  // The status window's "Options On: PACK" (else "None"): the pack switch,
+  // with the packer present, as the backup shows it.
+  bool pack_option = false;
   std::vector<std::string> module_labels;  // by catalogue row (index 0 = row 1)
   // The drive query (drive_information unless set): a test's fake drive.
   std::function<DriveReport(Runtime&, std::string_view drive_string)> drive_query;
@@ -77,8 +80,19 @@ struct FirstDiskette {
   bool old_format = false;
   int module = -1;                       // DB of record 4
   int entries = 0;                       // the entry records
+  // The files of this diskette that a restore of all would begin here: on
+  // it, under a name that may be restored, not the end of an earlier file.
+  int restorable = 0;
+  // The set goes on on later diskettes: a file of this one is split.
+  bool continues = false;
   std::vector<std::string> list;         // VIRNDIR.TMP's records, sorted by name
 };
+
+// The question before a pass (on row 25, right-aligned): the count of the
+// files marked; for a restore of all, the count of the diskette's files
+// when the set is this diskette alone, else no count (the later diskettes
+// are not at hand); and when nothing on the diskette can be restored, that.
+std::string restore_question(bool all, const FirstDiskette& first, int selected);
 
 enum class ReadOutcome {
   kRead,          // *out holds the diskette; VIRNDIR.TMP written (new format)
@@ -137,5 +151,8 @@ std::string insert_disk_text(int disk, std::string_view label);
 std::string not_this_disk_text(std::string_view label);
 std::string not_restored_line(std::string_view name, std::string_view reason);
 std::string incomplete_line(int count);
+// Why a diskette is not taken at an "Insert Disk#" window (the window asks again).
+std::string other_disk_text(int held, std::string_view label);
+std::string not_continued_text(std::string_view name);
 
 }  // namespace virn::saverest

@@ -58,7 +58,8 @@ class RestoreScreens : public RestoreUi {
     e.format_allowed = false;  // F1 acts as any other key
     return backup_.drive_error(e);
   }
-  void format_diskette(char) override {}
+  int format_diskette(char) override { return 0; }
+  void diskette_refused(std::string_view why) override { backup_.diskette_refused(why); }
   void status_open(const StatusHeading& h) override { backup_.status_open(h); }
   void status_drive(const DriveReport& r) override { backup_.status_drive(r); }
   void status_file(int64_t free_bytes, std::string_view name, int percent, int64_t size) override {
@@ -79,6 +80,7 @@ class RestoreScreens : public RestoreUi {
     PRINTAT(rt_, 12, std::max(1, centred_column(int(line.size()), width, 16)), attr, line.substr(0, 80));
     PRINTAT(rt_, 13, centred_column(int(kWindowKeys.size()), width, 16), attr, kWindowKeys);
     const int code = key_of(rt_);
+    backup_.diskette_refused({});
     WINREST(rt_);
     return code != keycode::kEsc;
   }
@@ -179,12 +181,14 @@ bool request_disk_box(Runtime& rt, const Request& request, char drive) {
   return key_of(rt) != keycode::kEsc;
 }
 
-bool confirm_restore(Runtime& rt, int count) {
+bool confirm_restore(Runtime& rt, const std::string& question) {
   const uint8_t window = colour(rt, Colour::Window);
-  const std::string question = "  " + str_int(count) + " Files will be restored... Do you want to continue?";
   PRINTAT(rt, 25, 1, window, pad_right("", 80));
   PRINTAT(rt, 25, 81 - int(question.size()), window, question);
-  return yes_or_no(rt);
+  if (!yes_or_no(rt)) return false;
+  // Answered: the restore's own lines follow, not the question.
+  PRINTAT(rt, 25, 1, window, pad_right("", 80));
+  return true;
 }
 
 // --- the selection screen ------------------------------------------------------------------

@@ -51,7 +51,7 @@ void change_target(Runtime& rt, const std::string& data_folder, std::string* tar
 // *target_folder set when it may be used; false after the refusal's line.
 bool take_target(Runtime& rt, std::string_view text, const std::string& data_folder, std::string* target_folder);
 
-// "n Files will be restored... Do you want to continue?": true for Y.
-bool confirm_restore(Runtime& rt, int count);
+// The question of restore_question on row 25: true for Y, which clears the row.
+bool confirm_restore(Runtime& rt, const std::string& question);
 
 }  // namespace virn::saverest

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "logmend/formats.h"
 #include "logmend/registrations.h"
 
@@ -35,49 +36,10 @@ namespace {
 constexpr int kRuns = 3;
 constexpr double kGoalSeconds = 0.1;  // 8,000 aircraft: printed, never enforced
 
-struct Figures {
-  double seconds = 0;
-  long peak_kb = 0;
-  int status = -1;
-};
-
-Figures run_child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
-      _exit(127);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
-  Figures f;
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return f;
-  f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  f.peak_kb = usage.ru_maxrss;
-  f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return f;
-}
+using Figures = virn::bench::ChildRun;
 
 Figures median_of(const std::vector<std::string>& argv, const std::vector<std::string>& env, int want) {
-  std::vector<Figures> runs;
-  run_child(argv, env);  // warm-up
-  for (int i = 0; i < kRuns; ++i) {
-    runs.push_back(run_child(argv, env));
-    if (runs.back().status != want) {
-      std::cerr << "registrations_bench: FAILED: " << argv[0] << " ended with " << runs.back().status << "\n";
-      std::exit(1);
-    }
-  }
-  std::sort(runs.begin(), runs.end(), [](const Figures& a, const Figures& b) { return a.seconds < b.seconds; });
-  return runs[kRuns / 2];
+  return virn::bench::median_run(argv, &env, kRuns, want, "registrations_bench");
 }
 
 std::vector<std::string> registrations(long count) {

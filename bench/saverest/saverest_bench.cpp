@@ -179,7 +179,7 @@ class ScriptedUser : public BackupUi, public RestoreUi {
     std::fprintf(stderr, "error window: %s\n", error_window_text(e).c_str());
     return ErrorAnswer::kAbort;
   }
-  void format_diskette(char) override {}
+  int format_diskette(char) override { return 0; }
   void status_open(const StatusHeading&) override {}
   void status_drive(const DriveReport&) override {}
   void status_file(int64_t, std::string_view, int, int64_t) override {}

@@ -46,10 +46,9 @@ bool printer_repairable(int code) {
 
 // Code 70 from another station's sharing mode or lock, not from the rights
 // of the file or its folder.
-bool sharing_conflict(Runtime& rt, int code) {
-  if (code != rt_error::kPermissionDenied) return false;
-  const int dos = rt.dos->last_error().dos;
-  return dos == dos_error::kSharingViolation || dos == dos_error::kLockViolation;
+bool sharing_conflict(int code, int dos_code) {
+  return code == rt_error::kPermissionDenied &&
+         (dos_code == dos_error::kSharingViolation || dos_code == dos_error::kLockViolation);
 }
 
 bool askable(int code) {
@@ -197,7 +196,7 @@ void OPENER(Runtime& rt, std::string& mode, int n, std::string& name, int record
         step = kDone;
         continue;
       }
-      if (rt.no_dialogue && rt.in_use_comes_back && sharing_conflict(rt, code)) {
+      if (rt.no_dialogue && rt.in_use_comes_back && sharing_conflict(code, dos_code)) {
         files.close(n);
         throw FileInUseElsewhere(open_name);
       }

@@ -17,7 +17,7 @@ namespace virn {
 
 const char* const kDiskToolUsage =
     "usage: virn-disk [list] | new NAME [TYPE|raw] | where NAME |"
-    " A:|B: NAME|next|eject|lock|unlock";
+    " A:|B: NAME|next|eject|lock|unlock | verify NAME...|--all [--against DATAFOLDER]";
 const char* const kFormatToolUsage = "usage: virn-format A:|B: [/N:9 | /4]";
 
 const char* const kDiskToolHelp =
@@ -38,6 +38,12 @@ const char* const kDiskToolHelp =
     "  virn-disk A: lock | unlock     write-protect the diskette in A:, or allow\n"
     "                                 changes again\n"
     "  virn-disk where NAME           the folder that holds NAME's files\n"
+    "  virn-disk verify NAME...       reads the diskettes of one backup set (any order),\n"
+    "  virn-disk verify --all         or every set of the shelf, and says of each file\n"
+    "    [--against DATAFOLDER]       OK, DAMAGED or INCOMPLETE; against a data folder\n"
+    "                                 also CHANGED or MISSING there. Writes nothing;\n"
+    "                                 status 0 all good, 1 changed or missing, 2 wrong\n"
+    "                                 usage, 3 damaged or incomplete\n"
     "\n"
     "A: or B:, in either case, the colon optional. Names: 1 to 32 letters, digits, \"-\"\n"
     "and \"_\", not starting with \"-\", in any case; list, new, where, next, eject,\n"

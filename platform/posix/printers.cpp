@@ -84,44 +84,82 @@ class CommandStream : public PrinterStream {
 // A print job held until its close, then made into one printout file.
 class PrintoutStream : public PrinterStream {
  public:
-  // Far beyond any report of the suite; a runaway job fails instead of
-  // taking the machine's memory.
-  static constexpr size_t kMaxJob = 64u << 20;
+  // The bytes held in memory; a longer job goes to a nameless file in the
+  // printout folder, which no kill leaves behind.
+  static constexpr size_t kHeldBytes = 1u << 20;
+  static constexpr size_t kPiece = 1u << 16;
 
   PrintoutStream(std::string device, std::string folder, std::function<DateTime()> now,
                  HostPrinters::PrintoutMaker maker)
       : device_(std::move(device)), folder_(std::move(folder)), now_(std::move(now)),
         maker_(std::move(maker)) {}
-  ~PrintoutStream() override { close(); }
+  ~PrintoutStream() override {
+    close();
+    if (spool_ >= 0) ::close(spool_);
+  }
 
   bool write(std::string_view bytes) override {
     if (closed_ || failed_) return false;
-    if (job_.size() + bytes.size() > kMaxJob) {
-      failed_ = true;
-      return false;
-    }
-    job_.append(bytes);
-    return true;
+    held_.append(bytes);
+    total_ += bytes.size();
+    if (held_.size() > kHeldBytes && !spill()) failed_ = true;
+    return !failed_;
   }
 
   bool close() override {
     if (closed_) return !failed_;
     closed_ = true;
     if (failed_) return false;
-    if (job_.empty()) return true;
-    std::string file, error;
-    if (!maker_ || !maker_(job_, &file, &error) || !store(file)) failed_ = true;
-    job_.clear();
+    if (total_ == 0) return true;
+    if (spool_ >= 0 && (!spill() || lseek(spool_, 0, SEEK_SET) != 0)) failed_ = true;
+    if (!failed_ && (!maker_ || !store())) failed_ = true;
+    held_.clear();
     return !failed_;
   }
 
  private:
+  // The held bytes onto the end of the job's nameless file.
+  bool spill() {
+    if (spool_ < 0) {
+      make_parent_folders(folder_ + "/");
+      spool_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (spool_ < 0) {
+        // A file system without nameless files: a named one, unlinked at once.
+        std::string name = folder_ + "/." + device_ + "-XXXXXX.job";
+        spool_ = mkostemps(name.data(), 4, O_CLOEXEC);
+        if (spool_ < 0) return false;
+        unlink(name.c_str());
+      }
+    }
+    if (!process::write_all(spool_, held_.data(), held_.size())) return false;
+    held_.clear();
+    return true;
+  }
+
+  // The job a piece at a time: from its file, or what memory holds.
+  bool next_piece(std::string* piece) {
+    if (spool_ < 0) {
+      if (read_held_) return false;
+      read_held_ = true;
+      *piece = held_;
+      return !piece->empty();
+    }
+    piece->resize(kPiece);
+    for (;;) {
+      const ssize_t n = ::read(spool_, piece->data(), piece->size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) read_failed_ = true;
+      piece->resize(n > 0 ? size_t(n) : 0);
+      return n > 0;
+    }
+  }
+
   // Writes the file beside its final name and gives it the first free name:
   // the name never holds part of a file, and a printout of another station
   // that took the name first is never replaced.
   // The work file is held (locked) while it lives, so the next job on the
   // device can remove the ones a killed job left and no other.
-  bool store(const std::string& contents) {
+  bool store() {
     make_parent_folders(folder_ + "/");
     const std::string prefix = "." + device_ + "-";
     work_files::remove_unheld(folder_, prefix, kPartSuffix);
@@ -148,16 +186,21 @@ class PrintoutStream : public PrinterStream {
     if (fd < 0) return false;
     // An interrupt while it is written takes the half PDF away with it.
     const int slot = work_files::enlist(work);
-    const bool placed = place(fd, work, contents);
+    const bool placed = place(fd, work);
     work_files::delist(slot);
     return placed;
   }
 
-  // Writes and commits the work file, then gives it the first free name;
-  // unless it got one, it is removed. The descriptor (and with it the hold)
-  // stays open until then, so no other job's sweep takes the finished file.
-  bool place(int fd, const std::string& work, const std::string& contents) {
-    const bool ok = process::write_all(fd, contents.data(), contents.size()) && fsync(fd) == 0;
+  // Makes the printout into the work file and commits it, then gives it the
+  // first free name; unless it got one, it is removed. The descriptor (and
+  // with it the hold) stays open until then, so no other job's sweep takes
+  // the finished file.
+  bool place(int fd, const std::string& work) {
+    std::string error;
+    const bool ok = maker_([this](std::string* piece) { return next_piece(piece); },
+                           [fd](std::string_view bytes) { return process::write_all(fd, bytes.data(), bytes.size()); },
+                           &error) &&
+                    !read_failed_ && fsync(fd) == 0;
     const bool placed = ok && give_name(fd, work);
     ::close(fd);
     if (!placed) unlink(work.c_str());
@@ -190,7 +233,11 @@ class PrintoutStream : public PrinterStream {
   std::string device_, folder_;
   std::function<DateTime()> now_;
   HostPrinters::PrintoutMaker maker_;
-  std::string job_;
+  std::string held_;
+  size_t total_ = 0;
+  int spool_ = -1;
+  bool read_held_ = false;
+  bool read_failed_ = false;
   bool closed_ = false;
   bool failed_ = false;
 };

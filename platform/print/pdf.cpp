@@ -10,6 +10,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <array>
+#include <memory>
 
 #include "virn/platform/cp437.h"
 
@@ -60,11 +61,12 @@ cairo_font_face_t* find_face(bool bold, bool italic, std::string* error) {
   return face;
 }
 
-cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
+// The surface's bytes go to the writer's sink as cairo makes them.
+cairo_status_t to_sink(void* closure, const unsigned char* data, unsigned int length) {
+  const auto& sink = *static_cast<const PdfWriter::Sink*>(closure);
+  return sink(std::string_view(reinterpret_cast<const char*>(data), length)) ? CAIRO_STATUS_SUCCESS
+                                                                              : CAIRO_STATUS_WRITE_ERROR;
 }
-
 
 class PageWriter {
  public:
@@ -139,48 +141,93 @@ class PageWriter {
 
 }  // namespace
 
+struct PdfWriter::State {
+  Sink sink;
+  FontSet fonts;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  std::unique_ptr<PageWriter> writer;
+  long pages = 0;
+  ~State() {
+    if (cr) cairo_destroy(cr);
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+PdfWriter::PdfWriter() = default;
+PdfWriter::~PdfWriter() = default;
+
+bool PdfWriter::open(Sink sink, std::string* error) {
+  state_ = std::make_unique<State>();
+  state_->sink = std::move(sink);
+  for (int k = 0; k < 4; ++k) {
+    state_->fonts.faces[k] = find_face(k & 1, k & 2, error);
+    if (!state_->fonts.faces[k]) {
+      state_.reset();
+      return false;
+    }
+  }
+  state_->surface = cairo_pdf_surface_create_for_stream(to_sink, &state_->sink, kPageWidth, kPageHeight);
+  cairo_pdf_surface_set_metadata(state_->surface, CAIRO_PDF_METADATA_CREATOR, "VIRN printout");
+  state_->cr = cairo_create(state_->surface);
+  cairo_set_source_rgb(state_->cr, 0, 0, 0);
+  state_->writer = std::make_unique<PageWriter>(state_->cr, state_->fonts);
+  return true;
+}
+
+void PdfWriter::page(const Page& page) {
+  if (!state_) return;
+  for (size_t l = 0; l < page.lines.size(); ++l) state_->writer->line(page.lines[l], static_cast<int>(l));
+  cairo_show_page(state_->cr);
+  ++state_->pages;
+}
+
+bool PdfWriter::finish(std::string* error) {
+  if (!state_) {
+    *error = "cannot make the PDF: not open";
+    return false;
+  }
+  if (state_->pages == 0) {
+    state_.reset();
+    *error = "nothing to print: no page";
+    return false;
+  }
+  cairo_status_t status = cairo_status(state_->cr);
+  cairo_destroy(state_->cr);
+  state_->cr = nullptr;
+  cairo_surface_finish(state_->surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(state_->surface);
+  state_.reset();
+  if (status != CAIRO_STATUS_SUCCESS) {
+    *error = std::string("cannot make the PDF: ") + cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
 bool write_pdf(const Document& document, std::string* pdf, std::string* error) {
   pdf->clear();
   if (document.pages.empty()) {
     *error = "nothing to print: no page";
     return false;
   }
-  FontSet fonts;
-  for (int k = 0; k < 4; ++k) {
-    fonts.faces[k] = find_face(k & 1, k & 2, error);
-    if (!fonts.faces[k]) return false;
-  }
   std::string bytes;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &bytes, kPageWidth, kPageHeight);
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "VIRN printout");
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  PageWriter writer(cr, fonts);
-  for (const Page& page : document.pages) {
-    for (size_t l = 0; l < page.lines.size(); ++l) writer.line(page.lines[l], static_cast<int>(l));
-    cairo_show_page(cr);
-  }
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    *error = std::string("cannot make the PDF: ") + cairo_status_to_string(status);
-    return false;
-  }
+  PdfWriter writer;
+  if (!writer.open([&bytes](std::string_view piece) { bytes.append(piece); return true; }, error)) return false;
+  for (const Page& page : document.pages) writer.page(page);
+  if (!writer.finish(error)) return false;
   *pdf = std::move(bytes);
   return true;
 }
 
-bool printout_pdf(std::string_view printer_bytes, std::string* pdf, std::string* error) {
-  return write_pdf(render(printer_bytes), pdf, error);
+bool printout_pdf(const PdfWriter::JobReader& job, const PdfWriter::Sink& out, std::string* error) {
+  PdfWriter writer;
+  if (!writer.open(out, error)) return false;
+  Renderer renderer([&writer](Page&& page) { writer.page(page); });
+  std::string piece;
+  while (job(&piece)) renderer.feed(piece);
+  renderer.finish();
+  return writer.finish(error);
 }
 
 }  // namespace virn::print
-
-// Fontconfig keeps blocks of its font caches for the life of the process
-// and no longer points at some of them at exit; the leak checker of the
-// sanitizer builds would take them for this program's leaks.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

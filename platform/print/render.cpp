@@ -117,23 +117,32 @@ long parameters(std::string_view s, size_t i, uint8_t c) {
 // Beyond the edge the carriage position only has to stay a number.
 constexpr int kFarRight = 1 << 24;
 
-class Printer {
+}  // namespace
+
+class Renderer::Printer {
  public:
-  Document finish() {
+  explicit Printer(PageSink sink) : sink_(std::move(sink)) {}
+
+  void finish() {
     // Paper moved past the last form feed without a glyph on it makes no
     // sheet: the job's closing form feed leaves no empty page behind.
-    if (started_ && !inked_) {
-      doc_.pages.pop_back();
-      started_ = false;
-    }
+    if (started_ && !inked_) started_ = false;
     if (started_) end_page();
-    return std::move(doc_);
   }
 
-  void feed(std::string_view s) {
+  // Acts on the bytes up to an ESC sequence that may go on past them (all of
+  // them when they are the last); returns how many it took.
+  size_t feed(std::string_view s, bool last) {
     size_t i = 0;
     while (i < s.size()) {
-      const uint8_t b = static_cast<uint8_t>(s[i++]);
+      const uint8_t b = static_cast<uint8_t>(s[i]);
+      if (b == kEsc) {
+        size_t after = 0;
+        if (!escape(s, i + 1, last, &after)) return i;
+        i = after;
+        continue;
+      }
+      ++i;
       switch (b) {
         case '\r': x_ = 0; break;
         case '\n': line_feed(); break;
@@ -142,29 +151,33 @@ class Printer {
         case '\t': tab(); break;
         case 0x0F: style_ |= kCondensed; break;
         case 0x12: style_ &= ~kCondensed; break;
-        case kEsc: i = escape(s, i); break;
         default: strike(cp437_to_unicode(b)); break;
       }
     }
+    return i;
   }
+
+  long cut_lines = 0;
+  long unknown_escapes = 0;
+  long pages = 0;
 
  private:
   int cell() const { return (style_ & kCondensed) ? kCondensedWidth : kPicaWidth; }
 
   Page& page() {
     if (!started_) {
-      doc_.pages.emplace_back();
+      page_ = Page{};
       started_ = true;
       inked_ = false;
     }
-    return doc_.pages.back();
+    return page_;
   }
 
   void strike(char32_t ch) {
     const int width = cell();
     if (x_ + width > kPrintableWidth) {
       // Past the paper's edge the head prints into nothing.
-      if (!cut_) ++doc_.cut_lines;
+      if (!cut_) ++cut_lines;
       cut_ = true;
       x_ = std::min(x_ + width, kFarRight);
       return;
@@ -203,25 +216,37 @@ class Printer {
     after_full_page_ = false;
   }
 
+  // The page is done: nothing printed later comes onto it.
   void end_page() {
     page();
     started_ = false;
+    ++pages;
+    sink_(std::move(page_));
+    page_ = Page{};
     after_full_page_ = line_ >= kLinesPerPage;
     line_ = 0;
     x_ = 0;
     cut_ = false;
   }
 
-  // i is the index after ESC; returns the index after the sequence.
-  size_t escape(std::string_view s, size_t i) {
-    if (i >= s.size()) return i;
+  // i is the index after ESC; *after gets the index after the sequence.
+  // False, with nothing done, when the sequence may go on past the bytes
+  // and they are not the last: its length is known only from what follows.
+  bool escape(std::string_view s, size_t i, bool last, size_t* after) {
+    if (i >= s.size()) {
+      *after = i;
+      return last;
+    }
     const uint8_t c = static_cast<uint8_t>(s[i++]);
     const long n = parameters(s, i, c);
     if (n < 0) {
-      ++doc_.unknown_escapes;
-      return i;
+      ++unknown_escapes;
+      *after = i;
+      return true;
     }
+    if (!last && i + static_cast<size_t>(n) >= s.size()) return false;
     const size_t end = std::min(s.size(), i + static_cast<size_t>(n));
+    *after = end;
     switch (c) {
       case 'E': style_ |= kBold; break;
       case 'F': style_ &= ~kBold; break;
@@ -244,10 +269,11 @@ class Printer {
       default:
         break;
     }
-    return end;
+    return true;
   }
 
-  Document doc_;
+  PageSink sink_;
+  Page page_;
   bool started_ = false;         // a page is open
   bool inked_ = false;           // the open page got a glyph
   bool after_full_page_ = false; // the last page ended by filling its lines
@@ -258,12 +284,37 @@ class Printer {
 };
 
 
-}  // namespace
+Renderer::Renderer(PageSink sink) : printer_(std::make_unique<Printer>(std::move(sink))) {}
+Renderer::~Renderer() = default;
+
+void Renderer::feed(std::string_view bytes) {
+  if (pending_.empty()) {
+    const size_t taken = printer_->feed(bytes, false);
+    pending_.assign(bytes.substr(taken));
+    return;
+  }
+  pending_.append(bytes);
+  pending_.erase(0, printer_->feed(pending_, false));
+}
+
+void Renderer::finish() {
+  printer_->feed(pending_, true);
+  pending_.clear();
+  printer_->finish();
+}
+
+long Renderer::cut_lines() const { return printer_->cut_lines; }
+long Renderer::unknown_escapes() const { return printer_->unknown_escapes; }
+long Renderer::pages() const { return printer_->pages; }
 
 Document render(std::string_view bytes) {
-  Printer printer;
-  printer.feed(bytes);
-  return printer.finish();
+  Document document;
+  Renderer renderer([&document](Page&& page) { document.pages.push_back(std::move(page)); });
+  renderer.feed(bytes);
+  renderer.finish();
+  document.cut_lines = renderer.cut_lines();
+  document.unknown_escapes = renderer.unknown_escapes();
+  return document;
 }
 
 std::string line_text(const Line& line) {
@@ -293,14 +344,19 @@ std::string line_text(const Line& line) {
   return out;
 }
 
+std::string page_text(const Page& page) {
+  std::string out;
+  size_t last = page.lines.size();
+  while (last > 0 && line_text(page.lines[last - 1]).empty()) --last;
+  for (size_t l = 0; l < last; ++l) out += line_text(page.lines[l]) + "\n";
+  return out;
+}
+
 std::string to_text(const Document& document) {
   std::string out;
   for (size_t p = 0; p < document.pages.size(); ++p) {
     if (p > 0) out += '\f';
-    const Page& page = document.pages[p];
-    size_t last = page.lines.size();
-    while (last > 0 && line_text(page.lines[last - 1]).empty()) --last;
-    for (size_t l = 0; l < last; ++l) out += line_text(page.lines[l]) + "\n";
+    out += page_text(document.pages[p]);
   }
   return out;
 }

@@ -16,8 +16,9 @@
 // writes every leg back unchanged leaves the logsheet file as it was (a
 // partial last record padded with NULs); no
 // file but the
-// aircraft's own is written or left (no temporary file, no note); a check
-// that corrects keeps both files' lengths and appends one 343-byte entry to
+// aircraft's own is written or left (no temporary file, no note); a second
+// check finds nothing to correct; a check that corrects keeps both files'
+// lengths (a torn last record removed or made whole aside) and appends one 343-byte entry to
 // the rejects file for each removal it printed; the range scans stay inside
 // the records; a rebuild leaves the accumulation records sorted by key, a
 // deletion leaves no record of its month.
@@ -138,12 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         company_values(company_file.size() > 80 ? company_file.substr(80, 80) : std::string());
     if (company.charged_flags.find_first_not_of("01") != std::string::npos) __builtin_trap();
 
-    RunFlags flags;
-    flags.structure_check = true;
-    flags.batch = batch;
     Lines lines;
     RunOutcome outcome;
-    structure_check(rt, aircraft_files("N1"), start, end, flags, lines, outcome);
+    structure_check(rt, aircraft_files("N1"), start, end, lines, outcome);
+    // A check that corrected leaves nothing for the next one (unless it
+    // stepped past a record after 51 removals in a row).
+    if (outcome.errors_corrected && lines.removals < kStepAfterRemovals) {
+      Lines again;
+      RunOutcome second;
+      structure_check(rt, aircraft_files("N1"), start, end, again, second);
+      if (second.errors_corrected) __builtin_trap();
+    }
 
     // The accumulation rebuild and deletion over the same files.
     const int month_choice = (data[0] >> 4) & 3;
@@ -174,8 +180,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     if (outcome.errors_corrected) {
-      if (host_file("N1.DAT").size() != old_log.size()) __builtin_trap();
-      if (host_file("N1X.DAT").size() != old_companion.size()) __builtin_trap();
+      // The files keep their length, but for a torn last record: removed,
+      // or written whole.
+      auto kept_length = [](size_t now, size_t old, size_t length) {
+        const size_t whole = old - old % length;
+        return now == old || now == whole || now == whole + length;
+      };
+      if (!kept_length(host_file("N1.DAT").size(), old_log.size(), logsheet::kLength)) __builtin_trap();
+      if (!kept_length(host_file("N1X.DAT").size(), old_companion.size(), companion::kLength)) __builtin_trap();
       if (batch && lines.removals > 0) {
         if (host_file("N1.REJ").size() != old_rejects.size() + size_t(lines.removals) * kRejectLength)
           __builtin_trap();

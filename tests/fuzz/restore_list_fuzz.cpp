@@ -36,7 +36,7 @@ void check(bool ok) {
 class NullUi : public RestoreUi {
  public:
   ErrorAnswer drive_error(const DriveError&) override { return ErrorAnswer::kAbort; }
-  void format_diskette(char) override { std::abort(); }
+  int format_diskette(char) override { std::abort(); }
   void status_open(const StatusHeading&) override {}
   void status_drive(const DriveReport&) override {}
   void status_file(int64_t, std::string_view, int, int64_t) override {}

@@ -140,8 +140,10 @@ class CollectingReport : public Report {
  public:
   void line(std::string_view text) override { lines.emplace_back(text); }
   void failure(std::string_view text) override { failures.emplace_back(text); }
+  void progress(std::string_view text) override { progress_lines.emplace_back(text); }
   std::vector<std::string> lines;
   std::vector<std::string> failures;
+  std::vector<std::string> progress_lines;  // interactive runs show them, batch runs do not
 };
 
 const AircraftFiles kN1 = aircraft_files("N1      ");
@@ -263,12 +265,10 @@ TEST_F(AccumulationTest, TheLinesOfARunAndTheOldFilesPermissions) {
   EXPECT_EQ(std::filesystem::status(h.dir / "N1A.DAT").permissions() & std::filesystem::perms::all,
             std::filesystem::perms(0640));
   EXPECT_EQ(h.read("N1A.DAT").size(), 1000u);
-  // Interactive runs show every record they look at.
-  report.lines.clear();
-  rebuild_accumulations(h.rt, kN1, "900101", "900228", "9001", false, false, report);
-  ASSERT_EQ(report.lines.size(), 2u + 8u);  // up to the last header of the range, record 8
-  EXPECT_EQ(report.lines[2], "Processing Record: 1");
-  EXPECT_EQ(report.lines.back(), "Processing Record: 8");
+  // Every record looked at is progress (interactive runs show it).
+  ASSERT_EQ(report.progress_lines.size(), 8u);  // up to the last header of the range, record 8
+  EXPECT_EQ(report.progress_lines.front(), "Processing Record: 1");
+  EXPECT_EQ(report.progress_lines.back(), "Processing Record: 8");
 }
 
 TEST_F(AccumulationTest, AReadOnlyLogsheetFileIsReportedAndTheMonthStillRebuilt) {

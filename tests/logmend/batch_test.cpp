@@ -121,8 +121,10 @@ TEST_F(Batch, ACheckFindsTheLogsheetsOfEveryYearAndEndsWithOneWhenItCorrects) {
   EXPECT_EQ(first.status, 1) << first.err;
   EXPECT_EQ(first.out,
             "LOGSHEET CHECKING IN PROGRESS\n"
+            "AIRCRAFT N101AB  12/01/88 - 12/23/26\n"
             "STARTING/ENDING RECORD: 1 6\n"
             "ERROR DETECTED AT RECORD: 5 1\n"
+            "AIRCRAFT N202CD  12/01/88 - 12/23/26\n"
             "LOGSHEET CHECKING COMPLETE\n"
             "LOGSHEET ERRORS ENCOUNTER...FILES HAVE BEEN CORRECTED!\n");
   EXPECT_EQ(first.err, "");
@@ -130,7 +132,9 @@ TEST_F(Batch, ACheckFindsTheLogsheetsOfEveryYearAndEndsWithOneWhenItCorrects) {
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out,
             "LOGSHEET CHECKING IN PROGRESS\n"
+            "AIRCRAFT N101AB  12/01/88 - 12/23/26\n"
             "STARTING/ENDING RECORD: 1 5\n"
+            "AIRCRAFT N202CD  12/01/88 - 12/23/26\n"
             "LOGSHEET CHECKING COMPLETE\n");
 }
 
@@ -173,6 +177,119 @@ TEST_F(Batch, ACheckOfATornFlightLogFileSettlesInOneRun) {
     EXPECT_EQ(second.out.find("ERROR"), std::string::npos) << second.out;
     EXPECT_EQ(second.err, "");
     EXPECT_TRUE(folder_files(folder.path()) == after_first) << "the second check changed a file";
+  }
+}
+
+// The run log in the state folder: every batch run's lines under one header
+// line (date, time, data folder, command words), its failures among them,
+// each aircraft's lines after the line that names it and the period.
+TEST_F(Batch, TheRunLogKeepsEveryRunUnderItsHeader) {
+  namespace lm = logmend;
+  const auto fixture = lm::test::make_fixture({lm::test::H("050105", 1), lm::test::L(), lm::test::L(),
+                                               lm::test::H("050110", 1), lm::test::L()});
+  data.write("N101AB.dat", fixture.logsheet);
+  data.write("N101ABx.dat", fixture.companion);
+  const Outcome first = run_piped(env(), {"ALL", "CHECK"});
+  ASSERT_EQ(first.status, 1) << first.err;
+  Outcome second;
+  {
+    data.write("N202CD.dat", fixture.logsheet);
+    OtherStation other(data.path().string(), "N202CD.DAT", 0x02);
+    ASSERT_TRUE(other.started());
+    second = run_piped(env(), {"ALL", "CHECK"});
+  }
+  const std::string log = read_file(dir / "state" / "virn" / "logmend.log");
+  // The header lines, then each run's lines as it printed them.
+  std::vector<std::string> headers;
+  std::string body;
+  std::size_t at = 0;
+  while (at < log.size()) {
+    const std::size_t end = log.find('\n', at);
+    const std::string l = log.substr(at, end - at);
+    at = end + 1;
+    if (l.rfind("--- ", 0) == 0) {
+      headers.push_back(l);
+      body += "|";
+    } else {
+      body += l + "\n";
+    }
+  }
+  ASSERT_EQ(headers.size(), 2u) << log;
+  const std::string prefix = "--- 2026-12-23 ";
+  const std::string suffix = " " + data.path().string() + ": logmend ALL CHECK";
+  for (const std::string& h : headers) {
+    EXPECT_EQ(h.substr(0, prefix.size()), prefix) << h;
+    EXPECT_EQ(h.size(), prefix.size() + 8 + suffix.size()) << h;  // HH:MM:SS
+    EXPECT_TRUE(h.ends_with(suffix)) << h;
+  }
+  EXPECT_EQ(first.out,
+            "LOGSHEET CHECKING IN PROGRESS\n"
+            "AIRCRAFT N101AB  12/01/88 - 12/23/26\n"
+            "STARTING/ENDING RECORD: 1 4\n"
+            "ERROR DETECTED AT RECORD: 3 1\n"
+            "AIRCRAFT N202CD  12/01/88 - 12/23/26\n"
+            "LOGSHEET CHECKING COMPLETE\n"
+            "LOGSHEET ERRORS ENCOUNTER...FILES HAVE BEEN CORRECTED!\n");
+  // The second run's failure comes in its place among the lines.
+  const std::string skipped = "AIRCRAFT N202CD SKIPPED: ITS FILES ARE IN USE ELSEWHERE (N202CD.DAT)\n";
+  EXPECT_EQ(second.err, skipped);
+  std::string second_lines = second.out;
+  second_lines.insert(second_lines.find("LOGSHEET CHECKING COMPLETE"), skipped);
+  EXPECT_EQ(body, "|" + first.out + "|" + second_lines);
+}
+
+// Two stations' runs appending to one log at once: each run's block whole.
+TEST_F(Batch, TwoRunsAppendToTheLogAtOnce) {
+  TempDir other;
+  std::filesystem::copy_file(data / "AIRCRAFT.DAT", other / "AIRCRAFT.DAT");
+  auto env_on = [&](const TempDir& folder) {
+    auto e = env();
+    e["VIRN_DRIVE_C"] = folder.path().string();
+    return e;
+  };
+  const pid_t a = test::start_piped(program_path("logmend"), env_on(data), {"ALL", "CHECK"}, (dir / "a.txt").string());
+  const pid_t b = test::start_piped(program_path("logmend"), env_on(other), {"ALL", "CHECK"}, (dir / "b.txt").string());
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  int st = 0;
+  ::waitpid(a, &st, 0);
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  ::waitpid(b, &st, 0);
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  const std::string log = read_file(dir / "state" / "virn" / "logmend.log");
+  for (const TempDir* folder : {&data, &other}) {
+    const std::string header = ": logmend ALL CHECK\n";
+    const std::string block = " " + folder->path().string() + header + read_file(dir / (folder == &data ? "a.txt" : "b.txt"));
+    EXPECT_NE(log.find(block), std::string::npos) << log;
+  }
+}
+
+// The closing lines are those of what ran: the structure check after the
+// block-time walk, the calculation lines after a rebuild, which shows no
+// progress in batch.
+TEST_F(Batch, TheClosingLinesAreThoseOfWhatRan) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {{"ALL", "CHECK", "BLOCKID"}, "LOGSHEET CHECKING COMPLETE\nLOGSHEET ERRORS ENCOUNTER...FILES HAVE BEEN CORRECTED!\n"},
+      {{"ALL", "ACCUM"}, "Searching for Records from 881201 to 261223\nLOGSHEET CALCULATION CHECKING COMPLETE!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    const auto fixture = logmend::test::make_fixture({logmend::test::H("050105", 1), logmend::test::L(),
+                                                      logmend::test::L(), logmend::test::H("050110", 1),
+                                                      logmend::test::L()});
+    data.write("N101AB.dat", fixture.logsheet);
+    data.write("N101ABx.dat", fixture.companion);
+    auto e = env();
+    e["VIRN_LPT1"] = (dir / "lpt1.prn").string();
+    e["VIRN_ACCUM_MONTH"] = "0501";
+    const Outcome r = run_piped(e, c.words);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
+    EXPECT_TRUE(r.out.ends_with(c.ending)) << r.out;
+    EXPECT_EQ(r.out.find("Processing Record"), std::string::npos);
   }
 }
 

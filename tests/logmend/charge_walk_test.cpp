@@ -11,6 +11,7 @@
 #include "check_fixture.h"
 #include "core/numtext.h"
 #include "logmend/charge_walk.h"
+#include "logmend/findings.h"
 #include "logmend/packed.h"
 #include "logmend/reports.h"
 #include "support/file_harness.h"
@@ -96,7 +97,6 @@ class ChargeWalk : public ::testing::Test {
     a.seats = seats;
     a.start_key = "881201";
     a.end_key = "261223";
-    RunOutcome outcome;
     charge_walk(harness.rt, a, flags, report);
     harness.files->close_all();
   }
@@ -404,25 +404,24 @@ TEST_F(ChargeWalk, AnInteractiveRunShowsTheTripAndWarnsOnRow24) {
   a.start_key = "881201";
   a.end_key = "261223";
   ConsoleReport console(h.rt);
-  RunOutcome outcome;
-  charge_walk(h.rt, a, {}, console);
+  RunLog no_log("");
+  KeepingReport kept(console, no_log, KeepingReport::Window::kKept);
+  charge_walk(h.rt, a, {}, kept);
   h.files->close_all();
   EXPECT_EQ(h.row(18).substr(39, 25), "WORKING ON TRIP: 01/05/90");
   EXPECT_EQ(trim(h.row(24)), "NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: 01/05/90/00001/1");
-  // The pass over, the warning stays until a key is pressed: the next
-  // screen would cover it unread.
-  std::string row24, row25;
+  // The pass over, the warning is in the findings window until a key is
+  // pressed: the next screen would cover row 24 unread.
+  std::string title, first;
   h.keys.on_wait = [&](int) {
-    row24 = trim(h.row(24));
-    row25 = trim(h.row(25));
+    title = trim(h.row(2));
+    first = trim(h.row(3));
   };
   h.type("ENTER");
-  console.hold_warnings();
+  show_findings(h.rt, kept);
   EXPECT_EQ(h.keys.waits, 1);
-  EXPECT_EQ(row24, "NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: 01/05/90/00001/1");
-  EXPECT_EQ(row25, "1 WARNING (THE LAST ON LINE 24) - PRESS ANY KEY");
-  console.hold_warnings();
-  EXPECT_EQ(h.keys.waits, 1) << "no warning since: no wait";
+  EXPECT_NE(title.find(" FINDINGS: 1 LINE "), std::string::npos) << title;
+  EXPECT_NE(first.find("NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: 01/05/90/00001/1"), std::string::npos) << first;
 }
 
 TEST_F(ChargeWalk, DebugLinesAndTheRange) {

@@ -49,7 +49,13 @@ class RecordingReport : public Report {
  public:
   void line(std::string_view text) override { lines.emplace_back(text); }
   void failure(std::string_view text) override { failures.emplace_back(text); }
+  void batch_line(std::string_view text) override {
+    lines.emplace_back(text);
+    batch_only.emplace_back(text);
+  }
+  void batch_status(std::string_view text) override { batch_line(text); }
   std::vector<std::string> lines;
+  std::vector<std::string> batch_only;  // the lines an interactive run shows nowhere
   std::vector<std::string> failures;
 };
 

@@ -42,12 +42,9 @@ class CheckTest : public ::testing::Test {
     h.write(kLog, fixture_.logsheet);
     h.write(kCompanion, fixture_.companion);
   }
-  void check(bool batch = true, std::string start = "881201", std::string end = "261223") {
+  void check(std::string start = "881201", std::string end = "261223") {
     report = {};
-    RunFlags flags;
-    flags.structure_check = true;
-    flags.batch = batch;
-    structure_check(h.rt, aircraft_files("N1      "), start, end, flags, report, outcome);
+    structure_check(h.rt, aircraft_files("N1      "), start, end, report, outcome);
   }
   // The old record i (from 1) as the fixture wrote it.
   std::string old_log(int i) const { return test::record_of(fixture_.logsheet, logsheet::kLength, i); }
@@ -204,6 +201,7 @@ TEST_F(CheckTest, RejectsAreAppendedToWhatTheFileHeld) {
   check();
   EXPECT_EQ(h.read(kRejects), earlier + old_log(3) + old_companion(3));
   EXPECT_EQ(h.read(kRejects).size() - earlier.size(), std::size_t(kRejectLength));
+  expect_settled();
 }
 
 // --- legs -------------------------------------------------------------------------------
@@ -388,17 +386,19 @@ TEST_F(CheckTest, ASecondRunFindsNothing) {
   EXPECT_EQ(h.read(kRejects), rejects);
 }
 
-TEST_F(CheckTest, InteractiveRunsCorrectWithoutAWord) {
-  put({H("900105", 1), L(), L(), H("900110", 1), L(), End()});
-  check(false);
-  EXPECT_TRUE(report.lines.empty());
+// Every line of the check is a batch line: an interactive run corrects
+// without a word on the screen and keeps the lines for its findings window.
+TEST_F(CheckTest, ItsLinesAreBatchLines) {
+  put({H("900105", 1), L(), L(), H("900110", 1), L(9), End()});
+  check();
+  EXPECT_EQ(report.lines, with_range(1, 4, {"ERROR DETECTED AT RECORD: 3 1", "FLIGHT TYPE ERROR DETECTED AT RECORD: 3 1"}));
+  EXPECT_EQ(report.batch_only, report.lines);
   EXPECT_TRUE(outcome.errors_corrected);
-  expect_records({1, 2, 4, 5});
 }
 
 TEST_F(CheckTest, RecordsOutsideTheRangeAreLeftAlone) {
   put({H("880105", 1), L(), L(), H("900105", 1), L(), L(), H("950105", 1), L(), End()});
-  check(true, "890101", "941231");
+  check("890101", "941231");
   EXPECT_EQ(report.lines, with_range(4, 4, {}));
   EXPECT_FALSE(outcome.errors_corrected);
   EXPECT_EQ(h.read(kLog), fixture_.logsheet);
@@ -450,6 +450,7 @@ TEST_F(CheckTest, BytesAfterTheLastWholeRecordStay) {
   ASSERT_TRUE(outcome.errors_corrected);
   EXPECT_TRUE(h.read(kLog).ends_with(old_log(6) + "partial"));
   EXPECT_TRUE(h.read(kCompanion).ends_with(old_companion(6) + "half"));
+  expect_settled();
   fixture_.logsheet.resize(fixture_.logsheet.size() - 7);
   fixture_.companion.resize(fixture_.companion.size() - 4);
   h.write(kLog, h.read(kLog).substr(0, fixture_.logsheet.size()));
@@ -491,6 +492,7 @@ TEST_F(CheckTest, ACompanionShorterThanTheLogsheetMovesInStep) {
   ASSERT_EQ(companion.size(), std::size_t(4 * companion::kLength));
   EXPECT_EQ(test::mark_in(test::record_of(companion, companion::kLength, 3)), test::mark_of(4));
   EXPECT_EQ(test::record_of(companion, companion::kLength, 4), std::string(companion::kLength, '\0'));
+  expect_settled();
 }
 
 // --- record ranges -----------------------------------------------------------------------
@@ -611,10 +613,8 @@ TEST_F(CheckTest, AKillAtAnyFileChangeLeavesTheOldFilesOrTheNew) {
       virn::test::KillAtMutation kill(*run.dos, k);
       test::RecordingReport r;
       RunOutcome o;
-      RunFlags flags;
-      flags.batch = true;
       try {
-        structure_check(run.rt, aircraft_files("N1"), "881201", "261223", flags, r, o);
+        structure_check(run.rt, aircraft_files("N1"), "881201", "261223", r, o);
       } catch (const virn::test::ProgramKilled&) {
       }
       fired = kill.fired();
@@ -693,9 +693,7 @@ TEST(CheckOnDiskette, AFullDisketteLeavesTheOldFiles) {
   h.drives.set_current('A');
   test::RecordingReport report;
   RunOutcome outcome;
-  RunFlags flags;
-  flags.batch = true;
-  structure_check(h.rt, aircraft_files("N1"), "881201", "261223", flags, report, outcome);
+  structure_check(h.rt, aircraft_files("N1"), "881201", "261223", report, outcome);
   EXPECT_TRUE(outcome.failed);
   EXPECT_FALSE(outcome.errors_corrected);
   ASSERT_EQ(report.failures.size(), 1u);

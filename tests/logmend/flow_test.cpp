@@ -317,8 +317,8 @@ TEST_F(Flow, APeriodAfter1999FindsItsLogsheets) {
     folder.write("AIRCRAFT.DAT", aircraft_file({kAlpha}));
     folder.write("N101AB.dat", fixture.logsheet);
     folder.write("N101ABx.dat", fixture.companion);
-    // The check, then the aircraft choice again: F10 there, EXIT.
-    folder.type(std::string("F4 \"") + c.from + "\" ENTER \"" + c.to + "\" ENTER F10 F10");
+    // The check, its findings, then the aircraft choice again: F10 there, EXIT.
+    folder.type(std::string("F4 \"") + c.from + "\" ENTER \"" + c.to + "\" ENTER ESC F10 F10");
     EXPECT_EQ(run(folder), c.corrected ? logmend::status::kCorrected : logmend::status::kDone);
     const std::string log = folder.read("N101AB.dat");
     if (!c.corrected) {
@@ -334,9 +334,62 @@ TEST_F(Flow, APeriodAfter1999FindsItsLogsheets) {
   }
 }
 
+// The findings window after a check: every line the check printed, the
+// last ones in view first, the movement keys through them, any other key on.
+TEST_F(Flow, TheFindingsWindowShowsEveryLineOfTheCheck) {
+  std::vector<logmend::test::Rec> records = {H("050105", 1), L()};
+  for (int k = 0; k < 25; ++k) records.push_back(L());  // orphan legs: 25 removals
+  for (auto r : {H("050110", 1), L()}) records.push_back(r);
+  const auto fixture = make_fixture(records);
+  h.write("AIRCRAFT.DAT", aircraft_file({kAlpha}));
+  h.write("N101AB.dat", fixture.logsheet);
+  h.write("N101ABx.dat", fixture.companion);
+  h.type("F4 \"01/01/05\" ENTER \"12/31/05\" ENTER UP HOME PGDN UP END DOWN PGUP ESC F10 F10");
+  EXPECT_EQ(run(), logmend::status::kCorrected);
+  // The lines: 30 in all.
+  std::vector<std::string> lines = {"LOGSHEET CHECKING IN PROGRESS", "AIRCRAFT N101AB  01/01/05 - 12/31/05",
+                                    "STARTING/ENDING RECORD: 1 28"};
+  for (int k = 1; k <= 25; ++k) lines.push_back("ERROR DETECTED AT RECORD: 3 " + std::to_string(k));
+  lines.push_back("LOGSHEET CHECKING COMPLETE");
+  lines.push_back("LOGSHEET ERRORS ENCOUNTER...FILES HAVE BEEN CORRECTED!");
+  const size_t first = first_showing(2, 31, " FINDINGS: 30 LINES ");
+  ASSERT_NE(first, 0u);
+  EXPECT_NE(at(first, 25, 1, 80).find("any other key: go on"), std::string::npos);
+  // The view at each key wait: the first line shown on row 3.
+  const int tops[] = {10, 9, 0, 10, 9, 10, 10, 0};
+  for (size_t k = 0; k < std::size(tops); ++k) {
+    SCOPED_TRACE("key wait " + std::to_string(first + k));
+    for (int row = 3; row <= 22; ++row) {
+      EXPECT_EQ(rtrim(at(first + k, row, 2, 78)), lines.at(std::size_t(tops[k] + row - 3))) << "row " << row;
+    }
+    EXPECT_NE(at(first + k, 23, 1, 80).find(" " + std::to_string(tops[k] + 1) + "-" + std::to_string(tops[k] + 20) +
+                                            " OF 30 "),
+              std::string::npos)
+        << at(first + k, 23, 1, 80);
+  }
+  // ESC: the window gone, the period entry of the (one) aircraft again.
+  const size_t after = first + std::size(tops);
+  EXPECT_EQ(at(after, 5, 40, 25), "Select the  period below:");
+  EXPECT_EQ(at(after, 2, 31, 20).find("FINDINGS"), std::string::npos);
+}
+
+TEST_F(Flow, ACheckThatFindsNothingSaysSoInOneLine) {
+  const auto fixture = make_fixture({H("050105", 1), L(), H("050110", 1), L()});
+  h.write("AIRCRAFT.DAT", aircraft_file({kAlpha}));
+  h.write("N101AB.dat", fixture.logsheet);
+  h.write("N101ABx.dat", fixture.companion);
+  h.type("F4 \"01/01/05\" ENTER \"12/31/05\" ENTER ENTER F10 F10");
+  EXPECT_EQ(run(), logmend::status::kDone);
+  const size_t shown = first_showing(12, 33, "NO ERRORS FOUND");
+  ASSERT_NE(shown, 0u);
+  EXPECT_EQ(first_showing(2, 31, " FINDINGS: "), 0u) << "no window of lines";
+  EXPECT_EQ(at(shown + 1, 5, 40, 25), "Select the  period below:") << "any key goes on";
+  EXPECT_EQ(h.read("N101AB.dat"), fixture.logsheet);
+}
+
 TEST_F(Flow, AnAircraftWithUnsafeFileNamesIsSkipped) {
   h.write("AIRCRAFT.DAT", aircraft_file({{"LPT1", "PRINTER PORT"}}));
-  h.type("F4 \"01/01/05\" ENTER \"12/31/05\" ENTER ENTER F10 F10");
+  h.type("F4 \"01/01/05\" ENTER \"12/31/05\" ENTER ENTER ESC F10 F10");
   EXPECT_EQ(run(), logmend::status::kFailed);
   const size_t shown = first_showing(25, 1, "AIRCRAFT LPT1 SKIPPED: ITS FILE NAMES ARE NOT SAFE");
   ASSERT_NE(shown, 0u);
@@ -395,7 +448,7 @@ TEST_F(Flow, AnAircraftWhoseFilesAreAnotherAircraftsIsSkippedEvenWhenChosenAlone
   // N123's accumulation file N123a.dat is N123A's logsheet file.
   h.write("AIRCRAFT.DAT", aircraft_file({{"N123", "FIRST"}, {"N123A", "SECOND"}}));
   h.write("N123A.dat", make_fixture({H("050105", 1), L()}).logsheet);
-  h.type("F4 ENTER \"01/01/05\" ENTER \"12/31/05\" ENTER ENTER F10 F10");
+  h.type("F4 ENTER \"01/01/05\" ENTER \"12/31/05\" ENTER ENTER ESC F10 F10");
   EXPECT_EQ(run(), logmend::status::kFailed);
   EXPECT_NE(first_showing(25, 1, "AIRCRAFT N123 SKIPPED: ITS FILES CLASH WITH N123A"), 0u);
   EXPECT_EQ(h.read("N123A.dat"), make_fixture({H("050105", 1), L()}).logsheet);

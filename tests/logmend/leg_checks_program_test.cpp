@@ -150,7 +150,7 @@ TEST(PointerItems, ClearingRebuildingAndTheChargeWalkAfterThem) {
     f.put();
     f.h.type("F10");
     f.run("");  // the start-up's own refresh, once
-    f.h.type(c.keys + " \"01/01/90\" ENTER \"12/31/90\" ENTER F10 F10");
+    f.h.type(c.keys + " \"01/01/90\" ENTER \"12/31/90\" ENTER ESC F10 F10");
     EXPECT_EQ(f.run(""), status::kDone);
     EXPECT_EQ(field_int(f.log(2), logsheet::kPurposePointer), c.pointers_cleared ? 0 : 1);
     EXPECT_EQ(field_int(f.log(3), logsheet::kPurposePointer), c.pointers_cleared ? 0 : 2);
@@ -181,7 +181,7 @@ TEST(PointerItems, DepartmentPointersAreSetAgainOnlyWhereTheyDiffer) {
   f.h.write(kCompanion, companion);
   f.h.type("F10");
   f.run("");
-  f.h.type("F9 F4 \"01/01/90\" ENTER \"12/31/90\" ENTER F10 F10");
+  f.h.type("F9 F4 \"01/01/90\" ENTER \"12/31/90\" ENTER ESC F10 F10");
   EXPECT_EQ(f.run(""), status::kDone);
   EXPECT_EQ(field_int(f.comp(2), companion::kDepartmentPointers.at(1)), 0);
   EXPECT_EQ(field_int(f.comp(2), companion::kDepartmentPointers.at(2)), 2);

@@ -10,16 +10,12 @@ demo_data=${2:?usage: logmend_charges_tmux_test.sh PATH/TO/logmend PATH/TO/virn-
 # shellcheck source=../support/tmux_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/tmux_session.sh"
 tmux_session logmend
+# shellcheck source=logmend_tmux_start.sh
+source "$(dirname "${BASH_SOURCE[0]}")/logmend_tmux_start.sh"
 
-data="$work/data"
-VIRN_TODAY=2026-12-23 "$demo_data" "$data" >/dev/null 2>&1 || die "cannot make the demo data folder"
-for r in N650BH N940BH N230BH N81BH; do cp "$data/${r}X.DAT" "$work/${r}X.before"; done
-
-tm new-session -d -s logmend -x 80 -y 25 \
-  sh -c '"$@"; echo $? >"$0/status"; read -r _' "$work" \
-  env -u LC_ALL -u LC_CTYPE TERM=tmux-256color LANG=C.UTF-8 XDG_STATE_HOME="$work/state" \
-  VIRN_DRIVE_C="$data" VIRN_LPT1="$work/lpt1.prn" VIRN_TODAY=2026-12-23 "$logmend" ||
-  die "cannot start tmux"
+save_companions() { for r in N650BH N940BH N230BH N81BH; do cp "$data/${r}X.DAT" "$work/${r}X.before"; done; }
+before_start=save_companions
+start_logmend "$logmend" "$demo_data"
 
 wait_stable "Please Select Utility Option"
 screen_has "(1) Calculate Passenger Charges" || fail "page 1 lists the charges"
@@ -28,7 +24,9 @@ wait_stable "Press  F1 to Select All Aircraft in Window"
 tm send-keys -t logmend F1
 wait_stable "Select the  period below:"
 tm send-keys -t logmend "01/01/25" Enter "12/31/26" Enter
-# The run over every aircraft, then the aircraft choice again.
+# The run over every aircraft, what it found, then the aircraft choice again.
+wait_until "the findings" eval 'screen_has " FINDINGS: " || screen_has "NO ERRORS FOUND"'
+tm send-keys -t logmend Escape
 wait_stable "Press  F1 to Select All Aircraft in Window"
 tm send-keys -t logmend F10
 wait_stable "Please Select Utility Option"

@@ -8,6 +8,7 @@
 #include "makmod/makmod.h"
 #include "makmod_fixture.h"
 #include "tables/code_tables.h"
+#include "virn/platform/drives.h"
 #include "virn/platform/keyboard.h"
 
 namespace virn::test {
@@ -197,6 +198,29 @@ TEST_F(CodesList, AFolderWithoutRoomForTheWorkFileSaysSoAndPrintsNothing) {
   EXPECT_EQ(h.printers.opens("LPT1"), 0);
   EXPECT_EQ(h.row(25), pad_right("No list: no work file can be made here (error 75).  Press any key.", 80));
   EXPECT_EQ(h.keys.poll_key(), 0) << "the message waited for the key";
+}
+
+TEST_F(CodesList, AFullDiskSaysSoAndLeavesNothing) {
+  // The table on a diskette whose last free cluster a filler takes.
+  DisketteGeometry tiny = DisketteGeometry::hd_1440k();
+  tiny.total_clusters = 8;
+  const std::filesystem::path disk = h.dir.path() / "DISK";
+  ASSERT_TRUE(format_diskette(disk.string(), tiny));
+  h.drives.mount_diskette('A', disk.string());
+  ASSERT_TRUE(h.drives.set_current('A'));
+  h.write("DISK/MAKMOD.DAT", type_file(kSmall));
+  OPENTYPE(h.rt, 0, 1);
+  h.write("DISK/FILLER.DAT", std::string(6 * 512, 'x'));
+  std::string row25;
+  h.keys.on_wait = [&](int) { row25 = h.row(25); };
+  h.type("ENTER");
+  print_codes_list(h.rt);
+  EXPECT_EQ(row25, pad_right("No list: the disk is full.  Press any key.", 80));
+  EXPECT_EQ(h.printers.opens("LPT1"), 0);
+  std::vector<std::string> left;
+  for (const auto& f : std::filesystem::directory_iterator(disk)) left.push_back(f.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".VIRNDISK", "FILLER.DAT", "MAKMOD.DAT", "MAKMOD.IDX"}));
 }
 
 TEST_F(CodesList, EscStopsAfterAFormFeed) {

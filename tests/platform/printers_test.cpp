@@ -101,14 +101,16 @@ class PrintoutTest : public PrinterTest {
     HostPrinters printers({{"LPT2", DeviceTarget{"", {}, folder.string()}},
                            {"COM1", DeviceTarget{"", {}, folder.string()}}},
                           [this] { return now_; });
-    printers.set_printout_maker([this](std::string_view job, std::string* file, std::string* error) {
+    printers.set_printout_maker([this](const HostPrinters::PrintoutReader& read, const HostPrinters::PrintoutSink& file,
+                                       std::string* error) {
       ++made_;
-      if (job.find("BAD") != std::string_view::npos) {
+      std::string job, piece;
+      while (read(&piece)) job += piece;
+      if (job.find("BAD") != std::string::npos) {
         *error = "refused";
         return false;
       }
-      *file = "PDF of " + std::string(job);
-      return true;
+      return file("PDF of " + job);
     });
     return printers;
   }

@@ -30,9 +30,12 @@ class FakeUi : public BackupUi {
     errors.push_back(error);
     return on_error ? on_error(error) : ErrorAnswer::kAbort;
   }
-  void format_diskette(char drive) override {
+  int format_diskette(char drive) override {
     ++formats;
-    if (on_format) on_format(drive);
+    return on_format ? on_format(drive) : 0;
+  }
+  void diskette_refused(std::string_view why) override {
+    if (!why.empty()) refusals.emplace_back(why);
   }
   void status_open(const StatusHeading& heading) override { titles.push_back(heading.title); }
   void status_drive(const DriveReport& report) override {
@@ -56,14 +59,14 @@ class FakeUi : public BackupUi {
   }
 
   std::function<ErrorAnswer(const DriveError&)> on_error;
-  std::function<void(char)> on_format;
+  std::function<int(char)> on_format;  // the format's failed drive query, or 0
   std::function<PromptKey(const DiskettePrompt&)> on_prompt;
   std::function<bool(const EraseQuestion&)> on_erase;
   std::function<void(const std::string&)> on_log;
   std::function<void(const DriveReport&)> on_drive;
   std::vector<DriveError> errors;
   std::vector<DiskettePrompt> prompts;
-  std::vector<std::string> questions, log, progress, titles;
+  std::vector<std::string> questions, log, progress, titles, refusals;
   std::map<std::string, std::vector<int64_t>> file_free;
   int formats = 0;
 };
@@ -369,6 +372,8 @@ TEST_F(Backup_, AFilledOrEarlierDisketteOfThePassIsRefused) {
   ASSERT_EQ(run(module({{"", "LONG.DAT"}})).outcome, BackupOutcome::kComplete);
   EXPECT_EQ(full_prompts, 4);
   EXPECT_EQ(ui.questions.size(), 0u);  // nothing was ever offered for erasing
+  // Each refusal said why before the prompt came again.
+  EXPECT_EQ(ui.refusals, std::vector<std::string>(2, "This diskette already holds part of this backup...insert another one"));
   std::string statuses;
   EXPECT_EQ(joined("LONG.DAT", &statuses), h.read("LONG.DAT"));
   EXPECT_EQ(statuses, "BCE");
@@ -641,6 +646,44 @@ TEST_F(Backup_, ASubfolderPatternKeepsItsPathName) {
 
 // --- the error window -------------------------------------------------------------------------
 
+// F1 at the prompt with no diskette in the drive: the format's drive query
+// fails before anything is asked, and that failure is the error window's.
+TEST_F(Backup_, F1WithAnEmptyDriveReachesTheErrorWindow) {
+  h.write("A.DAT", "data");
+  h.drives.eject('A');
+  ui.on_prompt = [&](const DiskettePrompt&) { return PromptKey::kFormat; };
+  ui.on_format = [](char) { return 21; };  // the drive query's "not ready"
+  int retries = 0;
+  ui.on_error = [&](const DriveError&) { return ++retries < 2 ? ErrorAnswer::kRetry : ErrorAnswer::kAbort; };
+  EXPECT_THROW(run(module({{"", "A.DAT"}})), RestartRequested);
+  // A key tried the format again; ESC unwound.
+  EXPECT_EQ(ui.formats, 2);
+  ASSERT_EQ(ui.errors.size(), 2u);
+  EXPECT_EQ(error_window_text(ui.errors[0]), "Disk Drive Not Ready !!");
+  EXPECT_EQ(h.dos->open_handle_count(), 0);
+}
+
+// The complete prompt stands over the last diskette's figures as they are
+// once the last file is on it.
+TEST_F(Backup_, TheCompletePromptShowsTheDisketteAsTheBackupLeftIt) {
+  h.write("A.DAT", pattern_bytes(20'000, 3));
+  h.write("B.DAT", pattern_bytes(30'000, 4));
+  DriveReport shown;
+  ui.on_drive = [&](const DriveReport& r) { shown = r; };
+  ui.on_prompt = [&](const DiskettePrompt& p) {
+    if (p.form == PromptForm::kComplete) {
+      const DriveReport now = drive_information(h.rt, "A:");
+      EXPECT_EQ(shown.free_bytes, now.free_bytes);
+      EXPECT_EQ(shown.percent_used, now.percent_used);
+      EXPECT_GT(shown.percent_used, 0);
+    } else {
+      insert(new_diskette(DisketteGeometry::dd_360k()));
+    }
+    return PromptKey::kGoOn;
+  };
+  ASSERT_EQ(run(module({{"", "*.DAT"}})).outcome, BackupOutcome::kComplete);
+}
+
 TEST_F(Backup_, AnUnformattedDisketteIsFormattedWithF1AndEscUnwinds) {
   h.write("A.DAT", "data");
   const std::string raw = (shelf / "RAW").string();
@@ -651,7 +694,10 @@ TEST_F(Backup_, AnUnformattedDisketteIsFormattedWithF1AndEscUnwinds) {
     return PromptKey::kGoOn;
   };
   ui.on_error = [](const DriveError& e) { return e.format_allowed ? ErrorAnswer::kFormat : ErrorAnswer::kAbort; };
-  ui.on_format = [&](char) { format_diskette(raw, DisketteGeometry::hd_1440k()); };
+  ui.on_format = [&](char) {
+    format_diskette(raw, DisketteGeometry::hd_1440k());
+    return 0;
+  };
   ASSERT_EQ(run(module({{"", "A.DAT"}})).outcome, BackupOutcome::kComplete);
   ASSERT_EQ(ui.errors.size(), 1u);
   EXPECT_EQ(error_window_text(ui.errors[0]), "Disk Not Formatted!!  Press F1 to FORMAT");
@@ -741,6 +787,27 @@ TEST_F(Backup_, ALogmendRunsFilesStayOffTheDiskette) {
   std::vector<std::string> names;
   for (const DirectoryEntry& e : listing(diskettes[0]).entries) names.push_back(e.file_name);
   EXPECT_EQ(names, (std::vector<std::string>{"N230BH.DAT", "N230BH.REJ", "N230BHA.DAT"}));
+}
+
+// The window's first line by cause: the fixed texts for the diskette, texts
+// of their own where the runtime number alone would name the wrong cause.
+TEST(ErrorWindowText, NamesTheCause) {
+  constexpr ErrorSide kDisk = ErrorSide::kBackupDrive, kData = ErrorSide::kDataFolder;
+  struct Case {
+    DriveError error;
+    const char* text;
+  } cases[] = {
+      {{70, 'A', false, 19, kDisk}, "Disk is Write Protected!!"},
+      {{61, 'A', true, 39, kDisk}, "Disk Full, Insert New Disk and Press F1"},
+      {{70, 'A', false, 32, kData}, "File in Use at Another Station !!"},
+      {{70, 'A', false, 33, kDisk}, "File in Use at Another Station !!"},
+      {{61, 'A', false, 39, kData}, "Data Drive is Full !!"},
+      {{70, 'A', false, 19, kData}, "Data Folder is Read-Only !!"},
+      {{70, 'A', false, 5, kData}, "No Access to a File of the Data Folder !!"},
+      {{71, 'B', false, 21, kDisk}, "Disk Drive Not Ready !!"},
+      {{62, 'B', false, 0, kData}, "Check Disk Drive B !!  62"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_window_text(c.error), c.text) << c.error.runtime << "/" << c.error.dos;
 }
 
 // --- archive requests ---------------------------------------------------------------------------

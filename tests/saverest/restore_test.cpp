@@ -35,7 +35,10 @@ class FakeUi : public BackupUi, public RestoreUi {
     texts.push_back(error_window_text(e));
     return ErrorAnswer::kAbort;
   }
-  void format_diskette(char) override { ++formats; }
+  int format_diskette(char) override {
+    ++formats;
+    return 0;
+  }
   void status_open(const StatusHeading&) override {}
   void status_drive(const DriveReport&) override {}
   void status_file(int64_t, std::string_view, int, int64_t) override {}

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,34 @@ TEST_F(SaverestProgram, SharedDataOverTwoBlankDiskettesSplitsTheLargeFileExactly
                              entry("CREW.DAT", 1, 'B', 1500000, 1)}));
   EXPECT_EQ(on_diskette("2", "VIRNDIR.SYS"),
             directory_bytes({entry("CREW.DAT", 2, 'E', 1500000, 1), entry("MAKMOD.DAT", 2, ' ', 3000, 1)}));
+}
+
+// The full diskette put back after DISK FULL! is refused with a line saying
+// why; the complete prompt shows the last diskette as the backup left it.
+TEST_F(SaverestProgram, TheDiskFullAndCompletePromptsTellTheDiskettesAsTheyAre) {
+  install("SAVEREST.EXE");
+  put("PASSEN.DAT", bytes_of(2000, 2));
+  put("CREW.DAT", bytes_of(1500000, 3));
+  run(std::string(kBackupModule1) + "ENTER  # the full diskette stays in\n");
+  EXPECT_NE(screen_text().find("DISK FULL!"), std::string::npos) << screen_text();
+  EXPECT_EQ(row_text(24), pad("This diskette already holds part of this backup...insert another one", 80))
+      << screen_text();
+  // Another diskette: the line goes with the key that took it.
+  run(std::string(kBackupModule1) + "ENTER\nDISK A: NEXT ENTER\n");
+  EXPECT_NE(screen_text().find("....Backup COMPLETE...."), std::string::npos) << screen_text();
+  EXPECT_EQ(row_text(24), std::string(80, ' ')) << screen_text();
+  // "Available Bytes:" of the last diskette with CREW.DAT's rest on it (the window
+  // covers "% Disk Used:").
+  const std::string list = disk({"list"}).out;
+  // The diskette in A: (the shelf keeps the first run's diskette too).
+  const std::size_t end = list.find(" in A:");
+  ASSERT_NE(end, std::string::npos) << list;
+  const std::size_t line = list.rfind('\n', end);
+  std::istringstream fields(list.substr(line + 1, end - line - 1));
+  std::string name, type;
+  int64_t used = 0, free = -1;
+  fields >> name >> type >> used >> free;
+  EXPECT_EQ(row_text(9).substr(26, 12), pad(" " + std::to_string(free), 12)) << list << screen_text();
 }
 
 // --- the catalogue ----------------------------------------------------------------
@@ -283,14 +312,17 @@ TEST_F(SaverestProgram, ErrorWindowTexts) {
   put("PASSEN.DAT", "passenger\r\n");
   struct Case {
     std::string disk;
+    std::string key;  // at the first prompt
     std::string text;
     int column;
   } cases[] = {
-      {"DISK A: NEXT\nDISK A: LOCK", "Disk is Write Protected!!", 28},
-      {"DISK A: EJECT", "Disk Drive Not Ready !!", 30},
+      {"DISK A: NEXT\nDISK A: LOCK", "ENTER", "Disk is Write Protected!!", 28},
+      {"DISK A: EJECT", "ENTER", "Disk Drive Not Ready !!", 30},
+      // F1 with no diskette: the format's drive query fails before it asks anything.
+      {"DISK A: EJECT", "F1", "Disk Drive Not Ready !!", 30},
   };
   for (const Case& c : cases) {
-    const ProgramRun r = run(std::string("\"B\" ENTER \"A\"\n") + c.disk + "\nENTER\n");
+    const ProgramRun r = run(std::string("\"B\" ENTER \"A\"\n") + c.disk + "\n" + c.key + "\n");
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(column_of(13, c.text), c.column) << screen_text();
     EXPECT_EQ(column_of(14, "Press ANY KEY when READY or ESC to ABORT"), 21);

@@ -121,7 +121,8 @@ TEST_F(RestoreOfABackup, TheQuestionAndTheKeysThatRestoreNothing) {
   } cases[] = {
       {"F1 \"N\"", 14, "Select Drive To Restore From (A,B,C,E,F,G,H) or Press ESC to ABORT"},
       {"F1 ESC", 14, "Select Drive To Restore From (A,B,C,E,F,G,H) or Press ESC to ABORT"},
-      {"F1", 25, "   3 Files will be restored... Do you want to continue?"},
+      // The set goes on on diskette 2: no count of files not at hand.
+      {"F1", 25, "  All files of the set will be restored... Do you want to continue?"},
       {"ENTER ENTER F2", 25, "   2 Files will be restored... Do you want to continue?"},
       {"F2", 17, "No items have been Selected...Press any Key..."},
       {"F3", 24, " Restore to Drive/Path:"},
@@ -133,8 +134,52 @@ TEST_F(RestoreOfABackup, TheQuestionAndTheKeysThatRestoreNothing) {
     for (const auto& [name, bytes] : files) EXPECT_FALSE(fs::exists(data() / name)) << c.keys;
   }
   // The question stands right-aligned on row 25.
-  run(std::string(kStart) + "F1\n");
-  EXPECT_EQ(row_text(25).substr(80 - 55), "   3 Files will be restored... Do you want to continue?");
+  run(std::string(kStart) + "ENTER F2\n");
+  EXPECT_EQ(row_text(25).substr(80 - 55), "   1 Files will be restored... Do you want to continue?");
+  // Answered, it goes: the restore's closing line stands without it.
+  run(std::string(kStart) + "F1 \"Y\"\nDISK A: 2 ENTER\n");
+  EXPECT_EQ(trimmed(row_text(24)), "Files Have Been Restored") << screen_text();
+  EXPECT_EQ(row_text(25).find("Do you want to continue?"), std::string::npos) << screen_text();
+}
+
+// A restore of all on a set of one diskette counts the files it will begin
+// there; one with nothing that can be restored says so.
+TEST_F(Restore, TheQuestionCountsOnlyWhatItKnows) {
+  install("SAVEREST.EXE");
+  std::string unsafe = heading_record(1) + heading_record(2) + heading_record(3);
+  for (const char* name : {"..\\A.DAT", "CON", "*.*"}) unsafe += raw_record(name, "", 4);
+  make_diskette("UNSAFE", {{"VIRNDIR.SYS", unsafe}, {"CON", "con!"}});
+  make_diskette("ONE", {{"VIRNDIR.SYS", directory_bytes({entry("A.DAT", 1, ' ', 1, 1), entry("B.DAT", 1, ' ', 2, 1),
+                                                          entry("GONE.DAT", 1, ' ', 3, 1)})},
+                        {"A.DAT", "a"}, {"B.DAT", "bb"}});
+  struct Case {
+    const char* diskette;
+    const char* question;
+  } cases[] = {
+      {"ONE", "   2 Files will be restored... Do you want to continue?"},
+      {"UNSAFE", "   No file on this diskette can be restored... Do you want to continue?"},
+  };
+  for (const Case& c : cases) {
+    run("\"R\" \"A\"\nDISK A: " + std::string(c.diskette) + " ENTER F1\n");
+    const std::string q = c.question;
+    EXPECT_EQ(row_text(25).substr(80 - q.size()), q) << screen_text();
+  }
+  // Going on after "No file" shows why, file by file.
+  run("\"R\" \"A\"\nDISK A: UNSAFE ENTER F1 \"Y\"\n");
+  EXPECT_EQ(trimmed(row_text(24)), "Restore INCOMPLETE: 3 File(s) NOT Restored") << screen_text();
+  EXPECT_NE(screen_text().find("NOT RESTORED: CON (UNSAFE NAME)"), std::string::npos) << screen_text();
+}
+
+// The restore's status window shows the pack switch as the backup's does.
+TEST_F(Restore, TheStatusWindowShowsThePackSwitch) {
+  install("SAVEREST.EXE");
+  put("PKARC.COM", "marker");
+  make_diskette("ONE", {{"VIRNDIR.SYS", directory_bytes({entry("A.DAT", 1, ' ', 1, 1)})}, {"A.DAT", "a"}});
+  for (const bool pack : {false, true}) {
+    const std::vector<std::string> args = pack ? std::vector<std::string>{"PACK"} : std::vector<std::string>{};
+    run("\"R\" \"A\"\nDISK A: ONE ENTER F1 \"Y\"\n", args);
+    EXPECT_NE(row_text(8).find(pack ? "Options On: PACK" : "Options On: None"), std::string::npos) << screen_text();
+  }
 }
 
 TEST_F(RestoreOfABackup, F10DeletesTheListAndLeaves) {
@@ -174,9 +219,10 @@ TEST_F(RestoreOfABackup, EscAtTheSecondDisketteLeavesTheOldFileAndNoWorkFile) {
 }
 
 TEST_F(RestoreOfABackup, TheWrongDisketteForTheContinuation) {
-  // Diskette 1 again when 2 is wanted.
+  // Diskette 1 again when 2 is wanted: the window again, and row 24 says why.
   run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nENTER\n");
   EXPECT_NE(screen_text().find("Insert Disk# 2 of Shared Data"), std::string::npos) << screen_text();
+  EXPECT_EQ(trimmed(row_text(24)), "That diskette is Disk# 1 of Shared Data") << screen_text();
   // Another module's diskette.
   make_diskette("OTHER", {{"VIRNDIR.SYS", directory_bytes({entry("SCHED.DAT", 1, ' ', 5, 3)})}, {"SCHED.DAT", "12345"}});
   run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: OTHER ENTER\n");
@@ -198,6 +244,9 @@ TEST_F(RestoreOfABackup, TheWrongDisketteForTheContinuation) {
   DirectoryEntry c = entry("CREW.DAT", 2, 'E', 1500000, 1);
   c.source_time = "09:15";
   make_diskette("SET2", {{"VIRNDIR.SYS", directory_bytes({c})}, {"CREW.DAT", "other set"}});
+  run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: SET2 ENTER\n");
+  EXPECT_EQ(trimmed(row_text(24)), "That diskette is of another backup set: it does not continue CREW.DAT")
+      << screen_text();
   const ProgramRun r = run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nDISK A: SET2 ENTER\nESC\n");
   EXPECT_NE(screen_text().find("Restore INCOMPLETE: 1 File(s) NOT Restored"), std::string::npos) << screen_text();
   EXPECT_FALSE(fs::exists(data() / "CREW.DAT"));

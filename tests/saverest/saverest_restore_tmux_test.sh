@@ -29,7 +29,7 @@ tm send-keys -t saverest Enter
 wait_stable "[F1]-Restore All"
 screen_has "CREW.DAT" || fail "CREW.DAT is not listed"
 tm send-keys -t saverest F1
-wait_stable "Files will be restored... Do you want to continue?"
+wait_stable "All files of the set will be restored... Do you want to continue?"
 tm send-keys -t saverest y
 wait_stable "Insert Disk# 2 of Shared Data"
 dos_command "disk a: 2"
@@ -37,6 +37,7 @@ wait_stable "Insert Disk# 2 of Shared Data"
 tm send-keys -t saverest Enter
 wait_stable "Files Have Been Restored"
 [[ $(row 24) == "Files Have Been Restored"* ]] || fail "row 24: '$(row 24)'"
+screen_has "Do you want to continue?" && fail "the question stayed on row 25: '$(row 25)'"
 tm capture-pane -p -t saverest >"$work/restored.txt"
 tm send-keys -t saverest Enter
 wait_stable "Select Drive To Restore From"

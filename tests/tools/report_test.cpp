@@ -274,21 +274,43 @@ TEST_F(ReportTest, BadUsageAndUnreadableFilesHaveTheirOwnStatus) {
   EXPECT_FALSE(fs::exists(dir / "x.csv"));
 }
 
-TEST(ReportUnlinked, LegsLogmendCannotChargeAreListedAsMissing) {
+TEST(ReportMissing, FiguresLogmendDidNotStoreAreListedAndInNoTotal) {
   TempDir dir;
   write_tables(dir.path(), {"N1"}, {{"10001", "ASHWORTH, MARGARET", "EXECUTIVE", 'C'}}, "CO");
   FlightLogFiles n1;
-  LegSpec leg{"KCMH", "KTEB", 400, {{"10001", 'S', "", Stored::of(612.30f)}}};
-  leg.purpose_leg = 2;  // the purpose record names another leg
-  n1.add({"260105", "00101", {leg}});
+  LegSpec elsewhere{"KCMH", "KTEB", 400, {{"10001", 'S', "", Stored::of(612.30f)}}};
+  elsewhere.purpose_leg = 2;  // the purpose record names another leg
+  n1.add({"260105", "00101", {elsewhere}});
+  n1.add({"260106", "00102", {{"KTEB", "KCMH", 400, {{"10001", 'S', "", Stored::of(-2.0f)}}}}});
+  n1.add({"260107", "00103", {{"KCMH", "KCLE", 97, {{"10001", 'S', "", Stored::of(132.89f)}}}}});
   n1.write(dir.path(), "N1");
-  ProgramRun r = report(dir.path(), {"sifl", "2026"});
+  ProgramRun r = report(dir.path(), {"sifl", "2026", "--csv", (dir / "s.csv").string()});
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.out.find("LEGS LOGMEND DOES NOT CHARGE (THEIR FIGURES ARE MISSING)\n"
-                       "  01/05/26  N1        00101   1  its purpose record 1 names another leg\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("GRAND TOTAL, 0 PASSENGERS          0.00"), std::string::npos) << r.out;
+  ProgramRun text = report(dir.path(), {"sifl", "2026"});
+  EXPECT_EQ(text.status, 1) << text.err;
+  for (const char* want : {
+           "  01/06/26  N1        00102       1  KTEB  KCMH         460      ERROR -2\n",
+           "  01/07/26  N1        00103       1  KCMH  KCLE         112        132.89\n"
+           "                                PASSENGER TOTAL (1 MISSING)        132.89\n",
+           "LEGS LOGMEND DOES NOT CHARGE (THEIR FIGURES ARE MISSING)\n"
+           "  01/05/26  N1        00101   1  its purpose record 1 names another leg\n",
+       })
+    EXPECT_NE(text.out.find(want), std::string::npos) << want << "\n" << text.out;
+  EXPECT_NE(read_file(dir / "s.csv").find(",10001,\"ASHWORTH, MARGARET\",C,,error value -2\r\n"), std::string::npos);
+
+  // The companion file ends before the last leg: no record, no figure.
+  const std::string companion = read_dos_name(dir.path(), "N1x.dat");
+  write_file(dir / "N1x.dat", companion.substr(0, companion.size() - logmend::companion::kLength));
+  ProgramRun cut = report(dir.path(), {"sifl", "2026"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_NE(cut.out.find("  01/07/26  N1        00103       1  KCMH  KCLE         112     NO RECORD\n"), std::string::npos)
+      << cut.out;
+
+  // An output that cannot be written is status 3 and leaves nothing.
+  ProgramRun nowhere = report(dir.path(), {"sifl", "2026", "--pdf", (dir / "no-folder" / "s.pdf").string()});
+  EXPECT_EQ(nowhere.status, 3);
+  EXPECT_NE(nowhere.err.find("cannot write"), std::string::npos) << nowhere.err;
+  EXPECT_FALSE(fs::exists(dir / "no-folder"));
 }
 
 // The demo folder after LOGMEND charged it: the report's totals are the

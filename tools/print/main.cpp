@@ -39,20 +39,24 @@ int fail(const std::string& message) {
   return 1;
 }
 
-bool read_all(int fd, std::string* out) {
-  char buffer[65536];
+// The next piece of the input; false at its end or on a read error (errno
+// then in *read_error).
+bool read_piece(int fd, std::string* piece, int* read_error) {
+  piece->resize(1 << 16);
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    const ssize_t n = read(fd, piece->data(), piece->size());
+    if (n > 0) {
+      piece->resize(static_cast<size_t>(n));
+      return true;
     }
-    out->append(buffer, static_cast<size_t>(n));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) *read_error = errno;
+    piece->clear();
+    return false;
   }
 }
 
-bool write_all(int fd, const std::string& bytes) {
+bool write_all(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -92,40 +96,62 @@ int main(int argc, char** argv) {
   }
   if (text && !output.empty()) return fail("-o and --text exclude each other (see --help)");
 
-  std::string bytes;
-  if (!have_input || input == "-") {
-    if (!read_all(STDIN_FILENO, &bytes)) return fail(std::string("cannot read standard input: ") + std::strerror(errno));
-  } else {
-    const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = STDIN_FILENO;
+  const std::string source = have_input && input != "-" ? input : std::string("standard input");
+  if (have_input && input != "-") {
+    fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd < 0) return fail("cannot read " + input + ": " + std::strerror(errno));
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       close(fd);
       return fail("cannot read " + input + ": " + std::strerror(EISDIR));
     }
-    const bool ok = read_all(fd, &bytes);
-    const int saved = errno;
-    close(fd);
-    if (!ok) return fail("cannot read " + input + ": " + std::strerror(saved));
   }
-
-  const virn::print::Document document = virn::print::render(bytes);
-  if (document.cut_lines > 0) {
-    std::cerr << "virn-print: " << document.cut_lines << " line(s) ran past the paper's edge and were cut\n";
-  }
-  if (document.unknown_escapes > 0) {
-    std::cerr << "virn-print: " << document.unknown_escapes << " unknown ESC sequence(s) skipped\n";
-  }
+  // The capture is read, laid out and written a piece and a page at a time.
+  int read_error = 0;
+  auto next_piece = [&](std::string* piece) { return read_piece(fd, piece, &read_error); };
+  bool done = false;
+  std::string error;
+  long cut_lines = 0, unknown_escapes = 0;
   if (output.empty()) {
-    if (!write_all(STDOUT_FILENO, virn::print::to_text(document))) {
-      return fail(std::string("cannot write standard output: ") + std::strerror(errno));
+    bool written = true;
+    long pages = 0;
+    virn::print::Renderer renderer([&](virn::print::Page&& page) {
+      if (written) written = write_all(STDOUT_FILENO, (pages++ > 0 ? "\f" : "") + virn::print::page_text(page));
+    });
+    std::string piece;
+    while (written && next_piece(&piece)) renderer.feed(piece);
+    renderer.finish();
+    cut_lines = renderer.cut_lines();
+    unknown_escapes = renderer.unknown_escapes();
+    done = written;
+    if (!written) error = std::string("cannot write standard output: ") + std::strerror(errno);
+  } else {
+    virn::print::OutputFile file;
+    if (!file.open(output, &error)) {
+      if (fd != STDIN_FILENO) close(fd);
+      return fail(error);
     }
-    return 0;
+    virn::print::PdfWriter writer;
+    if (writer.open([&file](std::string_view bytes) { return file.write(bytes); }, &error)) {
+      virn::print::Renderer renderer([&writer](virn::print::Page&& page) { writer.page(page); });
+      std::string piece;
+      while (next_piece(&piece)) renderer.feed(piece);
+      renderer.finish();
+      cut_lines = renderer.cut_lines();
+      unknown_escapes = renderer.unknown_escapes();
+      if (read_error == 0) {
+        if (!writer.finish(&error)) error = source + ": " + error;
+        else done = file.commit(&error);
+      }
+    } else {
+      error = source + ": " + error;
+    }
   }
-  std::string pdf, error;
-  if (!virn::print::write_pdf(document, &pdf, &error)) {
-    return fail((have_input ? input : std::string("standard input")) + ": " + error);
-  }
-  if (!virn::print::write_output_file(output, pdf, &error)) return fail(error);
+  if (fd != STDIN_FILENO) close(fd);
+  if (read_error != 0) return fail("cannot read " + source + ": " + std::strerror(read_error));
+  if (cut_lines > 0) std::cerr << "virn-print: " << cut_lines << " line(s) ran past the paper's edge and were cut\n";
+  if (unknown_escapes > 0) std::cerr << "virn-print: " << unknown_escapes << " unknown ESC sequence(s) skipped\n";
+  if (!done) return fail(error);
   return 0;
 }

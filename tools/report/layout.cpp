@@ -43,11 +43,14 @@ struct StateWords {
   std::string printed, csv;
 };
 StateWords state_words(const ChargedRow& row) {
-  const std::string value = std::to_string(int(row.stored));
   switch (row.state) {
     case Amount::kStored: return {"", "stored"};
     case Amount::kNeverComputed: return {"MISSING", "never computed"};
-    case Amount::kErrorValue: return {"ERROR " + value, "error value " + value};
+    case Amount::kErrorValue: {
+      // -1 or -2: any other figure, however large, is an amount and never named here.
+      const std::string value = std::to_string(int(row.stored));
+      return {"ERROR " + value, "error value " + value};
+    }
     case Amount::kNoRecord: return {"NO RECORD", "no companion record"};
   }
   return {};

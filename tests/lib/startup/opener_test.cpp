@@ -185,6 +185,41 @@ TEST(Opener, FileHeldByAnotherStationAsksAndRetries) {
   EXPECT_EQ(h.row(25), row_before);  // Y gives row 25 back as it was
 }
 
+// A caller that asks for it gets a file in use elsewhere back, in a run
+// without dialogue only: an interactive run still asks.
+TEST(Opener, AFileInUseElsewhereComesBackToABatchCallerThatAsks) {
+  FileHarness h;
+  h.write("LOGSHEET.DAT", std::string(10, 'L'));
+  h.write("OTHER.DAT", "x");
+  test::OtherStation station(h.dir.path().string(), "LOGSHEET.DAT", 0x02);
+  ASSERT_TRUE(station.started());
+  std::string other = "OTHER.DAT";
+  OPENER(h.rt, "R", 1, other, 1, 0);
+  std::string name = "LOGSHEET.DAT";
+  h.rt.no_dialogue = true;
+  {
+    InUseComesBack in_use(h.rt);
+    try {
+      OPENER(h.rt, "R", 2, name, 10, 0);
+      ADD_FAILURE() << "the opening came back as done";
+    } catch (const FileInUseElsewhere& busy) {
+      EXPECT_EQ(busy.open_name(), "LOGSHEET.DAT");
+    }
+    EXPECT_FALSE(h.files->is_open(2));
+    EXPECT_TRUE(h.files->is_open(1)) << "the caller's other files stay open";
+  }
+  EXPECT_FALSE(h.rt.in_use_comes_back) << "only while the guard lives";
+  // Interactive: the retry question, even while the guard lives.
+  h.rt.no_dialogue = false;
+  InUseComesBack in_use(h.rt);
+  Row25Presenter seen;
+  h.display.set_presenter(&seen);
+  h.type("\"N\" ENTER");
+  EXPECT_THROW(OPENER(h.rt, "R", 2, name, 10, 0), ProgramExit);
+  ASSERT_FALSE(seen.rows.empty());
+  EXPECT_EQ(seen.rows[0].substr(64, 13), "RE-TRY (Y/N)?");
+}
+
 TEST(Opener, RefusingTheRetryEndsTheProgramWithEveryFileClosed) {
   FileHarness h;
   h.write("LOGSHEET.DAT", std::string(10, 'L'));

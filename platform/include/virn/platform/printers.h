@@ -45,7 +45,9 @@ class Printers {
 // of the device until its close), made by the printout maker from the job's
 // bytes when the job closes: DIR/DEVICE-YYYYMMDD-HHMMSS.pdf at the time of
 // the close, "-2", "-3" ... added when that name is taken. The file appears
-// whole or not at all; a job without bytes makes none. Without a maker, or
+// whole or not at all; a job without bytes makes none. A long job is kept
+// in a nameless file of the folder until its close, so memory stays small
+// whatever its length. Without a maker, or
 // when the maker or the file fails, the close is a device I/O error (57).
 class HostPrinters : public Printers {
  public:
@@ -55,9 +57,14 @@ class HostPrinters : public Printers {
   // Also takes "LPT1:", lower case, and PRN (LPT1) and AUX (COM1).
   std::unique_ptr<PrinterStream> open(const std::string& device, int* runtime_error) override;
 
-  // Turns a job's printer bytes into the printout file's contents; false
-  // (with a message) when it cannot.
-  using PrintoutMaker = std::function<bool(std::string_view job, std::string* file, std::string* error)>;
+  // Turns a job's printer bytes into the printout file's contents: reads
+  // the job a piece at a time (false at its end) and hands the file's bytes
+  // on as it makes them (the sink's false: they could not be written);
+  // false (with a message) when it cannot.
+  using PrintoutReader = std::function<bool(std::string* piece)>;
+  using PrintoutSink = std::function<bool(std::string_view bytes)>;
+  using PrintoutMaker =
+      std::function<bool(const PrintoutReader& job, const PrintoutSink& file, std::string* error)>;
   void set_printout_maker(PrintoutMaker maker) { maker_ = std::move(maker); }
 
  private:

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +56,35 @@ struct Document {
   long unknown_escapes = 0;   // ESC sequences not of the command set, skipped as ESC + 1 byte
 };
 
-// Lays out the printer bytes. Never fails: bytes it does not know print as
-// their CP437 glyphs, ESC sequences it does not know are skipped and counted.
+// Lays out printer bytes as they come, a piece at a time, and hands each
+// page on as soon as nothing printed later can come onto it: memory stays
+// one page (and one ESC sequence that a piece cuts short) whatever the
+// length of the job. Pieces of any size give the pages the whole would.
+// Never fails: bytes it does not know print as their CP437 glyphs, ESC
+// sequences it does not know are skipped and counted.
+class Renderer {
+ public:
+  using PageSink = std::function<void(Page&& page)>;
+  explicit Renderer(PageSink sink);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  void feed(std::string_view bytes);
+  // The end of the job: the bytes held back, then the last page.
+  void finish();
+
+  long cut_lines() const;        // lines that ran past the paper's edge
+  long unknown_escapes() const;  // ESC sequences not of the command set
+  long pages() const;            // pages handed on
+
+ private:
+  class Printer;
+  std::unique_ptr<Printer> printer_;
+  std::string pending_;  // the start of an ESC sequence the next piece goes on with
+};
+
+// The whole layout of the printer bytes at once.
 Document render(std::string_view bytes);
 
 // The layout as UTF-8 text: each line's glyphs in pica columns (condensed
@@ -66,5 +95,7 @@ std::string to_text(const Document& document);
 
 // The UTF-8 text of one line of a page (no line end).
 std::string line_text(const Line& line);
+// One page of to_text: its lines, each ended by LF, without the form feed.
+std::string page_text(const Page& page);
 
 }  // namespace virn::print
