@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
       "setting, missing month); 3 key script used up;\n"
       "4 failed (a file could not be opened, read or written, an aircraft was skipped,\n"
       "a batch run was asked for a key); 4 wins over 1.\n"
+      "Every run's lines are appended to $XDG_STATE_HOME/virn/logmend.log\n"
+      "(~/.local/state/virn/logmend.log), one header line per run.\n"
       "Example crontab line (every night at 02:30, in the data folder):\n"
       "  30 2 * * * cd /srv/virn/data && logmend ALL CHECK >>logmend.log 2>&1";
   info.headless = [](const std::string& tail) { return virn::logmend::batch_tail(tail); };

@@ -154,6 +154,18 @@ void Logmend::begin_log(std::string_view item) {
 }
 
 int Logmend::run() {
+  try {
+    return run_program();
+  } catch (const ProgramExit& e) {
+    // The run log says why a run ended early (a file the opener gave up
+    // on, a key a batch run was asked for), after the lines it held.
+    log_.add("RUN ENDED: " + upper(e.what()));
+    log_.flush();
+    throw;
+  }
+}
+
+int Logmend::run_program() {
   rt_.field_services = &services_;
   const std::string tail = rt_.settings.CommandTail;
 
@@ -241,51 +253,52 @@ int Logmend::show_menu(int page, int& selection) {
 }
 
 void Logmend::run_operation(RunFlags flags, std::string_view item) {
-  const std::string tail = rt_.settings.CommandTail;
-  ConsoleReport console(rt_);
-  StreamReport streams(std::cout, std::cerr);
-
   // Step 1.
   rt_.display.clear();
-  apply_first_words(tail, flags);
+  apply_first_words(rt_.settings.CommandTail, flags);
   if (!flags.batch) begin_log(item);
+  const std::vector<std::string> opening = opening_lines(flags);
+  ConsoleReport console(rt_);
+  StreamReport streams(std::cout, std::cerr);
   Report& shown = flags.batch ? static_cast<Report&>(streams) : static_cast<Report&>(console);
   KeepingReport report(shown, log_, flags.batch ? KeepingReport::Window::kNone : KeepingReport::Window::kKept);
-  // The lines that open the run: batch runs print them now, interactive
-  // runs keep them at the head of each pass's findings.
+  if (flags.batch) {
+    run_batch(flags, opening, report);
+  } else {
+    run_passes(flags, opening, report);
+  }
+}
+
+std::vector<std::string> Logmend::opening_lines(RunFlags& flags) const {
   std::vector<std::string> opening;
   if (flags.authorizer) opening.emplace_back("CHECK AUTHORIZER DEPARTMENTS");
-
   // Step 2.
-  Period period;
-  if (flags.batch) {
-    period.start_key = "881201";
-    period.end_key = make_key(rt_.today.TodayValueText);
-  }
   opening.emplace_back(flags.structure_check ? "LOGSHEET CHECKING IN PROGRESS"
                                              : "PLEASE STANDBY BY - CHECKING LOGSHEET CALCULATIONS");
-
   // Step 3.
   if (!flags.structure_check) {
     const RunFlags before = flags;
-    apply_check_words(tail, flags);
+    apply_check_words(rt_.settings.CommandTail, flags);
     if (flags.hobbs && !before.hobbs) opening.emplace_back("CHECKING FOR HOBBS TIME INDICATOR");
     if (flags.flight_type && !before.flight_type) opening.emplace_back("CHECKING FLIGHT TYPE INDICATOR");
     if (flags.charge_rates && !before.charge_rates) opening.emplace_back("CHECKING CHARGE RATES");
     if (flags.crew_duty && !before.crew_duty) opening.emplace_back("CHECKING CREW DUTY TIMES");
   }
+  return opening;
+}
 
-  if (flags.batch) {
-    for (const std::string& line : opening) report.batch_status(line);
-    if (!block_report_ready(flags, report)) return;
-    const Pass pass = process_work_list(flags, period, report);
-    end_block_report(rt_);
-    // Step 8.
-    closing_lines(flags, pass.outcome, report);
-    return;
-  }
+void Logmend::run_batch(const RunFlags& flags, const std::vector<std::string>& opening, KeepingReport& report) {
+  const Period period{"881201", make_key(rt_.today.TodayValueText)};
+  for (const std::string& line : opening) report.batch_status(line);
+  if (!block_report_ready(flags, report)) return;
+  const Pass pass = process_work_list(flags, period, report);
+  end_block_report(rt_);
+  closing_lines(flags, pass.outcome, report);  // step 8
+}
 
+void Logmend::run_passes(RunFlags& flags, const std::vector<std::string>& opening, KeepingReport& report) {
   // Steps 4 and 9: the aircraft and the period, again after every pass.
+  Period period;
   for (;;) {
     const Choice choice = choose_aircraft(flags);
     if (choice != Choice::kSelected) {

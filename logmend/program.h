@@ -6,8 +6,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/runtime.h"
+#include "logmend/findings.h"
 #include "logmend/formats.h"
 #include "logmend/operations.h"
 #include "logmend/registrations.h"
@@ -83,12 +85,23 @@ class Logmend {
   enum class Choice { kSelected, kNothing, kQuit };
   enum class PeriodEnd { kDone, kPrevious, kMenu };
 
+  // run() but for the run log's last line when the program ends early.
+  int run_program();
   void start_up();
   // Shows menu page `page` and returns the selection (0: EXIT).
   int show_menu(int page, int& selection);
   // One run of an operation with the flags the menu set; item names it in
   // the run log ("" in batch).
   void run_operation(RunFlags flags, std::string_view item);
+  // Steps 1-3: the lines that open the run (batch runs print them at once,
+  // interactive runs keep them at the head of each pass's findings); the
+  // words of step 3 add their flags.
+  std::vector<std::string> opening_lines(RunFlags& flags) const;
+  // The batch run over every aircraft, from 12/01/88 to today.
+  void run_batch(const RunFlags& flags, const std::vector<std::string>& opening, KeepingReport& report);
+  // Steps 4-9 of an interactive run: aircraft, period, the pass and its
+  // findings, until the aircraft choice or the period entry leaves.
+  void run_passes(RunFlags& flags, const std::vector<std::string>& opening, KeepingReport& report);
   // A run's header line in the run log.
   void begin_log(std::string_view item);
   // Step 8: the closing lines of what ran.

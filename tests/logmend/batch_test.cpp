@@ -238,6 +238,42 @@ TEST_F(Batch, TheRunLogKeepsEveryRunUnderItsHeader) {
   EXPECT_EQ(body, "|" + first.out + "|" + second_lines);
 }
 
+// The real program, headless with a key script, on the demo folder: the
+// check of N650BH's last month ends in the findings window (the script runs
+// out there: the last screen is dumped), and the run log holds the lines.
+TEST_F(Batch, TheFindingsWindowOfTheRealProgram) {
+  const std::filesystem::path demo = dir / "demo";
+  ASSERT_EQ(test::run_piped(program_path("virn-demo-data"), env(), {demo.string()}).status, 0);
+  dir.write("keys.txt", "F4 DOWN ENTER \"12/01/26\" ENTER \"12/23/26\" ENTER\n");
+  auto e = env();
+  e["VIRN_DRIVE_C"] = demo.string();
+  e["VIRN_DISPLAY"] = "headless";
+  e["VIRN_KEYS"] = (dir / "keys.txt").string();
+  e["VIRN_SCREEN_DUMP"] = (dir / "screen.txt").string();
+  const Outcome r = run_piped(e, {});
+  EXPECT_EQ(r.status, 3) << r.err;  // the script ran out at the window
+  const std::string screen = dir.read("screen.txt");
+  for (const char* text : {" FINDINGS: 8 LINES ", "AIRCRAFT N650BH  12/01/26 - 12/23/26", "ERROR DETECTED AT RECORD: 380 1",
+                           "LOGSHEET ERRORS ENCOUNTER...FILES HAVE BEEN CORRECTED!", "any other key: go on"}) {
+    EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
+  }
+  const std::string log = read_file(dir / "state" / "virn" / "logmend.log");
+  EXPECT_NE(log.find(": logmend (Check Records for Errors)\nLOGSHEET CHECKING IN PROGRESS\n"
+                     "AIRCRAFT N650BH  12/01/26 - 12/23/26\n"),
+            std::string::npos)
+      << log;
+}
+
+// A run the opener ends says so at the end of its lines in the log.
+TEST_F(Batch, TheRunLogSaysWhyARunEndedEarly) {
+  OtherStation other(data.path().string(), "AIRCRAFT.DAT", 0x12);  // read/write, deny all
+  ASSERT_TRUE(other.started());
+  const Outcome r = run_piped(env(), {"ALL", "CHECK"});
+  EXPECT_EQ(r.status, 4);
+  const std::string log = read_file(dir / "state" / "virn" / "logmend.log");
+  EXPECT_TRUE(log.ends_with("\nLOGSHEET CHECKING IN PROGRESS\nRUN ENDED: FILE ERROR 70 ON AIRCRAFT.DAT\n")) << log;
+}
+
 // Two stations' runs appending to one log at once: each run's block whole.
 TEST_F(Batch, TwoRunsAppendToTheLogAtOnce) {
   TempDir other;
