@@ -208,7 +208,12 @@ class ChargeWalk {
     in_.hobbs = indicator == 'H' || indicator == 'Y';
     in_.date_key = date_key_;
     const bool completed = field_text(header, logsheet::kCompletionMark)[0] == logsheet::kCompleted;
+    // The header's companion record takes each leg's entry and is written
+    // once, after the logsheet's last leg, when they changed it.
+    const std::string header_companion = companion_.read(r);
+    header_companion_ = header_companion;
     for (int i = 1; i <= legs; ++i) leg(r, header, i, completed);
+    store(companion_, r, header_companion, header_companion_);
   }
 
   // The flight type option, then the charge of a completed leg linked to
@@ -260,9 +265,9 @@ class ChargeWalk {
     store_result(r, i, last_filled, result);
   }
 
-  // The leg's entry in the header's companion record, then the payer in the
-  // leg and each passenger's charge and department pointer in its
-  // companion record.
+  // The leg's entry in the header's companion record (written after the
+  // logsheet), then the payer in the leg and each passenger's charge and
+  // department pointer in its companion record.
   void store_result(long r, int i, int last_filled, const LegResult& result) {
     const SharedSettings& settings = rt_.settings;
     const long leg_record = r + i;
@@ -270,12 +275,9 @@ class ChargeWalk {
     const bool by_authorizer = result.spread == Spread::kAuthorizer;
     {
       const float payer_total = payer ? money_value(settings, result.payer_total) : 0.0f;
-      const std::string before = companion_.read(r);
-      std::string after = before;
-      put_single(after, companion::kLegCharges.at(i), payer_total);
+      put_single(header_companion_, companion::kLegCharges.at(i), payer_total);
       if (flags_.trace)
         report_.line("AUTHORIZER,date,charge: " + date_key_ + " " + (payer ? trim(result.payer_total) : std::string("0")));
-      store(companion_, r, before, after);
     }
     const std::string leg_before = log_.read(leg_record);
     const std::string comp_before = companion_.read(leg_record);
@@ -321,6 +323,7 @@ class ChargeWalk {
   int seats_;
   LegInputs in_;
   std::string date_key_;
+  std::string header_companion_;  // the logsheet's, with the entries of the legs so far
 };
 
 }  // namespace

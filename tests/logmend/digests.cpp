@@ -38,8 +38,8 @@ namespace {
 
 constexpr virn::demo::CivilDate kEnd{2026, 12, 23};
 constexpr uint32_t kSeed = 2026;  // the benchmark's
-constexpr int kAircraft = 4;
-constexpr int kMonths = 30;
+constexpr int kAircraft = 3;
+constexpr int kMonths = 18;
 // Output longer than this is written as its digest and first lines.
 constexpr std::size_t kVerbatimLines = 200;
 

@@ -16,6 +16,20 @@
 namespace virn::logmend {
 namespace {
 
+// The sanitizer build checks the same arithmetic at a tenth of the speed:
+// it takes every 41st case of the large tables; the normal build takes all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kStride = 41;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr unsigned kStride = 41;
+#else
+constexpr unsigned kStride = 1;
+#endif
+#else
+constexpr unsigned kStride = 1;
+#endif
+
 // --- the text path -------------------------------------------------------------------
 
 template <typename T>
@@ -92,7 +106,7 @@ class EveryMantissa : public ::testing::TestWithParam<int> {};
 TEST_P(EveryMantissa, DecodesAndEncodesAsTheTextPath) {
   const int exponent = GetParam();
   long failures = 0;
-  for (uint32_t six = 0; six <= 999999 && failures < 5; ++six) {
+  for (uint32_t six = 0; six <= 999999 && failures < 5; six += kStride) {
     const bool negative = (six % 7) == 3;
     const std::string p = packed_single(negative, exponent, six);
     const float v = FCVS(p);
@@ -125,7 +139,7 @@ TEST(PackedExact, SixDigitTiesRoundAsTheTextPath) {
   // Singles with seven or eight digits whose seventh is a 5 and the rest 0:
   // exactly halfway between two six-digit mantissas.
   for (double scale : {1.0, 10.0, 1.0 / 1024}) {
-    for (uint32_t n = 1000005; n < 16777216; n += 10) {
+    for (uint32_t n = 1000005; n < 16777216; n += 10 * kStride) {
       const float v = float(double(n) * scale);
       ASSERT_EQ(FMKS(v), text_encode_single(v)) << n << " x " << scale;
       ASSERT_EQ(FMKS(-v), text_encode_single(-v)) << n << " x " << scale;

@@ -19,6 +19,20 @@
 namespace virn {
 namespace {
 
+// The sanitizer build checks the same arithmetic at a tenth of the speed:
+// it takes every 41st case of the large tables; the normal build takes all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kStride = 41;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr unsigned kStride = 41;
+#else
+constexpr unsigned kStride = 1;
+#endif
+#else
+constexpr unsigned kStride = 1;
+#endif
+
 // --- the text path ------------------------------------------------------------------
 
 float text_amount(const std::string& text, char point) {
@@ -99,7 +113,7 @@ TEST_P(MoneyExact, AmountsShownAndReadBackAsTheTextPath) {
   s.MoneyDecimals = setting.decimals;
   s.DecimalPoint = setting.point;
   long failures = 0;
-  for (std::size_t i = 0; i < table.size() && failures < 5; i += std::size_t(setting.stride)) {
+  for (std::size_t i = 0; i < table.size() && failures < 5; i += std::size_t(setting.stride) * kStride) {
     for (int width : {8, 10, -8, -10}) {
       float expected_value = table[i], value = table[i];
       std::string expected_text, text;
