@@ -21,7 +21,7 @@ constexpr int kDosDiskFull = 39;
 // Why a diskette of the running backup is not taken at a prompt.
 constexpr std::string_view kPartOfThisBackup =
     "This diskette already holds part of this backup...insert another one";
-constexpr int kCopyBlock = 256 * 1024;  // large blocks; only a portion's size is fixed
+constexpr int kCopyBlock = 16 * 1024 * 1024;  // the kernel copies a portion in one call; only its size is fixed
 
 // The runtime error number of a failed DOS call, for the error window.
 int runtime_error_of(Dos& dos, int dos_code) {

@@ -20,7 +20,7 @@ namespace virn::saverest {
 namespace {
 
 constexpr int kDosDiskFull = 39;
-constexpr int kCopyBlock = 256 * 1024;
+constexpr int kCopyBlock = 16 * 1024 * 1024;  // the kernel copies a portion in one call
 // Handles left free while restored files wait for their commit.
 constexpr int kHandlesKeptFree = 8;
 // Packed bytes are read for the unpacker in pieces of this size.

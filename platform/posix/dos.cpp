@@ -158,13 +158,24 @@ int Dos::root_full(const Target& t) {
   return entries >= g.root_entries ? fail(kRootFull) : 0;
 }
 
-int Dos::mutating(std::string_view what) {
+// Before a new entry on a diskette: its usage is brought up to date (walked
+// only when something changed it), so the entry can be counted once made.
+bool Dos::usage_up_to_date(const Target& t) {
+  if (!t.diskette) return false;
+  DisketteGeometry g;
+  if (drives_.diskette_geometry(t.drive, &g)) return false;
+  drives_.used_clusters(t.root, g.cluster_bytes());
+  return true;
+}
+
+int Dos::mutating(std::string_view what, UsageAfter usage) {
   ++mutations_;
   if (mutation_hook_) mutation_hook_(what);
   if (stopped_) return fail({dos_error::kGeneralFailure, rt_error::kDeviceIO});
   // A write keeps the diskette's usage up to date itself (reserve_write and
-  // note_growth); every other change has it walked again.
-  if (what != "write" && what != "commit") drives_.note_change();
+  // note_growth), and so does a new entry (note_entry_made); every other
+  // change has it walked again.
+  if (what != "write" && what != "commit" && usage == UsageAfter::kWalkedAgain) drives_.note_change();
   return 0;
 }
 

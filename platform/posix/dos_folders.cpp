@@ -11,6 +11,7 @@
 namespace virn {
 
 int Dos::remove(std::string_view name) {
+  const Drives::Access access(drives_);
   if (mutating("remove")) return last_.dos;
   Target t;
   if (locate(name, &t)) return last_.dos;
@@ -27,6 +28,7 @@ int Dos::remove(std::string_view name) {
 }
 
 int Dos::rename(std::string_view from, std::string_view to) {
+  const Drives::Access access(drives_);
   if (mutating("rename")) return last_.dos;
   Target a, b;
   if (locate(from, &a)) return last_.dos;
@@ -57,7 +59,9 @@ int Dos::rename(std::string_view from, std::string_view to) {
 }
 
 int Dos::mkdir(std::string_view name) {
-  if (mutating("mkdir")) return last_.dos;
+  const Drives::Access access(drives_);
+  // The usage of a diskette is up to date below, and the new folder counted.
+  if (mutating("mkdir", UsageAfter::kCountedHere)) return last_.dos;
   Target t;
   if (locate(name, &t)) return last_.dos;
   if (!t.device.empty() || t.parts.empty() || t.host.exists) return fail(kPathAccess);
@@ -69,7 +73,11 @@ int Dos::mkdir(std::string_view name) {
       return fail({dos_error::kAccessDenied, rt_error::kDiskFull});
   }
   const int made = ::mkdir(t.host.path().c_str(), 0777);
-  drives_.note_change();
+  if (made == 0) note_host_entry_made(t.host.dir, t.host.leaf);
+  if (made == 0 && t.diskette)
+    drives_.note_entry_made(t.root, t.host.dir, t.host.path());
+  else
+    drives_.note_change();
   if (made != 0) {
     if (errno == EEXIST) return fail(kPathAccess);
     return fail_errno(errno);
@@ -182,6 +190,7 @@ int Dos::set_attributes(std::string_view name, uint8_t attr) {
 }
 
 int Dos::disk_space(char drive, DiskSpace* out) {
+  const Drives::Access access(drives_);
   char letter = (drive == 0 || drive == '@') ? drives_.current() : dos_upper(drive);
   if (FileError e = drives_.space(letter, out)) return fail(e);
   return ok();

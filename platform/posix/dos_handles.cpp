@@ -56,6 +56,7 @@ int Dos::create(std::string_view name, uint8_t attributes, int* handle) {
 
 int Dos::extended_open(std::string_view name, uint8_t mode, uint8_t attributes, int action,
                        int* handle, int* taken) {
+  const Drives::Access access(drives_);
   if ((mode & 7) > 2 || ((mode >> 4) & 7) > 4) return fail(kBadMode);
   Target t;
   if (locate(name, &t)) return last_.dos;
@@ -100,12 +101,16 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
   } else {
     if ((action & open_action::kIfMissingCreate) == 0) return fail(kFileNotFound);
     if (root_full(t)) return last_.dos;
-    if (mutating("create")) return last_.dos;
+    const bool counted = usage_up_to_date(t);
+    if (mutating("create", counted ? UsageAfter::kCountedHere : UsageAfter::kWalkedAgain)) return last_.dos;
     fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
       created = true;
+      note_host_entry_made(t.host.dir, t.host.leaf);
+      if (counted) drives_.note_entry_made(t.root, t.host.dir);
     } else if (errno == EEXIST && (action & 0x0F) != open_action::kIfExistsFail) {
       // Another station created it a moment ago: open the one it made.
+      drives_.note_change();
       truncate = (action & 0x0F) == open_action::kIfExistsTruncate;
       if (truncate && (mode & 7) == open_mode::kRead) flags = (flags & ~O_ACCMODE) | O_RDWR;
       fd = ::open(path.c_str(), flags);
@@ -120,21 +125,23 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
     ::close(fd);
     return fail(kPathAccess);
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The status flags it was opened with, less O_NONBLOCK (which only kept
+  // the opening of a FIFO from waiting).
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
   auto h = std::make_unique<Handle>();
   h->fd = fd;
   h->access = mode & 7;
   h->exclusive = ((mode >> 4) & 7) != 4;
   h->dos_name = t.dos_text;
-  ShareLocks::Key key;
-  if (truncate && ShareLocks::key_of(fd, &key) && locks_.is_open(key)) {
+  h->key = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  if (truncate && locks_.is_open(h->key)) {
     ::close(fd);
     return fail(kAlreadyOpen);
   }
   // The lock comes before any change, so a file in use elsewhere is never
   // emptied under the other station.
-  if (FileError e = locks_.acquire(fd, h->exclusive, &h->key)) {
+  if (FileError e = locks_.acquire_key(fd, h->exclusive, h->key)) {
     // A file just created and already locked elsewhere is the other
     // station's now; it stays.
     ::close(fd);

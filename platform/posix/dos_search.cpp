@@ -33,6 +33,7 @@ void write_find_record(const DirEntry& entry, unsigned char* rec) {
 }
 
 int Dos::find_first(std::string_view pattern, uint8_t attributes, FindState* state) {
+  const Drives::Access access(drives_);
   state->matches_.clear();
   state->next_ = 0;
   DosName dn;

@@ -39,16 +39,22 @@ uint32_t clusters_for(uint64_t bytes, uint32_t cluster_bytes) {
   return uint32_t((bytes + cluster_bytes - 1) / cluster_bytes);
 }
 
+// The clusters a subdirectory's entries fill (with "." and ".."), at least one.
+uint64_t folder_clusters(uint64_t entries, uint32_t cb) { return std::max<uint32_t>(1, clusters_for(entries * 32, cb)); }
+
 // Walks one directory of a diskette: files take their size in whole
-// clusters, a subdirectory its entries (with "." and "..") in 32-byte slots,
-// at least one cluster. The root's own entries live in the fixed root area.
-uint64_t used_below(const std::string& dir, uint32_t cb, bool is_root, int depth,
-                    std::vector<std::pair<std::string, int64_t>>* folders) {
+// clusters, a subdirectory its entries in 32-byte slots. The root's own
+// entries live in the fixed root area.
+uint64_t used_below(const std::string& dir, uint32_t cb, bool is_root, int depth, std::vector<UsageFolder>* folders) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return 0;
+  std::size_t mine = SIZE_MAX;  // its record in folders
   if (folders) {
     struct stat st;
-    if (::fstat(dirfd(d), &st) == 0) folders->emplace_back(dir, time_ns(st.st_mtim));
+    if (::fstat(dirfd(d), &st) == 0) {
+      mine = folders->size();
+      folders->push_back({dir, time_ns(st.st_mtim), 2, is_root});
+    }
   }
   uint64_t used = 0;
   uint64_t entries = 2;
@@ -67,7 +73,8 @@ uint64_t used_below(const std::string& dir, uint32_t cb, bool is_root, int depth
     }
   }
   ::closedir(d);
-  if (!is_root) used += std::max<uint32_t>(1, clusters_for(entries * 32, cb));
+  if (mine != SIZE_MAX) (*folders)[mine].entries = entries;
+  if (!is_root) used += folder_clusters(entries, cb);
   return used;
 }
 
@@ -133,6 +140,7 @@ void Drives::mount_fixed(char letter, std::string folder) {
   if (!is_letter(letter)) return;
   drives_[letter] = Drive{};
   drives_[letter].folder = std::move(folder);
+  ++access_serial_;
 }
 
 void Drives::mount_diskette(char letter, std::string diskette_folder) {
@@ -141,9 +149,13 @@ void Drives::mount_diskette(char letter, std::string diskette_folder) {
   drives_[letter] = Drive{};
   drives_[letter].kind = DriveKind::kDiskette;
   drives_[letter].folder = std::move(diskette_folder);
+  ++access_serial_;
 }
 
-void Drives::unmount(char letter) { drives_.erase(dos_upper(letter)); }
+void Drives::unmount(char letter) {
+  drives_.erase(dos_upper(letter));
+  ++access_serial_;
+}
 
 bool Drives::insert(char letter, std::string diskette_folder) {
   Drive* d = find(letter);
@@ -171,6 +183,7 @@ void Drives::use_shelf(std::shared_ptr<const Shelf> shelf) {
     d.state.reset();
     d.cwd = "\\";
   }
+  ++access_serial_;
   outside_change();
 }
 
@@ -181,6 +194,7 @@ bool Drives::is_shelf_drive(char letter) const {
 
 void Drives::outside_change() const {
   ++outside_changes_;
+  ++access_serial_;  // what the current service saw of the drives is old
   usage_.clear();
 }
 
@@ -229,6 +243,20 @@ void Drives::shelf_mount(const Drive& d, Mounted* out) const {
 }
 
 FileError Drives::mounted(const Drive& d, Mounted* out) const {
+  if (access_depth_ > 0 && d.checked_in == access_serial_) {
+    *out = d.checked;
+    return d.checked_error;
+  }
+  const FileError e = mounted_now(d, out);
+  if (access_depth_ > 0) {
+    d.checked_in = access_serial_;
+    d.checked = *out;
+    d.checked_error = e;
+  }
+  return e;
+}
+
+FileError Drives::mounted_now(const Drive& d, Mounted* out) const {
   if (!d.shelf) return folder_mount(d, out);
   shelf_mount(d, out);
   // Another diskette need not hold the directory the old one stood in.
@@ -349,9 +377,9 @@ FileError Drives::space(char letter, DiskSpace* out) const {
 
 uint32_t Drives::used_clusters(const std::string& diskette_folder, uint32_t cluster_bytes) const {
   auto unchanged = [](const Usage& u) {
-    for (const auto& [folder, mtime_ns] : u.folders) {
+    for (const UsageFolder& f : u.folders) {
       struct stat st;
-      if (::stat(folder.c_str(), &st) != 0 || time_ns(st.st_mtim) != mtime_ns) return false;
+      if (::stat(f.path.c_str(), &st) != 0 || time_ns(st.st_mtim) != f.mtime_ns) return false;
     }
     return true;
   };
@@ -371,6 +399,29 @@ uint32_t Drives::used_clusters(const std::string& diskette_folder, uint32_t clus
 void Drives::note_growth(const std::string& diskette_folder, int64_t clusters) const {
   auto it = usage_.find(diskette_folder);
   if (it != usage_.end()) it->second.clusters += clusters;
+}
+
+void Drives::note_entry_made(const std::string& diskette_folder, const std::string& host_dir,
+                             const std::string& folder) const {
+  auto it = usage_.find(diskette_folder);
+  if (it == usage_.end()) return;
+  Usage& u = it->second;
+  auto in = std::find_if(u.folders.begin(), u.folders.end(), [&](const UsageFolder& f) { return f.path == host_dir; });
+  struct stat st, made;
+  if (in == u.folders.end() || ::stat(host_dir.c_str(), &st) != 0 ||
+      (!folder.empty() && ::stat(folder.c_str(), &made) != 0)) {
+    usage_.erase(it);
+    return;
+  }
+  const uint32_t cb = u.cluster_bytes;
+  if (!in->root) u.clusters -= int64_t(folder_clusters(in->entries, cb));
+  ++in->entries;
+  in->mtime_ns = time_ns(st.st_mtim);
+  if (!in->root) u.clusters += int64_t(folder_clusters(in->entries, cb));
+  if (!folder.empty()) {
+    u.folders.push_back({folder, time_ns(made.st_mtim), 2, false});
+    u.clusters += int64_t(folder_clusters(2, cb));
+  }
 }
 
 void Drives::note_change() const { usage_.clear(); }

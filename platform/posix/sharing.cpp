@@ -64,7 +64,11 @@ bool ShareLocks::key_of(int fd, Key* key) {
 
 FileError ShareLocks::acquire(int fd, bool exclusive, Key* key) {
   if (!key_of(fd, key)) return error_from_errno(errno);
-  auto it = locks_.find(*key);
+  return acquire_key(fd, exclusive, *key);
+}
+
+FileError ShareLocks::acquire_key(int fd, bool exclusive, const Key& key) {
+  auto it = locks_.find(key);
   if (it != locks_.end()) {
     Lock& lock = it->second;
     if (exclusive && !lock.write_locked && lock.fd >= 0) {
@@ -92,7 +96,7 @@ FileError ShareLocks::acquire(int fd, bool exclusive, Key* key) {
     return error_from_errno(err);
   }
   (exclusive ? lock.exclusive : lock.shared)++;
-  locks_.emplace(*key, lock);
+  locks_.emplace(key, lock);
   return {};
 }
 

@@ -136,6 +136,8 @@ class ShareLocks {
   // Counts one more opening of the file open on fd. {32, 70} when another
   // program's lock is in the way (nothing is counted then).
   FileError acquire(int fd, bool exclusive, Key* key);
+  // The same for a file whose key the caller has from its own fstat.
+  FileError acquire_key(int fd, bool exclusive, const Key& key);
   void release(const Key& key, bool exclusive);
   bool is_open(const Key& key) const { return locks_.count(key) != 0; }
   static bool key_of(int fd, Key* key);
@@ -368,7 +370,13 @@ class Dos {
   void apply_stamp(Handle& h);
   uint16_t now_date() const;
   uint16_t now_time() const;
-  int mutating(std::string_view what);  // non-zero: the service must not go on
+  // What a change does to the diskettes' usage kept in Drives: walked again,
+  // or counted by the service itself (a new file or folder, whose entry it
+  // notes once made).
+  enum class UsageAfter { kWalkedAgain, kCountedHere };
+  bool usage_up_to_date(const Target& t);
+  // non-zero: the service must not go on
+  int mutating(std::string_view what, UsageAfter usage = UsageAfter::kWalkedAgain);
   // sync_folder: the folder's new entry made durable here (else the folder
   // is kept for sync_placed_folders).
   int finish_work(int handle, std::string_view target, int held_handle, bool commit_here);

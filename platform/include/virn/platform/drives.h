@@ -95,6 +95,16 @@ struct DiskSpace {
   uint64_t total_bytes() const { return uint64_t(total_clusters) * sectors_per_cluster * bytes_per_sector; }
 };
 
+// One folder of a diskette as its usage was last counted: its time (ns)
+// then, and its entries with "." and "..", which fill whole clusters
+// (the root's live in the fixed root area).
+struct UsageFolder {
+  std::string path;
+  int64_t mtime_ns = 0;
+  uint64_t entries = 2;
+  bool root = false;
+};
+
 class Drives {
  public:
   // No drives.
@@ -155,9 +165,30 @@ class Drives {
   uint32_t used_clusters(const std::string& diskette_folder, uint32_t cluster_bytes) const;
   // A file on the diskette grew or shrank by whole clusters.
   void note_growth(const std::string& diskette_folder, int64_t clusters) const;
+  // The program made a new empty file (folder: a new folder) in host_dir on
+  // the diskette, whose usage was up to date just before: the entry is
+  // counted and the folder's new time kept, instead of a walk.
+  void note_entry_made(const std::string& diskette_folder, const std::string& host_dir,
+                       const std::string& folder = {}) const;
   // Something else changed on some diskette (a file made, removed, renamed,
   // cut short, a folder made or removed): its usage is walked again.
   void note_change() const;
+
+  // While an Access lives (one DOS service), each drive's mount is looked
+  // at once: the service's several questions about a drive get one answer,
+  // and a change from outside is seen by the next service.
+  class Access {
+   public:
+    explicit Access(const Drives& drives) : drives_(drives) {
+      if (drives_.access_depth_++ == 0) ++drives_.access_serial_;
+    }
+    ~Access() { --drives_.access_depth_; }
+    Access(const Access&) = delete;
+    Access& operator=(const Access&) = delete;
+
+   private:
+    const Drives& drives_;
+  };
 
   // Current drive ('A'..'Z'); set_current refuses a letter not mounted.
   char current() const { return current_; }
@@ -188,12 +219,16 @@ class Drives {
     mutable std::shared_ptr<const ShelfState> state;
     mutable FileVersion geometry_file;
     mutable Mounted last;
+    // The answer of the Access it was looked at in (access_serial_).
+    mutable uint64_t checked_in = 0;
+    mutable Mounted checked;
+    mutable FileError checked_error;
   };
   struct Usage {
     uint64_t outside = 0;  // outside_changes_ when it was walked
     uint32_t cluster_bytes = 0;
     int64_t clusters = 0;
-    std::vector<std::pair<std::string, int64_t>> folders;  // each folder walked, its mtime in ns
+    std::vector<UsageFolder> folders;  // each folder walked
   };
   // The shelf drive's mount as its shelf's state says (cached per state).
   void shelf_mount(const Drive& d, Mounted* out) const;
@@ -203,11 +238,14 @@ class Drives {
   // What the drive holds now (for a shelf drive, per the shelf's state);
   // the error is root()'s.
   FileError mounted(const Drive& d, Mounted* out) const;
+  FileError mounted_now(const Drive& d, Mounted* out) const;
   const Drive* find(char letter) const;
   Drive* find(char letter);
   std::map<char, Drive> drives_;
   char current_ = 'C';
   mutable uint64_t outside_changes_ = 0;
+  mutable int access_depth_ = 0;
+  mutable uint64_t access_serial_ = 1;
   mutable std::map<std::string, Usage> usage_;
 };
 
