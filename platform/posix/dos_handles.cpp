@@ -92,8 +92,10 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
     if (truncate && mutating("create")) return last_.dos;
     // The read-only attribute refuses every writing opening, also to a host
     // user (root) whom the file's mode would not stop.
+    // The entry's mode as the name's lookup found it a moment ago.
     struct stat before;
-    if ((flags & O_ACCMODE) != O_RDONLY && ::stat(path.c_str(), &before) == 0 &&
+    before.st_mode = t.host.mode;
+    if ((flags & O_ACCMODE) != O_RDONLY && (before.st_mode != 0 || ::stat(path.c_str(), &before) == 0) &&
         S_ISREG(before.st_mode) && (before.st_mode & S_IWUSR) == 0)
       return fail(kAccessDenied);
     fd = ::open(path.c_str(), flags);

@@ -391,6 +391,7 @@ FileError resolve_host_path(const std::string& root, const std::vector<std::stri
   if (st.st_mode != 0 || ::stat(out->path().c_str(), &st) == 0) {
     out->exists = true;
     out->is_directory = S_ISDIR(st.st_mode);
+    out->mode = st.st_mode;
   }
   // An entry that cannot be followed (a dangling link) counts as missing;
   // creating it then fails on the host and reports that.

@@ -37,9 +37,16 @@ bool is_conflict(int err) { return err == EAGAIN || err == EACCES; }
 // rather than unusable.
 bool is_unsupported(int err) { return err == EINVAL || err == ENOLCK || err == EOPNOTSUPP; }
 
-// A new open file description of the same file, with write access when the
-// file allows it (a write lock needs a descriptor open for writing).
+// A descriptor for the lock of the file open on fd, open for writing when
+// the file allows it (a write lock needs that). A descriptor open for
+// reading and writing lends its own open file description (the lock lasts
+// while either descriptor is open); else a new one is opened.
 int reopen(int fd) {
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0 && (status & O_ACCMODE) == O_RDWR) {
+    const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lock_fd >= 0) return lock_fd;
+  }
   std::string self = "/proc/self/fd/" + std::to_string(fd);
   int lock_fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (lock_fd < 0) lock_fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

@@ -113,6 +113,7 @@ struct HostPath {
   std::string leaf;  // existing host entry name, or the upper-case name to create; empty for the root
   bool exists = false;
   bool is_directory = false;
+  unsigned mode = 0;  // the entry's st_mode (followed) when it exists
   std::string path() const { return leaf.empty() ? dir : dir + "/" + leaf; }
 };
 
