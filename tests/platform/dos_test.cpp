@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -176,6 +177,60 @@ TEST_F(DosTest, FullDisketteGivesDiskFull) {
   EXPECT_EQ(create_with("A:TWO", ""), 0);
   EXPECT_EQ(create_with("A:THREE", ""), 5);
   EXPECT_EQ(dos->last_error().runtime, 67);
+}
+
+// The diskette's free space as the program's own changes keep it (new
+// files and folders counted, not walked) is what a walk of the diskette
+// finds, also across a folder's cluster of entries and beside files that
+// come from outside.
+TEST_F(DosTest, TheFreeSpaceFollowsNewEntriesAsAWalkFindsIt) {
+  struct Step {
+    const char* what;
+    std::function<int()> change;
+  };
+  std::vector<Step> steps = {
+      {"folder", [&] { return dos->mkdir("A:\\SUB"); }},
+      {"file in the root", [&] { return create_with("A:ROOT.DAT", ""); }},
+      {"folder in a folder", [&] { return dos->mkdir("A:\\SUB\\INNER"); }},
+      {"file from outside", [&] { spit(a / "SUB" / "OUTSIDE.DAT", std::string(700, 'o')); return 0; }},
+  };
+  // Fifteen more entries: SUB's entries pass the 16 of its first cluster.
+  for (int k = 0; k < 15; ++k)
+    steps.push_back({"file in a folder", [&, k] { return create_with("A:\\SUB\\F" + std::to_string(k), ""); }});
+  steps.push_back({"file with bytes", [&] { return create_with("A:\\SUB\\INNER\\DATA.DAT", std::string(1500, 'd')); }});
+  DiskSpace s;
+  ASSERT_EQ(dos->disk_space('A', &s), 0);  // the usage is known before the first step
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(step.change(), 0);
+    ASSERT_EQ(dos->disk_space('A', &s), 0);
+    EXPECT_EQ(s.free_clusters, 2847 - diskette_used_clusters(a.string(), 512));
+  }
+  // SUB's 19 entries in two clusters, INNER's one, OUTSIDE.DAT's two, DATA.DAT's three.
+  EXPECT_EQ(s.free_clusters, 2847 - (2 + 1 + 2 + 3));
+}
+
+// A name that is not there is looked for again once its folder changed,
+// from outside or by the program.
+TEST_F(DosTest, AMissingNameIsLookedForAgainWhenItsFolderChanges) {
+  fs::create_directories(c / "data");
+  int h = -1;
+  EXPECT_EQ(dos->open("C:\\DATA\\NEW.DAT", open_mode::kRead, &h), 2);
+  spit(c / "data" / "New.Dat", "outside");
+  ASSERT_EQ(dos->open("C:\\DATA\\NEW.DAT", open_mode::kRead, &h), 0);
+  dos->close(h);
+  ASSERT_EQ(create_with("C:\\DATA\\OWN.DAT", "own"), 0);
+  fs::remove(c / "data" / "New.Dat");
+  EXPECT_EQ(dos->open("C:\\DATA\\NEW.DAT", open_mode::kRead, &h), 2);
+  spit(c / "data" / "new.dat", "again");
+  ASSERT_EQ(dos->open("C:\\DATA\\NEW.DAT", open_mode::kRead, &h), 0);
+  dos->close(h);
+  ASSERT_EQ(dos->open("C:\\DATA\\OWN.DAT", open_mode::kRead, &h), 0);
+  dos->close(h);
+  // Rewriting keeps the host name the folder has now.
+  ASSERT_EQ(create_with("C:\\DATA\\NEW.DAT", "mine"), 0);
+  EXPECT_EQ(slurp(c / "data" / "new.dat"), "mine");
+  EXPECT_FALSE(fs::exists(c / "data" / "NEW.DAT"));
 }
 
 // copy() is a read and a write: by the kernel between files, through a
