@@ -656,6 +656,33 @@ TEST_F(CheckTest, TheNextStartLeavesAnotherStationsRewrite) {
   EXPECT_FALSE(outcome.failed);
 }
 
+// A rewrite at another station between its note and its replaces: its new
+// files are closed, its note came after this start looked for notes, and it
+// still holds the old logsheet (or accumulation file). Its files are not
+// leftovers while it holds that file; once it is gone, they are.
+TEST_F(CheckTest, TheNextStartLeavesNewFilesWhileTheirOldFileIsHeldElsewhere) {
+  struct Case {
+    std::string held;
+    std::vector<std::string> new_files;
+  };
+  const Case cases[] = {{kLog, {"N1.LMN", "N1.LMC", "N1.LMR"}}, {"N1A.DAT", {"N1.LMA"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    h.write(c.held, "old");
+    for (const std::string& name : c.new_files) h.write(name, "new");
+    {
+      virn::test::OtherStation other(h.dir.path().string(), c.held, 0x02);
+      ASSERT_TRUE(other.started());
+      complete_pending(*h.dos, report, outcome);
+      for (const std::string& name : c.new_files) EXPECT_TRUE(std::filesystem::exists(h.dir / name)) << name;
+    }
+    complete_pending(*h.dos, report, outcome);
+    EXPECT_EQ(folder_names(h.dir.path()), (std::set<std::string>{c.held}));
+    EXPECT_FALSE(outcome.failed);
+    std::filesystem::remove(h.dir / c.held);
+  }
+}
+
 TEST_F(CheckTest, ATornNoteMeansTheOldFilesStand) {
   put(kDamaged);
   h.write("N1.LMN", "new logsheet");
