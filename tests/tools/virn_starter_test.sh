@@ -28,6 +28,8 @@ echo "cwd=\$(pwd) drive_c=\$VIRN_DRIVE_C args=\$*"
 if [ -n "\${FAKE_PRINT:-}" ]; then
   echo "lpt1=\$VIRN_LPT1 lpt2=\$VIRN_LPT2 com4=\$VIRN_COM4"
   mkdir -p "\${VIRN_LPT1#pdf:}" && echo pdf > "\${VIRN_LPT1#pdf:}/LPT1-20261223-103000.pdf"
+  # a time older than the run's start: the listing goes by name, not by time
+  touch -d '2019-01-01' "\${VIRN_LPT1#pdf:}/LPT1-20261223-103000.pdf"
   exit 4
 fi
 PROGRAM
@@ -76,10 +78,11 @@ touch -d '2022-01-01' "$root/platform/a.cpp"
 
 # Printers not set print to PDFs in the per-user folder; one set stays; the
 # PDFs of the run are listed when the program ends, with its status kept.
+# Whatever the files' times: the one made before the run bears the current
+# time, the run's own an older one.
 state="$work/state"
 mkdir -p "$state/virn/printouts"
 echo old > "$state/virn/printouts/LPT1-20200101-000000.pdf"
-touch -d '2020-01-01' "$state/virn/printouts/LPT1-20200101-000000.pdf"
 set +e
 out=$(FAKE_PRINT=1 XDG_STATE_HOME="$state" VIRN_LPT2=/dev/null "$root/virn" 2>"$work/err")
 status=$?
