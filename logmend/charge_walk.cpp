@@ -244,8 +244,13 @@ class ChargeWalk {
       store(purposes_, pointer, before, purpose);
     }
     std::string leg_companion = companion_.read(leg_record);
-    const std::string purpose_before = purpose;
-    const std::string companion_before = leg_companion;
+    // Only "AUTH" changes the purpose and companion records in the leg's
+    // computation: only then are they kept as they were to compare.
+    std::string purpose_before, companion_before;
+    if (flags_.authorizer) {
+      purpose_before = purpose;
+      companion_before = leg_companion;
+    }
     const LegResult result =
         compute_leg(rt_.settings, in_, leg, leg_companion, purpose, tables_, sifl_, passengers_, departments_);
     if (result.purpose_changed) store(purposes_, pointer, purpose_before, purpose);
@@ -262,13 +267,15 @@ class ChargeWalk {
       }
       if (shared) report_.warning("NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: " + leg_position(header, i));
     }
-    store_result(r, i, last_filled, result);
+    // The leg and its companion record as the file holds them now.
+    store_result(r, i, last_filled, result, leg, leg_companion);
   }
 
   // The leg's entry in the header's companion record (written after the
   // logsheet), then the payer in the leg and each passenger's charge and
   // department pointer in its companion record.
-  void store_result(long r, int i, int last_filled, const LegResult& result) {
+  void store_result(long r, int i, int last_filled, const LegResult& result, const std::string& leg_before,
+                    const std::string& comp_before) {
     const SharedSettings& settings = rt_.settings;
     const long leg_record = r + i;
     const bool payer = result.spread == Spread::kAuthorizer || result.spread == Spread::kRequester;
@@ -279,8 +286,6 @@ class ChargeWalk {
       if (flags_.trace)
         report_.line("AUTHORIZER,date,charge: " + date_key_ + " " + (payer ? trim(result.payer_total) : std::string("0")));
     }
-    const std::string leg_before = log_.read(leg_record);
-    const std::string comp_before = companion_.read(leg_record);
     std::string leg_after = leg_before;
     std::string comp_after = comp_before;
     // A leg paid by its authorizer keeps him when it carries nobody.

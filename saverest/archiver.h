@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,8 @@ int reduced_by_percent(uint64_t size, uint64_t packed);
 // 0 when all went well.
 using ByteReader = std::function<int(uint8_t* buffer, std::size_t count, std::size_t* got)>;
 using ByteWriter = std::function<int(const uint8_t* bytes, std::size_t count)>;
+// A writer to an open file handle: 39 when the disk took less.
+ByteWriter handle_writer(Dos& dos, int handle);
 
 // Why an unpack or a pack did not finish.
 enum class ArchiveError {
@@ -74,6 +77,24 @@ ArchiveResult pack_stream(const ByteReader& in, const ByteWriter& out, std::stri
 // the member is refused. On failure part of the data may have been written:
 // callers write into work files they discard.
 ArchiveResult unpack_stream(const ByteReader& in, const ByteWriter& out);
+
+// The same as the member's bytes come, in pieces of any size (the portions
+// of a packed file straight from the diskettes): feed() each piece in order,
+// false once the member failed (later pieces are then ignored), and
+// finish() after the last for the result.
+class Unpacker {
+ public:
+  explicit Unpacker(ByteWriter out);
+  ~Unpacker();
+  Unpacker(const Unpacker&) = delete;
+  Unpacker& operator=(const Unpacker&) = delete;
+  bool feed(const uint8_t* bytes, std::size_t count);
+  ArchiveResult finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 // A packed copy in a private work file, open for the caller to copy to the
 // diskette and then discard. handle is -1 when packing failed (nothing left).

@@ -69,7 +69,6 @@ struct BackupPass::Run {
   int disk = 1;
   DriveReport report;  // the backup drive's figures, re-read before each file
   BackupResult result;
-  std::vector<char> buffer = std::vector<char>(kCopyBlock);
   // Open files (closed on every way out, a restart's unwinding included).
   int source = -1;
   int packed = -1;  // the packed work file
@@ -491,29 +490,27 @@ struct BackupPass::Run {
   int64_t copy(int from, int64_t position, int64_t count) {
     int64_t done = 0;
     while (done < count) {
-      const uint32_t want = uint32_t(std::min<int64_t>(count - done, int64_t(buffer.size())));
-      uint32_t got = 0;
-      guarded([&] {
-        uint32_t pos = 0;
-        if (int rc = dos.seek(from, int32_t(position + done), 0, &pos)) return rc;
-        return dos.read(from, buffer.data(), want, &got);
-      }, {}, Side::kData);
-      if (got == 0) {
+      const uint32_t want = uint32_t(std::min<int64_t>(count - done, int64_t(kCopyBlock)));
+      uint32_t copied = 0;
+      int rc = 0;
+      bool source_failed = false;
+      uint32_t pos = 0;
+      if ((rc = dos.seek(from, int32_t(position + done), 0, &pos)) != 0) {
+        source_failed = true;
+      } else if ((rc = dos.seek(dest, int32_t(done), 0, &pos)) == 0) {
+        rc = dos.copy(from, dest, want, &copied, &source_failed);
+      }
+      done += copied;
+      if (rc == kDosDiskFull) break;
+      if (rc != 0) {
+        error_window(runtime_error_of(dos, rc), false, source_failed ? Side::kData : Side::kDiskette, rc);
+        continue;
+      }
+      if (copied == 0) {
         // The source was cut short by another program since it was opened:
         // a record must not claim bytes the diskette lacks.
         error_window(62, false, Side::kData);
-        continue;
       }
-      uint32_t put = 0;
-      int rc = 0;
-      guarded([&] {
-        uint32_t pos = 0;
-        if (int r = dos.seek(dest, int32_t(done), 0, &pos)) return r;
-        rc = dos.write(dest, buffer.data(), got, &put);
-        return rc == kDosDiskFull ? 0 : rc;
-      });
-      done += put;
-      if (put < got) break;
     }
     return done;
   }

@@ -15,13 +15,10 @@ constexpr std::size_t kChunk = 64 * 1024;
 }  // namespace
 
 int copy_to_end(Dos& dos, int source, int destination) {
-  std::vector<char> buffer(kChunk);
   for (;;) {
-    uint32_t got = 0, put = 0;
-    if (int rc = dos.read(source, buffer.data(), uint32_t(buffer.size()), &got)) return rc;
-    if (got == 0) return 0;
-    if (int rc = dos.write(destination, buffer.data(), got, &put)) return rc;
-    if (put != got) return kDiskFull;
+    uint32_t copied = 0;
+    if (int rc = dos.copy(source, destination, kChunk, &copied)) return rc;
+    if (copied == 0) return 0;
   }
 }
 

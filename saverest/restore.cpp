@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/numtext.h"
@@ -20,6 +21,10 @@ namespace {
 
 constexpr int kDosDiskFull = 39;
 constexpr int kCopyBlock = 256 * 1024;
+// Handles left free while restored files wait for their commit.
+constexpr int kHandlesKeptFree = 8;
+// Packed bytes are read for the unpacker in pieces of this size.
+constexpr uint32_t kUnpackBlock = 64 * 1024;
 // The list's numbered file while it is sorted.
 constexpr int kSortFile = 2;
 
@@ -80,26 +85,52 @@ RestoreEngine::RestoreEngine(Runtime& rt, RestoreUi& ui, RestoreSettings& settin
 // One pass's state: the diskette in the drive, the open files, the counters.
 struct RestoreEngine::Pass {
   Pass(RestoreEngine& e) : engine(e), dos(*e.rt_.dos) {}
-  ~Pass() { close_all(); }
+  ~Pass() {
+    close_all();
+    discard_pending();
+  }
 
   RestoreEngine& engine;
   Dos& dos;
   int source = -1;  // the diskette file
-  int work = -1;    // the joined file
-  int unpacked = -1;
-  std::vector<char> buffer = std::vector<char>(kCopyBlock);
+  int work = -1;    // the restored file: the portions joined, or unpacked from them
+  std::vector<uint8_t> buffer;  // a packed file's bytes on their way to the unpacker
+
+  // A restored file whose work file waits for the pass's next commit.
+  struct Pending {
+    int handle = -1;
+    std::string target;  // DOS name
+    std::string shown;   // for the log
+    std::string name;    // as the request file names it
+    int64_t bytes = 0;
+  };
+  std::vector<Pending> pending;
+  int64_t pending_bytes = 0;
+  // The commit (restore_pass sets it): every pending file durable, then in
+  // place, then its folder synced; true when the data drive was full.
+  std::function<bool()> commit;
 
   void close_all() {
     if (source >= 0) dos.close(source);
     if (work >= 0) dos.discard_work_file(work);
-    if (unpacked >= 0) dos.discard_work_file(unpacked);
-    source = work = unpacked = -1;
+    source = work = -1;
+  }
+  // Work files never committed leave their targets as they were.
+  void discard_pending() {
+    for (const Pending& p : pending) dos.discard_work_file(p.handle);
+    pending.clear();
+    pending_bytes = 0;
+  }
+  // Before any key is waited for.
+  void commit_before_wait() {
+    if (commit && !pending.empty()) commit();
   }
 
   // The error window: F1 never formats here (after a full data drive it
   // would format the diskette holding the backup); ESC unwinds. dos_code:
   // the DOS code behind runtime (0: none); side: where the call failed.
   void error_window(int runtime, int dos_code = 0, ErrorSide side = ErrorSide::kBackupDrive) {
+    commit_before_wait();
     if (engine.ui_.drive_error({runtime, engine.settings_.drive, false, dos_code, side}) == ErrorAnswer::kAbort) {
       close_all();
       throw RestartRequested{runtime};
@@ -282,11 +313,57 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     ++result.not_restored;
   };
   // The full-drive message ends the pass.
-  auto drive_full = [&](const std::string& name) {
-    refuse(name, "DATA DRIVE FULL");
+  auto full_notice = [&] {
+    pass.commit_before_wait();
     ui_.notice(RestoreNotice::kDriveFull, "System Hard-drive is full.  Remove files and try again!");
     result.end = RestoreEnd::kStopped;
     return result;
+  };
+  auto drive_full = [&](const std::string& name) {
+    refuse(name, "DATA DRIVE FULL");
+    return full_notice();
+  };
+  // The commit: the pending work files durable first, then each in place of
+  // its target, then each folder synced once; a request's marks only then.
+  pass.commit = [&] {
+    std::vector<Pass::Pending> batch = std::move(pass.pending);
+    pass.pending.clear();
+    pass.pending_bytes = 0;
+    bool full = false;
+    std::vector<bool> placed(batch.size(), false);
+    std::vector<int> failed(batch.size(), 0);
+    for (std::size_t k = 0; k < batch.size(); ++k) failed[k] = dos.commit(batch[k].handle);
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+      if (failed[k] == 0) failed[k] = dos.place_work_file(batch[k].handle, batch[k].target);
+      else dos.discard_work_file(batch[k].handle);
+      placed[k] = failed[k] == 0;
+    }
+    dos.sync_placed_folders();
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+      const int rc = failed[k];
+      if (rc != 0) {
+        full = full || rc == kDosDiskFull;
+        ui_.status_log(not_restored_line(batch[k].shown, rc == kDosDiskFull                        ? "DATA DRIVE FULL"
+                                                         : rc == 32 || rc == 33 || rc == 5 ? "IN USE"
+                                                                                           : "WRITE ERROR"));
+        ++result.not_restored;
+        continue;
+      }
+      ++result.restored;
+      if (!request) continue;
+      for (RequestEntry& entry : request->entries) {
+        if (entry.done || !entry.valid || upper(entry.disk_name) != upper(batch[k].name)) continue;
+        pass.guarded_data([&] {
+          int handle = -1;
+          if (int r = dos.open(request_file, open_mode::kReadWrite, &handle)) return r;
+          const int r = write_done_mark(dos, handle, entry.record);
+          dos.close(handle);
+          return r;
+        });
+        entry.done = true;
+      }
+    }
+    return full;
   };
   int disk = 1;
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
@@ -308,13 +385,21 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     }
     const std::string shown = path + name;
     ui_.status_log("Restoring " + name);
-    const DriveReport data = query(settings_.target().substr(0, 2));
+    const std::string data_drive = settings_.target().substr(0, 2);
+    DriveReport data = query(data_drive);
+    auto short_of_room = [&] { return data.status == 0 && data.free_bytes >= 0 && e.size > data.free_bytes; };
+    // The files waiting to replace theirs still hold their old files' room.
+    if (short_of_room() && !pass.pending.empty()) {
+      if (pass.commit()) return full_notice();
+      data = query(data_drive);
+    }
     ui_.status_file(data.free_bytes, name, data.percent_used, e.size);
-    if (data.status == 0 && data.free_bytes >= 0 && e.size > data.free_bytes) {
+    if (short_of_room()) {
       return drive_full(shown);
     }
     if (e.packed && !settings_.unpacker_present) {
       refuse(shown, "NO UNPACKER");
+      pass.commit_before_wait();
       ui_.notice(RestoreNotice::kNoUnpacker, "Cannot Restore Packed File...Unpacking Utility Not on Disk!");
       result.end = RestoreEnd::kStopped;
       return result;
@@ -333,27 +418,44 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
     }
     const std::string target = settings_.target() + path + name;
     pass.guarded_data([&] { return dos.create_work_file(target, &pass.work); });
-    // The portions, one diskette after another.
+    // The portions, one diskette after another; a packed file's are unpacked
+    // as they are read.
     bool full = false;
     bool abandoned = false;
     std::size_t next = i;
+    std::optional<Unpacker> unpacker;
+    if (e.packed) unpacker.emplace(handle_writer(dos, pass.work));
     for (;;) {
       pass.guarded([&] { return dos.open(drive + trim(e.file_name), open_mode::kRead | open_mode::kDenyNone,
                                          &pass.source); });
-      for (;;) {
+      while (unpacker) {
+        pass.buffer.resize(kUnpackBlock);
         uint32_t got = 0;
-        pass.guarded([&] { return dos.read(pass.source, pass.buffer.data(), uint32_t(pass.buffer.size()), &got); });
+        pass.guarded([&] { return dos.read(pass.source, pass.buffer.data(), kUnpackBlock, &got); });
         if (got == 0) break;
-        uint32_t put = 0;
-        int rc = 0;
-        pass.guarded_data([&] {
-          rc = dos.write(pass.work, pass.buffer.data(), got, &put);
-          return rc == kDosDiskFull ? 0 : rc;
-        });
-        if (rc == kDosDiskFull || put < got) {
+        // A damaged member reads on to its end, as its join did.
+        if (!unpacker->feed(pass.buffer.data(), got)) {
+          const ArchiveResult u = unpacker->finish();
+          if (u.error == ArchiveError::kWrite && u.dos_code == kDosDiskFull) {
+            full = true;
+            break;
+          }
+        }
+      }
+      for (; !unpacker;) {
+        uint32_t copied = 0;
+        bool source_failed = false;
+        const int rc = dos.copy(pass.source, pass.work, kCopyBlock, &copied, &source_failed);
+        if (rc == kDosDiskFull) {
           full = true;
           break;
         }
+        if (rc != 0) {
+          pass.error_window(runtime_error_of(dos, rc), rc,
+                            source_failed ? ErrorSide::kBackupDrive : ErrorSide::kDataFolder);
+          continue;
+        }
+        if (copied == 0) break;
       }
       dos.close(pass.source);
       pass.source = -1;
@@ -362,6 +464,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
       ++disk;
       const DirectoryEntry first = e;
       for (;;) {
+        pass.commit_before_wait();
         if (!ui_.diskette_window(insert_disk_text(disk, label)) || !right_diskette(module, disk)) {
           abandoned = true;
           break;
@@ -396,55 +499,36 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
       return drive_full(shown);
     }
     uint32_t length = 0;
-    pass.guarded_data([&] { return dos.length(pass.work, &length); });
-    int final_handle = pass.work;
     uint32_t member_mtime = 0;
-    if (e.packed) {
+    if (unpacker) {
       ui_.status_log("UNPACKING " + shown);
-      UnpackedFile u = unpack_file(dos, pass.work, target);
-      if (!u.result.ok()) {
-        if (u.result.error == ArchiveError::kWrite && u.result.dos_code == kDosDiskFull) {
-          return drive_full(shown);
-        }
-        refuse(shown, archive_error_text(u.result.error));
+      const ArchiveResult u = unpacker->finish();
+      if (!u.ok()) {
+        refuse(shown, archive_error_text(u.error));
         continue;
       }
-      pass.unpacked = u.handle;
-      dos.discard_work_file(pass.work);
-      pass.work = -1;
-      final_handle = pass.unpacked;
-      length = uint32_t(u.result.out_bytes);
-      member_mtime = u.result.mtime;
+      length = uint32_t(u.out_bytes);
+      member_mtime = u.mtime;
+    } else {
+      pass.guarded_data([&] { return dos.length(pass.work, &length); });
     }
     if (int64_t(length) != e.size) {
       refuse(shown, "SIZE MISMATCH");
       continue;
     }
-    keep_source_time(dos, final_handle, e, member_mtime);
-    const int rc = dos.finish_work_file(final_handle, target);
-    if (final_handle == pass.work) pass.work = -1; else pass.unpacked = -1;
-    if (rc != 0) {
-      if (rc == kDosDiskFull) {
-        return drive_full(shown);
-      }
-      refuse(shown, rc == 32 || rc == 33 || rc == 5 ? "IN USE" : "WRITE ERROR");
-      continue;
-    }
-    ++result.restored;
-    if (request) {
-      for (RequestEntry& entry : request->entries) {
-        if (entry.done || !entry.valid || upper(entry.disk_name) != upper(name)) continue;
-        pass.guarded_data([&] {
-          int handle = -1;
-          if (int r = dos.open(request_file, open_mode::kReadWrite, &handle)) return r;
-          const int r = write_done_mark(dos, handle, entry.record);
-          dos.close(handle);
-          return r;
-        });
-        entry.done = true;
-      }
+    keep_source_time(dos, pass.work, e, member_mtime);
+    // Its data starts for the disk now; it replaces its target at the commit.
+    dos.start_writeback(pass.work);
+    pass.pending.push_back({pass.work, target, shown, name, int64_t(length)});
+    pass.pending_bytes += int64_t(length);
+    pass.work = -1;
+    // Each waiting file holds a handle: a few stay free for the next file.
+    if (pass.pending.size() >= settings_.commit_files || pass.pending_bytes >= settings_.commit_bytes ||
+        dos.free_handle_count() < kHandlesKeptFree) {
+      if (pass.commit()) return full_notice();
     }
   }
+  if (!pass.pending.empty() && pass.commit()) return full_notice();
   return result;
 }
 

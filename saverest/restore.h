@@ -66,6 +66,11 @@ struct RestoreSettings {
   std::vector<std::string> module_labels;  // by catalogue row (index 0 = row 1)
   // The drive query (drive_information unless set): a test's fake drive.
   std::function<DriveReport(Runtime&, std::string_view drive_string)> drive_query;
+  // Restored files wait in their work files and replace their targets
+  // together, in one commit, before any key is waited for and when this
+  // many files or bytes wait.
+  std::size_t commit_files = 256;
+  int64_t commit_bytes = 64 << 20;
 
   const std::string& target() const { return target_folder.empty() ? data_folder : target_folder; }
 };

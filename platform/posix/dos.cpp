@@ -6,6 +6,8 @@
 #include "dos_parts.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace virn {
 
@@ -29,6 +31,13 @@ void host_stamp(std::time_t when, uint16_t* date, uint16_t* time) {
 }
 
 DateTime host_now() { return local_date_time(std::time(nullptr)); }
+
+void sync_host_folder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 uint8_t attributes_of(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return dos_attr::kDirectory;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace virn {
 
@@ -274,6 +275,92 @@ void Dos::note_written(const Handle& h, uint64_t size_before, uint64_t end) {
   drives_.note_growth(h.disk_folder, int64_t((size_after + cb - 1) / cb) - int64_t((size_before + cb - 1) / cb));
 }
 
+int Dos::begin_write(Handle& h, uint32_t count, uint32_t* allowed, uint64_t* size_before) {
+  if (mutating("write")) return last_.dos;
+  if (!h.can_write()) return fail(kAccessDenied);
+  if (check_writable(h)) return last_.dos;
+  if (h.pos + count > kMaxPosition) return fail(kDiskFull);
+  if (reserve_write(h, h.pos, count, allowed, size_before)) return last_.dos;
+  if (!h.stamp_set) {
+    h.stamped = true;
+    h.date = now_date();
+    h.time = now_time();
+  }
+  return ok();
+}
+
+int Dos::copy(int from, int to, uint32_t count, uint32_t* copied, bool* source_failed) {
+  *copied = 0;
+  bool ignored = false;
+  if (!source_failed) source_failed = &ignored;
+  *source_failed = false;
+  Handle* src = get(from);
+  Handle* dst = get(to);
+  if (!src) *source_failed = true;
+  if (!src || !dst) return fail(kBadHandle);
+  if (src->kind != Handle::Kind::kFile || dst->kind != Handle::Kind::kFile || !options_.kernel_copy)
+    return copy_through_buffer(from, to, count, copied, source_failed);
+  *source_failed = true;
+  if (!src->can_read()) return fail(kAccessDenied);
+  struct stat st;
+  if (::fstat(src->fd, &st) != 0) return fail_errno(errno);
+  // What a read would give: the bytes from the position to the end.
+  const uint64_t end = std::min<uint64_t>(uint64_t(std::max<off_t>(st.st_size, 0)), kMaxPosition);
+  const uint32_t want = uint32_t(std::min<uint64_t>(count, end > src->pos ? end - src->pos : 0));
+  *source_failed = false;
+  if (want == 0) return ok();
+  uint32_t allowed = want;
+  uint64_t size_before = 0;
+  if (begin_write(*dst, want, &allowed, &size_before)) return last_.dos;
+  loff_t in = loff_t(src->pos), out = loff_t(dst->pos);
+  int err = 0;
+  while (*copied < allowed) {
+    ssize_t n = ::copy_file_range(src->fd, &in, dst->fd, &out, allowed - *copied, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && *copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+      // Not between these two files: through the buffer, as a read and a write.
+      if (errno == ENOSYS) options_.kernel_copy = false;
+      return copy_through_buffer(from, to, count, copied, source_failed);
+    }
+    if (n < 0) {
+      err = errno;
+      break;
+    }
+    if (n == 0) break;  // cut short since the size was taken
+    *copied += uint32_t(n);
+  }
+  if (dst->diskette && *copied > 0) note_written(*dst, size_before, dst->pos + *copied);
+  src->pos += *copied;
+  dst->pos += *copied;
+  if (err) return fail_errno(err);
+  if (*copied < want && allowed < want) return fail(kDiskFull);
+  return ok();
+}
+
+int Dos::copy_through_buffer(int from, int to, uint32_t count, uint32_t* copied, bool* source_failed) {
+  constexpr uint32_t kBlock = 64 * 1024;
+  std::vector<char> buffer(std::min(count, kBlock));
+  while (*copied < count) {
+    uint32_t got = 0;
+    if (read(from, buffer.data(), std::min<uint32_t>(count - *copied, kBlock), &got)) {
+      *source_failed = true;
+      return last_.dos;
+    }
+    if (got == 0) break;
+    uint32_t put = 0;
+    const int rc = write(to, buffer.data(), got, &put);
+    *copied += put;
+    if (rc) {
+      // What was read and not written is read again by the next call.
+      const FileError e = last_;
+      seek(from, -int32_t(got - put), 1, nullptr);
+      last_ = e;
+      return rc;
+    }
+  }
+  return ok();
+}
+
 int Dos::write(int handle, const void* buffer, uint32_t count, uint32_t* put) {
   *put = 0;
   Handle* h = get(handle);
@@ -294,18 +381,9 @@ int Dos::write(int handle, const void* buffer, uint32_t count, uint32_t* put) {
     case Handle::Kind::kFile:
       break;
   }
-  if (mutating("write")) return last_.dos;
-  if (!h->can_write()) return fail(kAccessDenied);
-  if (check_writable(*h)) return last_.dos;
-  if (h->pos + count > kMaxPosition) return fail(kDiskFull);
   uint32_t allowed = count;
   uint64_t size_before = 0;
-  if (reserve_write(*h, h->pos, count, &allowed, &size_before)) return last_.dos;
-  if (!h->stamp_set) {
-    h->stamped = true;
-    h->date = now_date();
-    h->time = now_time();
-  }
+  if (begin_write(*h, count, &allowed, &size_before)) return last_.dos;
   if (count == 0) {
     // A write of nothing sets the file's end at the position.
     if (h->diskette) {

@@ -275,10 +275,15 @@ std::string dos_path_text(const std::vector<std::string>& parts) {
   return out;
 }
 
-std::optional<std::string> find_host_entry(const std::string& host_dir, std::string_view upper_name) {
+std::optional<std::string> find_host_entry(const std::string& host_dir, std::string_view upper_name,
+                                           struct stat* followed) {
   struct stat st;
   std::string exact = host_dir + "/" + std::string(upper_name);
-  if (::lstat(exact.c_str(), &st) == 0) return std::string(upper_name);
+  if (::lstat(exact.c_str(), &st) == 0) {
+    // What stat would give, where lstat already says it: no link to follow.
+    if (followed && !S_ISLNK(st.st_mode)) *followed = st;
+    return std::string(upper_name);
+  }
   DIR* dir = ::opendir(host_dir.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> best;
@@ -299,10 +304,11 @@ FileError resolve_host_path(const std::string& root, const std::vector<std::stri
   std::string dir = root;
   struct stat st;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    auto entry = find_host_entry(dir, parts[i]);
+    st.st_mode = 0;
+    auto entry = find_host_entry(dir, parts[i], &st);
     if (!entry) return kNoPath;
     std::string next = dir + "/" + *entry;
-    if (::stat(next.c_str(), &st) != 0) {
+    if (st.st_mode == 0 && ::stat(next.c_str(), &st) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) return kNoPath;
       return error_from_errno(errno);
     }
@@ -315,13 +321,14 @@ FileError resolve_host_path(const std::string& root, const std::vector<std::stri
     out->is_directory = true;
     return {};
   }
-  auto entry = find_host_entry(dir, parts.back());
+  st.st_mode = 0;
+  auto entry = find_host_entry(dir, parts.back(), &st);
   if (!entry) {
     out->leaf = parts.back();
     return {};
   }
   out->leaf = *entry;
-  if (::stat(out->path().c_str(), &st) == 0) {
+  if (st.st_mode != 0 || ::stat(out->path().c_str(), &st) == 0) {
     out->exists = true;
     out->is_directory = S_ISDIR(st.st_mode);
   }

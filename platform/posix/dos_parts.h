@@ -35,6 +35,9 @@ constexpr uint64_t kMaxPosition = 0xFFFFFFFFull;
 // No DOS name starts with a dot, and the directory search skips such names.
 constexpr std::string_view kWorkFilePrefix = ".virnwork.";
 
+// fsync of a host folder: its new entries on the disk.
+void sync_host_folder(const std::string& folder);
+
 // The host's local time of a moment, to the second.
 DateTime local_date_time(std::time_t when);
 void host_stamp(std::time_t when, uint16_t* date, uint16_t* time);

@@ -48,7 +48,7 @@ int Dos::replace(std::string_view from, std::string_view to, int held_handle) {
 // The common part of replace and finish_work_file: from_path, open here on
 // from_fd, becomes `to`.
 int Dos::put_in_place(const std::string& from_path, int from_fd, char from_drive,
-                      const std::string& from_dir, const Target& to, int held_handle) {
+                      const std::string& from_dir, const Target& to, int held_handle, bool sync_folder) {
   if (!to.device.empty() || to.parts.empty() || to.host.is_directory) return fail(kPathAccess);
   if (check_writable(to)) return last_.dos;
   // One rename in one folder: nothing else is atomic, and a new file in
@@ -137,11 +137,26 @@ int Dos::put_in_place(const std::string& from_path, int from_fd, char from_drive
   }
   let_go();
   // The new directory entry on the disk too, as the data was committed.
-  int dir_fd = ::open(to.host.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
+  if (!sync_folder) {
+    if (std::find(placed_folders_.begin(), placed_folders_.end(), to.host.dir) == placed_folders_.end())
+      placed_folders_.push_back(to.host.dir);
+    return ok();
   }
+  sync_host_folder(to.host.dir);
+  return ok();
+}
+
+void Dos::sync_placed_folders() {
+  for (const std::string& folder : placed_folders_) sync_host_folder(folder);
+  placed_folders_.clear();
+}
+
+int Dos::start_writeback(int handle) {
+  Handle* h = get(handle);
+  if (!h || h->kind != Handle::Kind::kFile) return fail(kBadHandle);
+  if (stopped_) return ok();
+  apply_stamp(*h);
+  ::sync_file_range(h->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   return ok();
 }
 
@@ -227,6 +242,14 @@ int Dos::create_scratch_file(std::string_view beside, int* handle) {
 }
 
 int Dos::finish_work_file(int handle, std::string_view target, int held_handle) {
+  return finish_work(handle, target, held_handle, true);
+}
+
+int Dos::place_work_file(int handle, std::string_view target, int held_handle) {
+  return finish_work(handle, target, held_handle, false);
+}
+
+int Dos::finish_work(int handle, std::string_view target, int held_handle, bool commit_here) {
   Handle* h = get(handle);
   if (!h || !h->work) return fail(kBadHandle);
   if (h->work_path.empty()) {
@@ -241,10 +264,10 @@ int Dos::finish_work_file(int handle, std::string_view target, int held_handle) 
   };
   Target b;
   if (locate(target, &b)) return give_up(last_.dos);
-  if (commit(handle)) return give_up(last_.dos);
+  if (commit_here && commit(handle)) return give_up(last_.dos);
   if (mutating("finish_work_file")) return give_up(last_.dos);
   // Renamed while still locked, so that no stale sweep can take it first.
-  if (put_in_place(h->work_path, h->fd, h->work_drive, h->work_dir, b, held_handle))
+  if (put_in_place(h->work_path, h->fd, h->work_drive, h->work_dir, b, held_handle, commit_here))
     return give_up(last_.dos);
   work_files::delist(h->work_slot);
   h->work = false;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -22,11 +23,23 @@ constexpr std::array<std::string_view, 7> kTypeNames = {"1.44M", "1.2M", "720K",
                                                         "320K",  "180K", "160K"};
 constexpr std::string_view kToolWords[] = {"next", "eject", "list", "where", "new", "lock", "unlock"};
 
-std::vector<std::string> split_words(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  for (std::string w; in >> w;) words.push_back(w);
+// The words of a line, split at blanks, tabs and the other white space.
+std::vector<std::string_view> split_words(std::string_view line) {
+  std::vector<std::string_view> words;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+  for (std::size_t at = 0; at < line.size();) {
+    while (at < line.size() && blank(line[at])) ++at;
+    std::size_t end = at;
+    while (end < line.size() && !blank(line[end])) ++end;
+    if (end > at) words.push_back(line.substr(at, end - at));
+    at = end;
+  }
   return words;
+}
+
+// A type word as the state file holds it: a type name exactly, or raw.
+bool known_type_word(std::string_view word) {
+  return word == kRawDiskette || std::find(kTypeNames.begin(), kTypeNames.end(), word) != kTypeNames.end();
 }
 
 bool same_geometry(const DisketteGeometry& a, const DisketteGeometry& b) {
@@ -126,7 +139,10 @@ bool valid_diskette_name(std::string_view name) {
   return true;
 }
 
-bool same_diskette_name(std::string_view a, std::string_view b) { return dos_upper(a) == dos_upper(b); }
+bool same_diskette_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return dos_upper(x) == dos_upper(y); });
+}
 
 ShelfDiskette* ShelfState::find(std::string_view name) {
   for (auto& d : diskettes)
@@ -162,30 +178,34 @@ std::string ShelfState::text() const {
 bool ShelfState::parse(const std::string& text, ShelfState* out, std::string* why) {
   ShelfState s;
   std::unordered_set<std::string> names;  // upper case, for the check that none comes twice
-  std::istringstream in(text);
   int number = 0;
   auto bad = [&](const std::string& what) {
     if (why) *why = "line " + std::to_string(number) + ": " + what;
     return false;
   };
-  for (std::string line; std::getline(in, line);) {
+  const std::string_view all = text;
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = std::min(all.find('\n', at), all.size());
+    const std::string_view line = all.substr(at, end - at);
+    at = end + 1;
     ++number;
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> w = split_words(line);
-    if (w.empty()) continue;
-    if (w[0] == "diskette" && (w.size() == 3 || (w.size() == 4 && w[3] == "locked"))) {
-      if (!valid_diskette_name(w[1])) return bad("bad diskette name " + w[1]);
-      if (!names.insert(dos_upper(w[1])).second) return bad("diskette " + w[1] + " twice");
-      if (w[2] != kRawDiskette && canonical_diskette_type(w[2]) != w[2])
-        return bad("unknown diskette type " + w[2]);
-      s.diskettes.push_back({w[1], w[2], w.size() == 4});
-    } else if (w[0] == "drive" && w.size() == 3 && (w[1] == "A" || w[1] == "B")) {
-      if (!s.find(w[2])) return bad("drive " + w[1] + " holds unknown diskette " + w[2]);
-      if (!s.slot(w[1][0]).empty()) return bad("drive " + w[1] + " twice");
-      if (s.drive_of(w[2])) return bad("diskette " + w[2] + " in both drives");
-      s.slot(w[1][0]) = s.find(w[2])->name;
+    const std::vector<std::string_view> words = split_words(line);
+    if (words.empty()) continue;
+    auto word = [&](std::size_t k) { return std::string(words[k]); };
+    if (words[0] == "diskette" && (words.size() == 3 || (words.size() == 4 && words[3] == "locked"))) {
+      if (!valid_diskette_name(words[1])) return bad("bad diskette name " + word(1));
+      if (!names.insert(dos_upper(words[1])).second) return bad("diskette " + word(1) + " twice");
+      if (!known_type_word(words[2])) return bad("unknown diskette type " + word(2));
+      s.diskettes.push_back({word(1), word(2), words.size() == 4});
+    } else if (words[0] == "drive" && words.size() == 3 && (words[1] == "A" || words[1] == "B")) {
+      const ShelfDiskette* d = s.find(words[2]);
+      if (!d) return bad("drive " + word(1) + " holds unknown diskette " + word(2));
+      if (!s.slot(words[1][0]).empty()) return bad("drive " + word(1) + " twice");
+      if (s.drive_of(words[2])) return bad("diskette " + word(2) + " in both drives");
+      s.slot(words[1][0]) = d->name;
     } else {
-      return bad("not understood: " + line);
+      return bad("not understood: " + std::string(line));
     }
   }
   *out = std::move(s);

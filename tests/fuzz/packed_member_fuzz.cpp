@@ -2,8 +2,8 @@
 // may carry one.
 //
 // The input is the member, unpacked once from memory and once from a file
-// of a data folder into a work file beside a target. Besides the
-// sanitizers' checks: both agree; a member taken is taken whole (its
+// of a data folder into a work file beside a target, and once fed to the
+// unpacker in pieces. Besides the sanitizers' checks: all agree; a member taken is taken whole (its
 // unpacked bytes pack and unpack again to themselves); a refused member
 // leaves no file, and a taken one leaves nothing until the work file is put
 // in place. Unpacked data is capped, as the data drive's room caps it.
@@ -63,6 +63,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string member(reinterpret_cast<const char*>(data), size);
   std::string out;
   const ArchiveResult r = unpack_stream(reader_of(member), writer_to(out));
+  // Fed in pieces, as the portions of a file on several diskettes come (the
+  // cuts taken from the member's own bytes): the same outcome and bytes.
+  {
+    std::string pieces_out;
+    Unpacker pieces(writer_to(pieces_out));
+    for (std::size_t at = 0; at < member.size();) {
+      const std::size_t n = std::min(member.size() - at, std::size_t(1 + uint8_t(member[at]) % 97));
+      if (!pieces.feed(reinterpret_cast<const uint8_t*>(member.data() + at), n)) break;
+      at += n;
+    }
+    const ArchiveResult p = pieces.finish();
+    check(p.error == r.error);
+    check(!r.ok() || (pieces_out == out && p.stored_name == r.stored_name && p.mtime == r.mtime));
+  }
   if (r.ok()) {
     check(r.out_bytes == out.size());
     std::string again, back;

@@ -178,6 +178,66 @@ TEST_F(DosTest, FullDisketteGivesDiskFull) {
   EXPECT_EQ(dos->last_error().runtime, 67);
 }
 
+// copy() is a read and a write: by the kernel between files, through a
+// buffer where the kernel is not asked or a device takes the bytes; either
+// way the same bytes, positions, room on the diskette and codes.
+TEST_F(DosTest, CopyIsAReadAndAWriteWhoeverCopies) {
+  DisketteGeometry tiny{0xF0, 512, 1, 4, 16, {}};
+  const fs::path small = tmp.path / "tiny";
+  ASSERT_TRUE(format_diskette(small.string(), tiny));
+  drives.insert('A', small.string());
+  std::string source;
+  for (int i = 0; i < 3000; ++i) source += char('A' + i % 23);
+  spit(c / "SOURCE.DAT", source);
+  for (const bool kernel : {true, false}) {
+    SCOPED_TRACE(kernel ? "kernel" : "buffer");
+    Dos::Options options;
+    options.kernel_copy = kernel;
+    Dos d(drives, &printers, [this] { return clock_time; }, options);
+    int from = -1, to = -1;
+    ASSERT_EQ(d.open("C:SOURCE.DAT", open_mode::kRead, &from), 0);
+    uint32_t pos = 0, copied = 0;
+    // From the middle, to a new file on C:: the rest, then nothing.
+    ASSERT_EQ(d.create("C:COPY.DAT", 0, &to), 0);
+    ASSERT_EQ(d.seek(from, 1000, 0, &pos), 0);
+    EXPECT_EQ(d.copy(from, to, 5000, &copied), 0);
+    EXPECT_EQ(copied, 2000u);
+    EXPECT_EQ(d.copy(from, to, 5000, &copied), 0);
+    EXPECT_EQ(copied, 0u);
+    ASSERT_EQ(d.seek(to, 0, 1, &pos), 0);
+    EXPECT_EQ(pos, 2000u);
+    d.close(to);
+    EXPECT_EQ(slurp(c / "COPY.DAT"), source.substr(1000));
+    // To the diskette of four clusters: what fits, then 39, and the next
+    // copy goes on from where the first stopped.
+    ASSERT_EQ(d.create("A:FULL.DAT", 0, &to), 0);
+    ASSERT_EQ(d.seek(from, 0, 0, &pos), 0);
+    EXPECT_EQ(d.copy(from, to, 3000, &copied), 39);
+    EXPECT_EQ(d.last_error(), (FileError{39, 61}));
+    EXPECT_EQ(copied, 2048u);
+    ASSERT_EQ(d.seek(from, 0, 1, &pos), 0);
+    EXPECT_EQ(pos, 2048u);
+    d.close(to);
+    EXPECT_EQ(slurp(small / "FULL.DAT"), source.substr(0, 2048));
+    DiskSpace s;
+    ASSERT_EQ(d.disk_space('A', &s), 0);
+    EXPECT_EQ(s.free_clusters, 0);
+    ASSERT_EQ(d.remove("A:FULL.DAT"), 0);
+    // To a device: the bytes go through the buffer.
+    ASSERT_EQ(d.open("NUL", open_mode::kWrite, &to), 0);
+    EXPECT_EQ(d.copy(from, to, 100, &copied), 0);
+    EXPECT_EQ(copied, 100u);
+    d.close(to);
+    // A bad handle is the side it was on.
+    bool source_failed = false;
+    EXPECT_EQ(d.copy(99, from, 10, &copied, &source_failed), 6);
+    EXPECT_TRUE(source_failed);
+    EXPECT_EQ(d.copy(from, 99, 10, &copied, &source_failed), 6);
+    EXPECT_FALSE(source_failed);
+    d.close(from);
+  }
+}
+
 TEST_F(DosTest, StampsFollowTheFixedClock) {
   const uint16_t want_date = uint16_t((14 << 9) | (3 << 5) | 15);
   const uint16_t want_time = uint16_t((10 << 11) | (20 << 5) | 15);  // 31 s in 2-second steps

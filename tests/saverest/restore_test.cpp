@@ -4,6 +4,7 @@
 // to finish (a full data drive, damaged or foreign packed data) with the old
 // file left exactly as it was.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 
 #include "saverest/archiver.h"
 #include "saverest/backup.h"
+#include "saverest/directory_file.h"
 #include "saverest/restore.h"
 #include "support/file_harness.h"
 #include "support/kill_at_mutation.h"
@@ -216,6 +218,69 @@ TEST_F(RestoreEngine_, RoundTripsOnEveryDisketteSizePackedAndUnpacked) {
     EXPECT_EQ(r.end, RestoreEnd::kFinished);
     EXPECT_TRUE(tree("OUT") == tree("SRC"));
   }
+}
+
+// A member as the first packer wrote it: zlib's deflate at level 1, one
+// member with the stored name and the time.
+std::string zlib_member(const std::string& plain, const char* name, uint32_t mtime) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  gz_header header{};
+  header.time = mtime;
+  header.os = 3;
+  header.name = reinterpret_cast<Bytef*>(const_cast<char*>(name));
+  deflateSetHeader(&z, &header);
+  std::string out(deflateBound(&z, uLong(plain.size())) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+  z.avail_in = uInt(plain.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Sets packed before the packer changed restore: a whole file and one split
+// over two diskettes, each one zlib member, the split one cut anywhere.
+TEST_F(RestoreEngine_, SetsPackedByTheFirstPackerRestore) {
+  std::mt19937 rng(21);
+  const std::string whole = random_bytes(rng, 20'000, true), split = random_bytes(rng, 700'000, true);
+  const std::string packed_whole = zlib_member(whole, "WHOLE.DAT", 1'000'000'000);
+  const std::string packed_split = zlib_member(split, "SPLIT.DAT", 1'000'000'000);
+  const std::size_t cut = packed_split.size() / 3 + 7;
+  auto record = [](const char* name, int disk, char portion, std::size_t size) {
+    DirectoryEntry e;
+    e.file_name = name;
+    e.set_source_stamp(0x5A65, 0x7000);
+    e.set_backup_stamp(0x5A65, 0x7000);
+    e.disk = disk;
+    e.portion = portion;
+    e.size = int64_t(size);
+    e.module = 1;
+    e.packed = true;
+    return entry_record(e).value();
+  };
+  const std::string headings = heading_record(1) + heading_record(2) + heading_record(3);
+  struct Disk {
+    std::string directory;
+    std::vector<std::pair<const char*, std::string>> files;
+  } set[] = {
+      {headings + record("WHOLE.DAT", 1, ' ', whole.size()) + record("SPLIT.DAT", 1, 'B', split.size()),
+       {{"WHOLE.DAT", packed_whole}, {"SPLIT.DAT", packed_split.substr(0, cut)}}},
+      {headings + record("SPLIT.DAT", 2, 'E', split.size()), {{"SPLIT.DAT", packed_split.substr(cut)}}},
+  };
+  for (const Disk& d : set) {
+    const fs::path vvirn = fs::path(new_diskette()) / "VVIRN";
+    test::write_file(vvirn / "VIRNDIR.SYS", d.directory);
+    for (const auto& [name, bytes] : d.files) test::write_file(vvirn / name, bytes);
+  }
+  const RestoreResult r = restore_all();
+  EXPECT_EQ(r.not_restored, 0) << ::testing::PrintToString(ui.log);
+  EXPECT_EQ(r.end, RestoreEnd::kFinished);
+  EXPECT_TRUE(h.read("OUT/WHOLE.DAT") == whole);
+  EXPECT_TRUE(h.read("OUT/SPLIT.DAT") == split);
+  EXPECT_EQ(mtime_of(h.dir.path() / "OUT" / "SPLIT.DAT"), 1'000'000'000);
 }
 
 TEST_F(RestoreEngine_, RestoredFilesKeepTheirSourcesTimes) {
@@ -433,6 +498,73 @@ TEST_F(RestoreEngine_, AKillAtAnyChangeLeavesTheOldFileOrTheNewOne) {
       break;
     }
   }
+}
+
+// Files wait for the pass's commit; with a cap of two files one pass commits
+// several times, and a kill at any change still leaves each target old or new.
+TEST_F(RestoreEngine_, AKillAtAnyChangeOfAPassThatCommitsSeveralTimes) {
+  geometry = DisketteGeometry::dd_360k();
+  std::map<std::string, std::string> files = {{"BIG.DAT", std::string(500'000, 'n')}};
+  for (const char* name : {"A.DAT", "B.DAT", "C.DAT", "D.DAT", "E.DAT"})
+    files[name] = std::string(3000, name[0]);
+  for (const auto& [name, bytes] : files) put("SRC/" + name, bytes);
+  back_up({1, "Shared Data", {{"", "*.DAT"}}});
+  ASSERT_GE(diskettes.size(), 2u);
+  // The set restored into the data folder of `world`, committing every two files.
+  auto restore_into = [&](test::FileHarness& world) {
+    world.drives.mount_diskette('A', diskettes.front());
+    FakeUi user;
+    std::size_t next = 1;
+    user.on_window = [&](const std::string&) {
+      if (next < diskettes.size()) world.drives.insert('A', diskettes[next++]);
+      return true;
+    };
+    RestoreSettings s = restore;
+    s.data_folder = "C:\\";
+    s.commit_files = 2;
+    RestoreEngine engine(world.rt, user, s);
+    FirstDiskette first;
+    engine.read_first(&first);
+    return engine.restore_pass(first.module, true, {});
+  };
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    test::FileHarness world;
+    for (const auto& [name, bytes] : files) world.write(name, "old " + name);
+    bool fired = false;
+    {
+      test::KillAtMutation kill(*world.dos, k);
+      try {
+        restore_into(world);
+      } catch (const test::ProgramKilled&) {
+      }
+      fired = kill.fired();
+    }
+    for (const auto& [name, bytes] : files) {
+      const std::string now = world.read(name);
+      EXPECT_TRUE(now == "old " + name || now == bytes) << name;
+      if (!fired) {
+        EXPECT_TRUE(now == bytes) << name;
+      }
+    }
+    world.files->close_all();
+    world.dos->close_all();
+    Dos fresh(world.drives, &world.printers, [] { return DateTime{2026, 12, 23, 10, 30, 0, 0}; });
+    fresh.remove_stale_work_files("C:\\");
+    for (const auto& e : fs::directory_iterator(world.dir.path()))
+      EXPECT_EQ(e.path().filename().string().find(".virnwork"), std::string::npos);
+    if (!fired) break;
+  }
+  // Unkilled: a file is put in place before the last one's work file is
+  // made, so the pass committed more than once.
+  test::FileHarness world;
+  std::vector<std::string> changes;
+  world.dos->set_mutation_hook([&](std::string_view what) { changes.emplace_back(what); });
+  EXPECT_EQ(restore_into(world).restored, int(files.size()));
+  const auto placed = std::find(changes.begin(), changes.end(), "finish_work_file");
+  const auto last_made = std::find(changes.rbegin(), changes.rend(), "create_work_file");
+  ASSERT_NE(placed, changes.end());
+  EXPECT_LT(placed - changes.begin(), changes.rend() - last_made - 1);
 }
 
 TEST_F(RestoreEngine_, AFileAnotherStationHoldsIsNotRestored) {

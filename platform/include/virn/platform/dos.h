@@ -157,6 +157,9 @@ class Dos {
 
   struct Options {
     int max_handles = 255;  // highest handle number + 1 (DOS FILES=)
+    // copy() lets the kernel copy between files (copy_file_range); off, it
+    // reads and writes through a buffer, as it does where the kernel cannot.
+    bool kernel_copy = true;
     // Host folder of the work files a data folder cannot take
     // (create_scratch_file); empty: /tmp.
     std::string scratch_folder;
@@ -193,6 +196,13 @@ class Dos {
   // file to the position (as DOS does). On a diskette short of space the
   // part that fits is written and 39 is returned with *put < count.
   int write(int handle, const void* buffer, uint32_t count, uint32_t* put);
+  // Up to count bytes from the position of `from` to the position of `to`,
+  // as read() of them and write() of what was read would (the same checks,
+  // stamps, diskette room and codes; 39 with *copied < count on a full
+  // diskette; *copied < count with 0 at the end of `from`), with the kernel
+  // copying between files where it can. Both positions move on by *copied.
+  // *source_failed, when given, tells whether an error was `from`'s.
+  int copy(int from, int to, uint32_t count, uint32_t* copied, bool* source_failed = nullptr);
   // method 0 from the start, 1 from the current position, 2 from the end.
   int seek(int handle, int32_t offset, int method, uint32_t* position);
   int length(int handle, uint32_t* bytes);
@@ -208,6 +218,8 @@ class Dos {
   bool is_device(int handle) const;
   bool is_open_handle(int handle) const;
   int open_handle_count() const;
+  // How many more handles can be opened.
+  int free_handle_count() const { return int(handles_.size()) - 5 - open_handle_count(); }
   // The DOS name the handle was opened under (truename form), for messages.
   std::string handle_name(int handle) const;
   // DOS function 68h: the file's data (and its pending stamp) written
@@ -291,6 +303,16 @@ class Dos {
   // and closes it. On any failure the work file is removed, `target` left as
   // it was, and the handle closed.
   int finish_work_file(int handle, std::string_view target, int held_handle = -1);
+  // The same in steps, for many files at once: start_writeback when a work
+  // file is written (its stamp set, the kernel starts writing its data out);
+  // commit() it; place_work_file then puts it in place of `target` with
+  // finish_work_file's rules and failures, without committing it again and
+  // without the folder's sync; sync_placed_folders syncs each folder placed
+  // into since its last call, once. A kill between the steps leaves each
+  // target old or new: placed files were committed before.
+  int start_writeback(int handle);
+  int place_work_file(int handle, std::string_view target, int held_handle = -1);
+  void sync_placed_folders();
   // Closes the work file and removes it.
   int discard_work_file(int handle);
   bool is_work_file(int handle) const;
@@ -346,12 +368,20 @@ class Dos {
                 int* taken, bool* moved);
   int reserve_write(Handle& h, uint64_t pos, uint32_t count, uint32_t* allowed, uint64_t* size_before);
   void note_written(const Handle& h, uint64_t size_before, uint64_t end);
+  // The checks and the stamp of a write of count bytes at the handle's
+  // position; *allowed gets how many fit on its diskette.
+  int begin_write(Handle& h, uint32_t count, uint32_t* allowed, uint64_t* size_before);
+  int copy_through_buffer(int from, int to, uint32_t count, uint32_t* copied, bool* source_failed);
   void apply_stamp(Handle& h);
   uint16_t now_date() const;
   uint16_t now_time() const;
   int mutating(std::string_view what);  // non-zero: the service must not go on
+  // sync_folder: the folder's new entry made durable here (else the folder
+  // is kept for sync_placed_folders).
+  int finish_work(int handle, std::string_view target, int held_handle, bool commit_here);
   int put_in_place(const std::string& from_path, int from_fd, char from_drive,
-                   const std::string& from_dir, const Target& to, int held_handle);
+                   const std::string& from_dir, const Target& to, int held_handle, bool sync_folder = true);
+  std::vector<std::string> placed_folders_;  // placed into, not yet synced
   void drop_work_file(Handle& h);
 
   Drives& drives_;

@@ -9,6 +9,8 @@
 // created in upper case).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -96,7 +98,10 @@ std::string dos_path_text(const std::vector<std::string>& parts);
 
 // The host entry in host_dir whose upper-case form equals upper_name (an
 // exact upper-case entry wins over others that differ only in case).
-std::optional<std::string> find_host_entry(const std::string& host_dir, std::string_view upper_name);
+// *followed, when given, gets the entry's stat where it is no symbolic link
+// and was found under its exact name (st_mode left as it was otherwise).
+std::optional<std::string> find_host_entry(const std::string& host_dir, std::string_view upper_name,
+                                           struct stat* followed = nullptr);
 
 // Where a DOS path lives on the host.
 struct HostPath {
