@@ -298,7 +298,8 @@ class ChargeWalk {
       }
       put_single(comp_after, companion::kPassengerCharges.at(I), money_value(settings, row.amount));
       put_int(comp_after, companion::kDepartmentPointers.at(I), department_pointer(row));
-      if (flags_.trace) report_.line("date,paxnr,paxcodes$: " + date_key_ + " " + std::to_string(I) + " " + row.amount);
+      if (flags_.trace)
+        report_.line("date,paxnr,paxcodes$: " + date_key_ + " " + std::to_string(I) + " " + row.amount.str());
     }
     store(companion_, leg_record, comp_before, comp_after);
     store(log_, leg_record, leg_before, leg_after);
@@ -308,8 +309,8 @@ class ChargeWalk {
   int department_pointer(const PassengerRow& row) {
     const std::string department = trim(row.department);
     if (department.empty()) return 0;
-    if (auto own = passengers_.find(row.id); own && trim(own->department) != department)
-      return int(departments_.find_or_append(row.department));
+    if (auto own = passengers_.find(row.id.str()); own && trim(own->department) != department)
+      return int(departments_.find_or_append(row.department.str()));
     return 0;
   }
 

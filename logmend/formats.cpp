@@ -7,13 +7,14 @@
 
 namespace virn::logmend {
 
-namespace {
-
-// The part of the field that lies inside the record.
-std::string_view inside(std::string_view record, Field f) {
+std::string_view field_inside(std::string_view record, Field f) {
   if (f.offset < 0 || std::size_t(f.offset) >= record.size()) return {};
   return record.substr(std::size_t(f.offset), std::size_t(f.width));
 }
+
+namespace {
+
+std::string_view inside(std::string_view record, Field f) { return field_inside(record, f); }
 
 void put_bytes(std::string& record, Field f, std::string_view bytes) {
   for (int i = 0; i < f.width && i < int(bytes.size()); ++i) {
