@@ -36,9 +36,13 @@ std::string NumberedRecords::read(long n) {
     rt_.files->get(file_number_, n);  // the error GET gives
     return rt_.files->buffer(file_number_);
   }
+  return std::string(view(n));
+}
+
+std::string_view NumberedRecords::view(long n) {
   const long first = (n - 1) / block_records_ * block_records_ + 1;
   if (first != first_) load(first);
-  return block_.substr(std::size_t((n - first_) * record_length_), std::size_t(record_length_));
+  return std::string_view(block_).substr(std::size_t((n - first_) * record_length_), std::size_t(record_length_));
 }
 
 void NumberedRecords::write(long n, const std::string& record) {

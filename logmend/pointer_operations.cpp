@@ -59,6 +59,12 @@ std::pair<std::string, std::string> logsheet_name(std::string_view record, Field
 }
 
 bool names_logsheet(std::string_view purpose_record, std::string_view header) {
+  // The same bytes name the same logsheet (the common case, without texts).
+  const std::string_view key = field_inside(purpose_record, purpose::kDateKey);
+  const std::string_view number = field_inside(purpose_record, purpose::kLogsheetNumber);
+  if (key.size() == 6 && number.size() == 5 && key == field_inside(header, logsheet::kDateKey) &&
+      number == field_inside(header, logsheet::kNumber))
+    return true;
   return logsheet_name(purpose_record, purpose::kDateKey, purpose::kLogsheetNumber) ==
          logsheet_name(header, logsheet::kDateKey, logsheet::kNumber);
 }
