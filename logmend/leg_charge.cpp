@@ -220,7 +220,7 @@ void rows_from_the_leg(const SharedSettings& settings, const LegInputs& in, cons
     else if (spread == Spread::kAuthorizer) row.charged_to = authorizer;
     else row.charged_to = id;
     if (auto p = passengers.find(row.charged_to.str())) {
-      row.department = left14(p->department);
+      row.department.assign_padded(p->department);
       row.employee_code = p->employee_code;
     }
   }
@@ -233,6 +233,9 @@ void rows_from_the_leg(const SharedSettings& settings, const LegInputs& in, cons
     }
     const std::string_view code = field_inside(purpose, within(block, purpose::kChargeCode));
     row.code = code.empty() ? '\0' : code[0];
+    // A row without a passenger gets no amount from the spread whatever is
+    // stored.
+    if (!filled(row.id)) continue;
     const float stored_charge = field_single(leg_companion, companion::kPassengerCharges.at(j));
     if (stored_charge != 0) row.amount = money8(settings, stored_charge);
   }

@@ -123,6 +123,13 @@ class RowText {
     std::copy_n(in.data(), copied, bytes_.data());
     std::fill(bytes_.data() + copied, bytes_.data() + size_, '\0');
   }
+  // The text cut or blank-padded to N bytes.
+  void assign_padded(std::string_view text) {
+    size_ = N;
+    const std::size_t copied = std::min(text.size(), N);
+    std::copy_n(text.data(), copied, bytes_.data());
+    std::fill(bytes_.data() + copied, bytes_.data() + N, ' ');
+  }
   std::string_view view() const { return {bytes_.data(), size_}; }
   operator std::string_view() const { return view(); }
   std::string str() const { return std::string(view()); }

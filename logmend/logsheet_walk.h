@@ -24,6 +24,15 @@ class RecordSource {
   virtual long count() = 0;
   // Record n; past the end NUL bytes.
   virtual std::string read(long n) = 0;
+  // The same without a copy where the source holds its records: valid
+  // until the next read or view.
+  virtual std::string_view view(long n) {
+    held_ = read(n);
+    return held_;
+  }
+
+ private:
+  std::string held_;
 };
 
 // A record file open under a number of the runtime, read a block of
@@ -39,7 +48,7 @@ class NumberedRecords : public RecordSource {
   std::string read(long n) override;
   // Record n (1 or more) in the block, without a copy: valid until the next
   // read, view or write of this reader.
-  std::string_view view(long n);
+  std::string_view view(long n) override;
   // Record n into a string the caller keeps (its room is reused).
   void read_into(long n, std::string& record) { record.assign(view(n)); }
   void write(long n, const std::string& record);

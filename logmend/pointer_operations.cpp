@@ -70,6 +70,18 @@ bool names_logsheet(std::string_view purpose_record, std::string_view header) {
 }
 
 int purpose_leg_number(std::string_view purpose_record) {
+  // Digits and blanks read as their digits (VAL drops the blanks); anything
+  // else through VAL.
+  const std::string_view digits = field_inside(purpose_record, purpose::kLegNumber);
+  if (digits.size() == std::size_t(purpose::kLegNumber.width)) {
+    int n = 0;
+    bool plain = true;
+    for (char c : digits) {
+      if (c >= '0' && c <= '9') n = n * 10 + (c - '0');
+      else if (c != ' ') plain = false;
+    }
+    if (plain) return n;
+  }
   return static_cast<int>(val(field_text(purpose_record, purpose::kLegNumber)));
 }
 
