@@ -326,9 +326,9 @@ class ChargeWalk {
 
   // Set only for a charge to a department other than the passenger's own.
   int department_pointer(const PassengerRow& row) {
-    const std::string department = trim(row.department);
+    const std::string_view department = trimmed(row.department);
     if (department.empty()) return 0;
-    if (auto own = passengers_.find(row.id.str()); own && trim(own->department) != department)
+    if (auto own = passengers_.find(row.id.str()); own && trimmed(own->department) != department)
       return int(departments_.find_or_append(row.department.str()));
     return 0;
   }

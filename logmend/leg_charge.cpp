@@ -446,7 +446,9 @@ void the_payer(const SharedSettings& settings, Spread spread, const Totals& t, L
 LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const std::string& leg,
                       std::string& leg_companion, std::string& purpose, const ChargeTables& tables,
                       SiflSource& sifl, PassengerLookup& passengers, DepartmentFile& departments) {
-  LegResult out;
+  // A copy of a blank result (cheaper than making each row's blanks).
+  static const LegResult blank;
+  LegResult out = blank;
   const Quantities q = quantities_of(leg, in.hobbs);
   const Trip trip = trip_of(settings, purpose, in);
   out.method = trip.method;

@@ -111,7 +111,7 @@ class RowText {
   // The text, cut at N bytes (the texts of a row are never longer).
   RowText& operator=(std::string_view text) {
     size_ = std::min(text.size(), N);
-    std::copy_n(text.data(), size_, bytes_.data());
+    copy_from(text.data(), size_);
     return *this;
   }
   // A field of a record as field_text reads it: the bytes past a short
@@ -120,14 +120,14 @@ class RowText {
     const std::string_view in = field_inside(record, f);
     size_ = std::min(std::size_t(f.width), N);
     const std::size_t copied = std::min(in.size(), size_);
-    std::copy_n(in.data(), copied, bytes_.data());
+    copy_from(in.data(), copied);
     std::fill(bytes_.data() + copied, bytes_.data() + size_, '\0');
   }
   // The text cut or blank-padded to N bytes.
   void assign_padded(std::string_view text) {
     size_ = N;
     const std::size_t copied = std::min(text.size(), N);
-    std::copy_n(text.data(), copied, bytes_.data());
+    copy_from(text.data(), copied);
     std::fill(bytes_.data() + copied, bytes_.data() + N, ' ');
   }
   std::string_view view() const { return {bytes_.data(), size_}; }
@@ -137,6 +137,12 @@ class RowText {
   friend bool operator==(const RowText& a, std::string_view b) { return a.view() == b; }
 
  private:
+  // The common lengths (the whole text, 8) as copies of a known size.
+  void copy_from(const char* from, std::size_t n) {
+    if (n == N) std::copy_n(from, N, bytes_.data());
+    else if (n == 8 && N > 8) std::copy_n(from, 8, bytes_.data());
+    else std::copy_n(from, n, bytes_.data());
+  }
   std::array<char, N> bytes_;
   std::size_t size_;
 };
