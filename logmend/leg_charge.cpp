@@ -19,6 +19,10 @@ bool is_distance_basis(char b) { return b == 'N' || b == 'S' || b == 'K'; }
 std::string left14(std::string_view s) { return pad_right(std::string(s.substr(0, std::min<std::size_t>(s.size(), 14))), 14); }
 
 bool filled(std::string_view id) { return !all_blanks(id); }
+template <std::size_t N>
+bool filled(const RowText<N>& id) {
+  return !id.blank();
+}
 
 }  // namespace
 
@@ -233,9 +237,9 @@ void rows_from_the_leg(const SharedSettings& settings, const LegInputs& in, cons
     }
     const std::string_view code = field_inside(purpose, within(block, purpose::kChargeCode));
     row.code = code.empty() ? '\0' : code[0];
-    // A row without a passenger gets no amount from the spread whatever is
-    // stored.
-    if (!filled(row.id)) continue;
+    // Only a typed amount ("U") of a passenger's row keeps what is stored:
+    // the spread gives every other row its amount.
+    if (!filled(row.id) || row.code != 'U') continue;
     const float stored_charge = field_single(leg_companion, companion::kPassengerCharges.at(j));
     if (stored_charge != 0) row.amount = money8(settings, stored_charge);
   }

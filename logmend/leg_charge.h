@@ -130,6 +130,13 @@ class RowText {
     copy_from(text.data(), copied);
     std::fill(bytes_.data() + copied, bytes_.data() + N, ' ');
   }
+  // Whether the text is all blanks (what trims to nothing).
+  bool blank() const {
+    if (size_ != N) return all_blanks(view());
+    int others = 0;
+    for (char c : bytes_) others |= c ^ ' ';
+    return others == 0;
+  }
   std::string_view view() const { return {bytes_.data(), size_}; }
   operator std::string_view() const { return view(); }
   std::string str() const { return std::string(view()); }
