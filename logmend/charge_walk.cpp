@@ -55,8 +55,17 @@ class TablePassengers : public PassengerLookup {
  public:
   TablePassengers(Runtime& rt, int file_number) : rt_(rt), file_(file_number) {}
   std::optional<PassengerFacts> find(const std::string& id) override {
-    auto cached = cache_.find(id);
-    if (cached != cache_.end()) return cached->second;
+    // An ID of up to 7 bytes is its own key (the length in the top byte).
+    std::optional<uint64_t> key;
+    if (id.size() <= 7) {
+      uint64_t k = uint64_t(id.size()) << 56;
+      for (std::size_t i = 0; i < id.size(); ++i) k |= uint64_t(uint8_t(id[i])) << (8 * i);
+      key = k;
+      auto cached = short_cache_.find(k);
+      if (cached != short_cache_.end()) return cached->second;
+    } else if (auto cached = cache_.find(id); cached != cache_.end()) {
+      return cached->second;
+    }
     std::string code = pad_right(id.substr(0, std::min<std::size_t>(id.size(), 5)), 5);
     int result = 0;
     std::optional<PassengerFacts> facts;
@@ -69,13 +78,15 @@ class TablePassengers : public PassengerLookup {
                                field_text(record, kPassengerEmployeeCode)[0]};
       }
     }
-    cache_.emplace(id, facts);
+    if (key) short_cache_.emplace(*key, facts);
+    else cache_.emplace(id, facts);
     return facts;
   }
 
  private:
   Runtime& rt_;
   int file_;
+  std::unordered_map<uint64_t, std::optional<PassengerFacts>> short_cache_;
   std::unordered_map<std::string, std::optional<PassengerFacts>> cache_;
 };
 
@@ -220,7 +231,8 @@ class ChargeWalk {
   // the purpose record that names it.
   void leg(long r, const std::string& header, int i, bool completed) {
     const long leg_record = r + i;
-    std::string leg = log_.read(leg_record);
+    std::string& leg = leg_;
+    log_.read_into(leg_record, leg);
     int last_filled = 0;
     for (int j = 1; j <= seats_; ++j)
       if (!field_is_blank(leg, logsheet::kPassengerIds.at(j))) last_filled = j;
@@ -233,19 +245,26 @@ class ChargeWalk {
     const long pointer = field_int(leg, logsheet::kPurposePointer);
     if (pointer < 1 || pointer > purpose_records_) return;
 
-    std::string purpose = purposes_.read(pointer);
-    if (!names_leg(purpose, header, i)) {
+    if (!names_leg(purposes_.view(pointer), header, i)) {
       report_.warning("PURPOSE RECORD MISMATCH AT LOGSHEET DATE/LOGNUM//LEG: " + leg_position(header, i));
       return;
     }
+    std::string& purpose = purpose_;
+    purposes_.read_into(pointer, purpose);
     if (flags_.charge_rates) {
       const std::string before = purpose;
       check_charge_rate(purpose, aircraft_.charge_rate);
       store(purposes_, pointer, before, purpose);
     }
-    std::string leg_companion = companion_.read(leg_record);
-    const std::string purpose_before = purpose;
-    const std::string companion_before = leg_companion;
+    std::string& leg_companion = leg_companion_;
+    companion_.read_into(leg_record, leg_companion);
+    // Only "AUTH" changes the purpose and companion records in the leg's
+    // computation: only then are they kept as they were to compare.
+    std::string purpose_before, companion_before;
+    if (flags_.authorizer) {
+      purpose_before = purpose;
+      companion_before = leg_companion;
+    }
     const LegResult result =
         compute_leg(rt_.settings, in_, leg, leg_companion, purpose, tables_, sifl_, passengers_, departments_);
     if (result.purpose_changed) store(purposes_, pointer, purpose_before, purpose);
@@ -262,13 +281,17 @@ class ChargeWalk {
       }
       if (shared) report_.warning("NO LEG CHARGE AT LOGSHEET DATE/LOGNUM//LEG: " + leg_position(header, i));
     }
-    store_result(r, i, last_filled, result);
+    // The leg and its companion record as the file holds them now.
+    store_result(r, i, last_filled, result, leg, leg_companion);
   }
 
   // The leg's entry in the header's companion record (written after the
   // logsheet), then the payer in the leg and each passenger's charge and
-  // department pointer in its companion record.
-  void store_result(long r, int i, int last_filled, const LegResult& result) {
+  // department pointer in its companion record: the leg and its companion
+  // record as the file holds them are changed in place and written when
+  // their bytes changed.
+  void store_result(long r, int i, int last_filled, const LegResult& result, std::string& leg,
+                    std::string& comp) {
     const SharedSettings& settings = rt_.settings;
     const long leg_record = r + i;
     const bool payer = result.spread == Spread::kAuthorizer || result.spread == Spread::kRequester;
@@ -279,32 +302,34 @@ class ChargeWalk {
       if (flags_.trace)
         report_.line("AUTHORIZER,date,charge: " + date_key_ + " " + (payer ? trim(result.payer_total) : std::string("0")));
     }
-    const std::string leg_before = log_.read(leg_record);
-    const std::string comp_before = companion_.read(leg_record);
-    std::string leg_after = leg_before;
-    std::string comp_after = comp_before;
+    const RowText<5> authorizer_before = [&] {
+      RowText<5> id;
+      id.assign_field(leg, logsheet::kAuthorizerId);
+      return id;
+    }();
     // A leg paid by its authorizer keeps him when it carries nobody.
-    if (!(by_authorizer && last_filled == 0)) put_text(leg_after, logsheet::kAuthorizerId, "");
+    if (!(by_authorizer && last_filled == 0)) put_text(leg, logsheet::kAuthorizerId, "");
     for (int I = 1; I <= last_filled; ++I) {
       const PassengerRow& row = result.rows[std::size_t(I - 1)];
       if (I == 1 && payer) {
-        put_text(leg_after, logsheet::kAuthorizerId, by_authorizer ? field_text(leg_before, logsheet::kAuthorizerId) : "");
-        put_text(leg_after, logsheet::kAuthorizerMark, "A");
+        put_text(leg, logsheet::kAuthorizerId, by_authorizer ? authorizer_before.view() : std::string_view());
+        put_text(leg, logsheet::kAuthorizerMark, "A");
       }
-      put_single(comp_after, companion::kPassengerCharges.at(I), money_value(settings, row.amount));
-      put_int(comp_after, companion::kDepartmentPointers.at(I), department_pointer(row));
-      if (flags_.trace) report_.line("date,paxnr,paxcodes$: " + date_key_ + " " + std::to_string(I) + " " + row.amount);
+      put_single(comp, companion::kPassengerCharges.at(I), money_value(settings, row.amount));
+      put_int(comp, companion::kDepartmentPointers.at(I), department_pointer(row));
+      if (flags_.trace)
+        report_.line("date,paxnr,paxcodes$: " + date_key_ + " " + std::to_string(I) + " " + row.amount.str());
     }
-    store(companion_, leg_record, comp_before, comp_after);
-    store(log_, leg_record, leg_before, leg_after);
+    companion_.write_if_changed(leg_record, comp);
+    log_.write_if_changed(leg_record, leg);
   }
 
   // Set only for a charge to a department other than the passenger's own.
   int department_pointer(const PassengerRow& row) {
-    const std::string department = trim(row.department);
+    const std::string_view department = trimmed(row.department);
     if (department.empty()) return 0;
-    if (auto own = passengers_.find(row.id); own && trim(own->department) != department)
-      return int(departments_.find_or_append(row.department));
+    if (auto own = passengers_.find(row.id.str()); own && trimmed(own->department) != department)
+      return int(departments_.find_or_append(row.department.str()));
     return 0;
   }
 
@@ -324,6 +349,10 @@ class ChargeWalk {
   LegInputs in_;
   std::string date_key_;
   std::string header_companion_;  // the logsheet's, with the entries of the legs so far
+  // The leg being charged and its records, their room reused leg by leg.
+  std::string leg_;
+  std::string leg_companion_;
+  std::string purpose_;
 };
 
 }  // namespace

@@ -7,13 +7,14 @@
 
 namespace virn::logmend {
 
-namespace {
-
-// The part of the field that lies inside the record.
-std::string_view inside(std::string_view record, Field f) {
+std::string_view field_inside(std::string_view record, Field f) {
   if (f.offset < 0 || std::size_t(f.offset) >= record.size()) return {};
   return record.substr(std::size_t(f.offset), std::size_t(f.width));
 }
+
+namespace {
+
+std::string_view inside(std::string_view record, Field f) { return field_inside(record, f); }
 
 void put_bytes(std::string& record, Field f, std::string_view bytes) {
   for (int i = 0; i < f.width && i < int(bytes.size()); ++i) {
@@ -40,8 +41,9 @@ void put_text(std::string& record, Field f, std::string_view text) {
 }
 
 int16_t field_int(std::string_view record, Field f) {
-  const std::string b = field_text(record, f);
-  return int16_t(uint16_t(uint8_t(b[0]) | (uint8_t(b[1]) << 8)));
+  const std::string_view in = inside(record, f);
+  const uint8_t low = in.size() > 0 ? uint8_t(in[0]) : 0, high = in.size() > 1 ? uint8_t(in[1]) : 0;
+  return int16_t(uint16_t(low | (high << 8)));
 }
 
 void put_int(std::string& record, Field f, int value) {
@@ -50,7 +52,11 @@ void put_int(std::string& record, Field f, int value) {
   put_bytes(record, f, std::string_view(b, 2));
 }
 
-float field_single(std::string_view record, Field f) { return FCVS(field_text(record, f)); }
+float field_single(std::string_view record, Field f) {
+  const std::string_view in = inside(record, f);
+  if (in.size() == std::size_t(f.width)) return FCVS(in);
+  return FCVS(field_text(record, f));
+}
 void put_single(std::string& record, Field f, float value) { put_bytes(record, f, FMKS(value)); }
 double field_double(std::string_view record, Field f) { return FCVD(field_text(record, f)); }
 void put_double(std::string& record, Field f, double value) { put_bytes(record, f, FMKD(value)); }

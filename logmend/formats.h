@@ -44,6 +44,9 @@ struct FieldRow {
 // writes there are dropped: no access reaches outside the record.
 
 std::string field_text(std::string_view record, Field f);
+// The part of the field that lies inside the record: the field's bytes
+// without a copy, shorter than the field only in a short record.
+std::string_view field_inside(std::string_view record, Field f);
 // Whether a text is all blanks (what trims to nothing), and whether a
 // field's bytes are (bytes past a short record's end read as NUL: no blank).
 inline bool all_blanks(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }

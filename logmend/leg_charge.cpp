@@ -19,6 +19,10 @@ bool is_distance_basis(char b) { return b == 'N' || b == 'S' || b == 'K'; }
 std::string left14(std::string_view s) { return pad_right(std::string(s.substr(0, std::min<std::size_t>(s.size(), 14))), 14); }
 
 bool filled(std::string_view id) { return !all_blanks(id); }
+template <std::size_t N>
+bool filled(const RowText<N>& id) {
+  return !id.blank();
+}
 
 }  // namespace
 
@@ -120,8 +124,9 @@ float rounded(const SharedSettings& settings, float amount) {
 }
 
 std::string row_line(int j, const PassengerRow& row) {
-  return "in paxcodes: " + std::to_string(j) + " " + row.id + " " + std::string(1, row.code) + " " +
-         row.charged_to + " " + row.department + " " + std::string(1, row.employee_code) + " " + row.amount;
+  return "in paxcodes: " + std::to_string(j) + " " + row.id.str() + " " + std::string(1, row.code) + " " +
+         row.charged_to.str() + " " + row.department.str() + " " + std::string(1, row.employee_code) + " " +
+         row.amount.str();
 }
 
 // --- one leg ---------------------------------------------------------------------------------
@@ -210,15 +215,16 @@ void rows_from_the_leg(const SharedSettings& settings, const LegInputs& in, cons
   using namespace logsheet;
   for (int j = 1; j <= in.seats; ++j) {
     PassengerRow& row = out.rows[std::size_t(j - 1)];
-    const std::string id = field_text(leg, kPassengerIds.at(j));
+    RowText<5> id;
+    id.assign_field(leg, kPassengerIds.at(j));
     if (!filled(id)) continue;
     row.id = id;
     row.code = 'N';
-    row.charged_to = spread == Spread::kRequester    ? field_text(leg, kPassengerIds.at(1))
-                     : spread == Spread::kAuthorizer ? authorizer
-                                                     : id;
-    if (auto p = passengers.find(row.charged_to)) {
-      row.department = left14(p->department);
+    if (spread == Spread::kRequester) row.charged_to.assign_field(leg, kPassengerIds.at(1));
+    else if (spread == Spread::kAuthorizer) row.charged_to = authorizer;
+    else row.charged_to = id;
+    if (auto p = passengers.find(row.charged_to.str())) {
+      row.department.assign_padded(p->department);
       row.employee_code = p->employee_code;
     }
   }
@@ -226,10 +232,14 @@ void rows_from_the_leg(const SharedSettings& settings, const LegInputs& in, cons
     PassengerRow& row = out.rows[std::size_t(j - 1)];
     const Field block = purpose::kPassengerBlocks.at(j);
     if (!in.authorizer_flag) {
-      row.charged_to = field_text(purpose, within(block, purpose::kChargedTo));
-      row.department = field_text(purpose, within(block, purpose::kDepartmentCode));
+      row.charged_to.assign_field(purpose, within(block, purpose::kChargedTo));
+      row.department.assign_field(purpose, within(block, purpose::kDepartmentCode));
     }
-    row.code = field_text(purpose, within(block, purpose::kChargeCode))[0];
+    const std::string_view code = field_inside(purpose, within(block, purpose::kChargeCode));
+    row.code = code.empty() ? '\0' : code[0];
+    // Only a typed amount ("U") of a passenger's row keeps what is stored:
+    // the spread gives every other row its amount.
+    if (!filled(row.id) || row.code != 'U') continue;
     const float stored_charge = field_single(leg_companion, companion::kPassengerCharges.at(j));
     if (stored_charge != 0) row.amount = money8(settings, stored_charge);
   }
@@ -264,9 +274,9 @@ void employee_codes(const LegInputs& in, PassengerLookup& passengers, LegResult&
   for (int j = 1; j <= in.seats; ++j) {
     PassengerRow& row = out.rows[std::size_t(j - 1)];
     row.employee_code = ' ';
-    const std::string& who = filled(row.charged_to) ? row.charged_to : row.id;
+    const RowText<5>& who = filled(row.charged_to) ? row.charged_to : row.id;
     if (!filled(who)) continue;
-    if (auto p = passengers.find(who)) row.employee_code = p->employee_code;
+    if (auto p = passengers.find(who.str())) row.employee_code = p->employee_code;
   }
 }
 
@@ -296,15 +306,24 @@ ChargeQuestion question_of(const SharedSettings& settings, const Trip& trip, con
   return c;
 }
 
-// The departments of the rows charged a share ("N"), in row order, each once.
-std::vector<std::string> charged_departments(const LegInputs& in, LegResult& out) {
-  std::vector<std::string> list;
+// The departments of the rows charged a share ("N"), in row order, each
+// once: views of the rows' departments.
+struct ChargedDepartments {
+  std::array<std::string_view, kPassengerRows> codes;
+  std::size_t count = 0;
+  std::size_t size() const { return count; }
+};
+
+ChargedDepartments charged_departments(const LegInputs& in, LegResult& out) {
+  ChargedDepartments list;
   int n = 0;
   for (int j = 1; j <= in.seats; ++j) {
     const PassengerRow& row = out.rows[std::size_t(j - 1)];
     if (!filled(row.id) || row.code != 'N') continue;
     ++n;
-    if (std::find(list.begin(), list.end(), row.department) == list.end()) list.push_back(row.department);
+    const std::string_view department = row.department;
+    const auto end = list.codes.begin() + std::ptrdiff_t(list.count);
+    if (std::find(list.codes.begin(), end, department) == end) list.codes[list.count++] = department;
   }
   out.charged = n;
   return list;
@@ -322,7 +341,7 @@ struct Totals {
 Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, const Trip& trip, Spread spread,
                          const std::string& authorizer, const ChargeQuestion& question, const Quantities& q,
                          std::string_view from, std::string_view to, const ChargeTables& tables, SiflSource& sifl,
-                         const std::vector<std::string>& departments, LegResult& out) {
+                         const ChargedDepartments& departments, LegResult& out) {
   const float L = out.leg_charge, extra = trip.extra;
   const int n = out.charged, g = static_cast<int>(departments.size());
   const bool payer_pays = spread == Spread::kAuthorizer || spread == Spread::kRequester;
@@ -351,7 +370,7 @@ Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, co
             s = 0;
             break;
           case Spread::kByDepartment:
-            if (next_department < departments.size() && row.department == departments[next_department]) {
+            if (next_department < departments.size() && row.department == departments.codes[next_department]) {
               s = (L + extra) / float(g);
               ++next_department;
             }
@@ -431,7 +450,9 @@ void the_payer(const SharedSettings& settings, Spread spread, const Totals& t, L
 LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const std::string& leg,
                       std::string& leg_companion, std::string& purpose, const ChargeTables& tables,
                       SiflSource& sifl, PassengerLookup& passengers, DepartmentFile& departments) {
-  LegResult out;
+  // A copy of a blank result (cheaper than making each row's blanks).
+  static const LegResult blank;
+  LegResult out = blank;
   const Quantities q = quantities_of(leg, in.hobbs);
   const Trip trip = trip_of(settings, purpose, in);
   out.method = trip.method;
@@ -449,7 +470,7 @@ LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const
   out.raw_charge = leg_charge(trip.basis, question.method, question.quantity, from, to, question.rate, tables, sifl);
   out.leg_charge = out.raw_charge < 1.0f ? 0.0f : out.raw_charge;
 
-  const std::vector<std::string> charged = charged_departments(in, out);
+  const ChargedDepartments charged = charged_departments(in, out);
   Totals totals = spread_the_charge(settings, in, trip, out.spread, authorizer, question, q, from, to, tables, sifl,
                                     charged, out);
   const int divisor = trip.method == 'G' ? int(charged.size()) : out.charged;

@@ -11,6 +11,7 @@
 // text shows (DOLDEC, widths 8 and 10).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "logmend/formats.h"
 #include "logmend/sifl.h"
 
 namespace virn::logmend {
@@ -98,14 +100,68 @@ class DepartmentFile {
   virtual long find_or_append(const std::string& code) = 0;
 };
 
+// A text of at most N bytes held in place (a row of a leg result holds
+// several; a leg fills and compares them without allocating). A new one is N
+// blanks, or `blanks` blanks.
+template <std::size_t N>
+class RowText {
+ public:
+  RowText() : RowText(N) {}
+  explicit RowText(std::size_t blanks) : size_(blanks) { std::fill_n(bytes_.data(), N, ' '); }
+  // The text, cut at N bytes (the texts of a row are never longer).
+  RowText& operator=(std::string_view text) {
+    size_ = std::min(text.size(), N);
+    copy_from(text.data(), size_);
+    return *this;
+  }
+  // A field of a record as field_text reads it: the bytes past a short
+  // record's end are NUL.
+  void assign_field(std::string_view record, Field f) {
+    const std::string_view in = field_inside(record, f);
+    size_ = std::min(std::size_t(f.width), N);
+    const std::size_t copied = std::min(in.size(), size_);
+    copy_from(in.data(), copied);
+    std::fill(bytes_.data() + copied, bytes_.data() + size_, '\0');
+  }
+  // The text cut or blank-padded to N bytes.
+  void assign_padded(std::string_view text) {
+    size_ = N;
+    const std::size_t copied = std::min(text.size(), N);
+    copy_from(text.data(), copied);
+    std::fill(bytes_.data() + copied, bytes_.data() + N, ' ');
+  }
+  // Whether the text is all blanks (what trims to nothing).
+  bool blank() const {
+    if (size_ != N) return all_blanks(view());
+    int others = 0;
+    for (char c : bytes_) others |= c ^ ' ';
+    return others == 0;
+  }
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(view()); }
+  friend bool operator==(const RowText& a, const RowText& b) { return a.view() == b.view(); }
+  friend bool operator==(const RowText& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  // The common lengths (the whole text, 8) as copies of a known size.
+  void copy_from(const char* from, std::size_t n) {
+    if (n == N) std::copy_n(from, N, bytes_.data());
+    else if (n == 8 && N > 8) std::copy_n(from, 8, bytes_.data());
+    else std::copy_n(from, n, bytes_.data());
+  }
+  std::array<char, N> bytes_;
+  std::size_t size_;
+};
+
 // One passenger row of a leg.
 struct PassengerRow {
-  std::string id = std::string(5, ' ');
+  RowText<5> id;
   char code = ' ';
-  std::string charged_to = std::string(5, ' ');
-  std::string department = std::string(14, ' ');
+  RowText<5> charged_to;
+  RowText<14> department;
   char employee_code = ' ';
-  std::string amount = std::string(8, ' ');  // 8, or 10 for an amount 8 cannot hold
+  RowText<10> amount{8};  // 8, or 10 for an amount 8 cannot hold
 };
 
 // What the leg charge depends on besides its records.

@@ -31,14 +31,16 @@ void NumberedRecords::load(long first) {
   first_ = first;
 }
 
-std::string NumberedRecords::read(long n) {
+std::string NumberedRecords::read(long n) { return std::string(view(n)); }
+
+std::string_view NumberedRecords::view(long n) {
   if (n < 1) {
     rt_.files->get(file_number_, n);  // the error GET gives
     return rt_.files->buffer(file_number_);
   }
   const long first = (n - 1) / block_records_ * block_records_ + 1;
   if (first != first_) load(first);
-  return block_.substr(std::size_t((n - first_) * record_length_), std::size_t(record_length_));
+  return std::string_view(block_).substr(std::size_t((n - first_) * record_length_), std::size_t(record_length_));
 }
 
 void NumberedRecords::write(long n, const std::string& record) {
@@ -59,7 +61,7 @@ long start_record(RecordSource& log, std::string_view start_key) {
   if (n <= 0) return -1;
   long remembered = -1;
   for (long r = n; r >= 1; --r) {
-    const std::string record = log.read(r);
+    const std::string_view record = log.view(r);
     if (!is_header(record)) continue;
     if (key_less(date_key(record), start_key)) return remembered;
     remembered = r;
@@ -69,7 +71,7 @@ long start_record(RecordSource& log, std::string_view start_key) {
 
 long end_record(RecordSource& log, std::string_view end_key) {
   for (long r = log.count(); r >= 1; --r) {
-    const std::string record = log.read(r);
+    const std::string_view record = log.view(r);
     if (is_header(record) && !key_less(end_key, date_key(record))) return r;
   }
   return -1;
@@ -83,10 +85,10 @@ RecordRange record_range(RecordSource& log, std::string_view start_key, std::str
 }
 
 int legs_present(RecordSource& log, long header, long count) {
-  const int legs = leg_count(log.read(header));
+  const int legs = leg_count(log.view(header));
   for (int u = 1; u <= legs; ++u) {
     if (header + u > count) return u - 1;
-    const std::string leg = log.read(header + u);
+    const std::string_view leg = log.view(header + u);
     if (is_header(leg) || is_end_marker(leg)) return u - 1;
   }
   return legs;

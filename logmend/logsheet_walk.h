@@ -24,6 +24,15 @@ class RecordSource {
   virtual long count() = 0;
   // Record n; past the end NUL bytes.
   virtual std::string read(long n) = 0;
+  // The same without a copy where the source holds its records: valid
+  // until the next read or view.
+  virtual std::string_view view(long n) {
+    held_ = read(n);
+    return held_;
+  }
+
+ private:
+  std::string held_;
 };
 
 // A record file open under a number of the runtime, read a block of
@@ -37,7 +46,16 @@ class NumberedRecords : public RecordSource {
   NumberedRecords(Runtime& rt, int file_number, int record_length);
   long count() override;  // counted once, at the first call
   std::string read(long n) override;
+  // Record n (1 or more) in the block, without a copy: valid until the next
+  // read, view or write of this reader.
+  std::string_view view(long n) override;
+  // Record n into a string the caller keeps (its room is reused).
+  void read_into(long n, std::string& record) { record.assign(view(n)); }
   void write(long n, const std::string& record);
+  // Written only when its bytes differ from what the file holds.
+  void write_if_changed(long n, const std::string& record) {
+    if (view(n) != record) write(n, record);
+  }
   void forget() { first_ = 0; }
 
  private:

@@ -59,11 +59,29 @@ std::pair<std::string, std::string> logsheet_name(std::string_view record, Field
 }
 
 bool names_logsheet(std::string_view purpose_record, std::string_view header) {
+  // The same bytes name the same logsheet (the common case, without texts).
+  const std::string_view key = field_inside(purpose_record, purpose::kDateKey);
+  const std::string_view number = field_inside(purpose_record, purpose::kLogsheetNumber);
+  if (key.size() == 6 && number.size() == 5 && key == field_inside(header, logsheet::kDateKey) &&
+      number == field_inside(header, logsheet::kNumber))
+    return true;
   return logsheet_name(purpose_record, purpose::kDateKey, purpose::kLogsheetNumber) ==
          logsheet_name(header, logsheet::kDateKey, logsheet::kNumber);
 }
 
 int purpose_leg_number(std::string_view purpose_record) {
+  // Digits and blanks read as their digits (VAL drops the blanks); anything
+  // else through VAL.
+  const std::string_view digits = field_inside(purpose_record, purpose::kLegNumber);
+  if (digits.size() == std::size_t(purpose::kLegNumber.width)) {
+    int n = 0;
+    bool plain = true;
+    for (char c : digits) {
+      if (c >= '0' && c <= '9') n = n * 10 + (c - '0');
+      else if (c != ' ') plain = false;
+    }
+    if (plain) return n;
+  }
   return static_cast<int>(val(field_text(purpose_record, purpose::kLegNumber)));
 }
 

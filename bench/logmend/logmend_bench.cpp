@@ -4,6 +4,10 @@
 // a generated data folder and prints the figures beside their goals.
 //
 //   logmend_bench [--aircraft N] [--years Y] [--logmend PATH]
+//   logmend_bench [--aircraft N] [--years Y] --make DIR
+//
+// --make writes the generated data folder into DIR (made if missing) and
+// stops: a fleet to profile logmend on.
 //
 // Fails (status 1) when a child ends with a status it should not, when the
 // structure check finds faults in the generated logs, or when a completed,
@@ -402,19 +406,32 @@ int main(int argc, char** argv) {
   int aircraft = 10;
   double years = 20;
   fs::path program;
+  fs::path make_only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--aircraft" && i + 1 < argc) aircraft = std::atoi(argv[++i]);
     else if (a == "--years" && i + 1 < argc) years = std::atof(argv[++i]);
     else if (a == "--logmend" && i + 1 < argc) program = argv[++i];
+    else if (a == "--make" && i + 1 < argc) make_only = argv[++i];
     else {
-      std::cerr << "usage: logmend_bench [--aircraft N] [--years Y] [--logmend PATH]\n";
+      std::cerr << "usage: logmend_bench [--aircraft N] [--years Y] [--logmend PATH | --make DIR]\n";
       return 2;
     }
   }
   if (aircraft < 1 || years <= 0) {
     std::cerr << "logmend_bench: --aircraft and --years must be positive\n";
     return 2;
+  }
+  if (!make_only.empty()) {
+    std::error_code ec;
+    fs::create_directories(make_only, ec);
+    Folder g;
+    g.dir = make_only;
+    generate(g, aircraft, years);
+    g.dir.clear();  // the folder stays
+    std::printf("%s: logsheets %ld, legs %ld, flight-log bytes %lld\n", make_only.c_str(), g.logsheets, g.legs,
+                g.bytes);
+    return 0;
   }
   struct sigaction stop {};
   stop.sa_handler = on_stop;  // no SA_RESTART: the signal ends a wait

@@ -142,7 +142,14 @@ std::string rtrim(std::string_view s) {
   while (n > 0 && s[n - 1] == ' ') --n;
   return std::string(s.substr(0, n));
 }
-std::string trim(std::string_view s) { return ltrim(rtrim(s)); }
+std::string_view trimmed(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  std::size_t i = 0;
+  while (i < n && s[i] == ' ') ++i;
+  return s.substr(i, n - i);
+}
+std::string trim(std::string_view s) { return std::string(trimmed(s)); }
 std::string upper(std::string_view s) {
   std::string out(s);
   for (char& c : out)

@@ -40,6 +40,7 @@ std::string repeat(char c, long n);
 std::string ltrim(std::string_view s);                    // leading blanks removed
 std::string rtrim(std::string_view s);                    // trailing blanks removed
 std::string trim(std::string_view s);
+std::string_view trimmed(std::string_view s);             // trim's bytes, without a copy
 std::string upper(std::string_view s);                    // a-z only, as the runtime does
 std::string lower(std::string_view s);
 // 1-based position of what in s, searching from start; 0 when absent (an

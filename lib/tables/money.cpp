@@ -216,7 +216,7 @@ bool money_rounded(const SharedSettings& settings, float value, int w, float& ro
   return !s.blank;
 }
 
-float money_value(const SharedSettings& settings, const std::string& text) {
+float money_value(const SharedSettings& settings, std::string_view text) {
   const char point = decimal_point(settings);
   // The plain reading skips the blanks around the amount itself.
   if (plain_point(point)) return amount_of(text, point);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/runtime.h"
 
@@ -56,6 +57,6 @@ bool money_rounded(const SharedSettings& settings, float value, int w, float& ro
 // The amount a money text shows, read as DOLDEC reads its own text back: the
 // installation's decimal point is the point ("12,34" is 12.34 where the
 // point is ","); blanks are 0.
-float money_value(const SharedSettings& settings, const std::string& text);
+float money_value(const SharedSettings& settings, std::string_view text);
 
 }  // namespace virn

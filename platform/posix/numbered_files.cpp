@@ -296,7 +296,9 @@ void NumberedFiles::get_block(int n, long first, long records, std::string& out)
   const uint64_t pos = uint64_t(first - 1) * uint64_t(f.record_length);
   const uint64_t bytes = uint64_t(records) * uint64_t(f.record_length);
   if (first < 1 || records < 0 || pos + bytes > 0xFFFFFFFFull) raise(rt_error::kBadRecordNumber, f.name);
-  out.assign(std::size_t(bytes), '\0');
+  // The room is reused (a reader's block keeps its size); only what the
+  // file does not hold is set to NUL below.
+  out.resize(std::size_t(bytes));
   if (bytes == 0) return;
   if (seek_to(dos_, f.handle, pos) != 0) raise_dos(f.name);
   uint32_t got = 0;
