@@ -9,6 +9,7 @@ namespace virn::logmend {
 // The structure check, the walk in pointer mode and the rebuild.
 inline constexpr int kLogsheetFile = 2;
 inline constexpr int kCompanionFile = 3;
+inline constexpr int kRejectsFile = 4;  // the structure check's rejects file, held for its rewrite
 inline constexpr int kPurposeFile = 5;
 inline constexpr int kBlockPrinterFile = 6;  // the block-time report's printer
 inline constexpr int kPrinterCodesFile = 8;

@@ -137,6 +137,24 @@ void remove_if_free(Dos& dos, const std::string& name) {
   if (file_exists(dos, name) && !held_elsewhere(dos, name)) dos.remove(name);
 }
 
+// A new file that no note named when the notes were looked at: a leftover
+// of a killed run, or the file of a rewrite at work at another station that
+// has written its note since. That rewrite holds the old file it replaces
+// (`guard`: the logsheet for the structure check's files, the accumulation
+// file for R.LMA) from before it makes its new files until its note is
+// gone. So the new file is removed only while this start holds the guard
+// itself and no note has come meanwhile: a rewrite can then be neither at
+// work nor begin.
+void remove_leftover(Dos& dos, const std::string& name, const std::string& guard, const std::string& note) {
+  if (!file_exists(dos, name) || held_elsewhere(dos, name)) return;
+  int held = -1;
+  if (dos.open(guard, open_mode::kRead | open_mode::kCompatibility, &held) != 0 &&
+      dos.last_error().dos != dos_error::kFileNotFound)
+    return;  // at work elsewhere (or not to be looked at now): left for later
+  if (!file_exists(dos, note)) dos.remove(name);
+  if (held >= 0) dos.close(held);
+}
+
 }  // namespace
 
 Placing put_in_place(Dos& dos, const std::string& note_name, const std::vector<Replacement>& files) {
@@ -222,7 +240,10 @@ void complete_pending(Dos& dos, Report& report, RunOutcome& outcome) {
   }
   for (std::string_view ext : {kNewLogsheetExt, kNewCompanionExt, kNewRejectsExt, kNewAccumulationExt}) {
     for (const std::string& name : dos.find_names("*" + std::string(ext))) {
-      if (handled.count(stem_of(name)) == 0) remove_if_free(dos, name);
+      const std::string stem = stem_of(name);
+      if (handled.count(stem) != 0) continue;
+      const AircraftFiles files = aircraft_files(stem);
+      remove_leftover(dos, name, ext == kNewAccumulationExt ? files.accumulation : files.logsheet, files.pending_note);
     }
   }
 }

@@ -252,22 +252,18 @@ class PairWriter : public CheckEvents {
       companion_.emit(next_, nullptr);
     }
   }
-  // The rejects file keeps what it held; removed records go after it.
+  // The rejects file keeps what it held (read through the check's hold on
+  // it); removed records go after it.
   bool start_rejects() {
     if (!rejects_.create()) return false;
+    if (!rt_.files->is_open(kRejectsFile)) return true;
     Dos& dos = *rt_.dos;
-    uint8_t attr = 0;
-    if (dos.get_attributes(files_.rejects, &attr) != 0) return true;
-    int handle = -1;
-    if (dos.open(files_.rejects, open_mode::kRead | open_mode::kDenyWrite, &handle) != 0) {
-      return fail_rejects();
-    }
+    const int handle = rt_.files->handle(kRejectsFile);
     std::string chunk(kNewFileChunk, '\0');
-    uint32_t got = 0;
-    bool good = true;
-    while ((good = dos.read(handle, chunk.data(), uint32_t(chunk.size()), &got) == 0) && got > 0)
+    uint32_t at = 0, got = 0;
+    bool good = dos.seek(handle, 0, 0, &at) == 0;
+    while (good && (good = dos.read(handle, chunk.data(), uint32_t(chunk.size()), &got) == 0) && got > 0)
       rejects_.put(std::string_view(chunk.data(), got));
-    dos.close(handle);
     return good || fail_rejects();
   }
   bool fail_rejects() {
@@ -297,13 +293,14 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
   OPENER(rt, "R", kLogsheetFile, log_name, logsheet::kLength, opener_option::kPlain);
   std::string companion_name = files.companion;
   OPENER(rt, "R", kCompanionFile, companion_name, companion::kLength, opener_option::kPlain);
-  struct CloseBoth {
+  struct CloseAll {
     Runtime& rt;
-    ~CloseBoth() {
+    ~CloseAll() {
       rt.files->close(kLogsheetFile);
       rt.files->close(kCompanionFile);
+      rt.files->close(kRejectsFile);
     }
-  } close_both{rt};
+  } close_all{rt};
 
   NumberedRecords log(rt, kLogsheetFile, logsheet::kLength);
   const RecordRange range = record_range(log, start_key, end_key);
@@ -312,11 +309,18 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
   FindsChange probe;
   check_walk(log, range, probe);
   if (!probe.found) return;
+  // The rejects file is held for the rewrite as the pair is: a station that
+  // has it open (a backup reading it) is met here, as a file in use, before
+  // anything is written, rather than at its replace.
+  std::string rejects_name = files.rejects;
+  if (file_exists(dos, rejects_name))
+    OPENER(rt, "R", kRejectsFile, rejects_name, kRejectLength, opener_option::kPlain);
 
   const std::string& r = files.registration;
   AircraftFiles names = files;
   names.logsheet = log_name;
   names.companion = companion_name;
+  names.rejects = rejects_name;
   PairWriter writer(rt, names, report);
   // Nothing of the old files changed: the new ones go, the failure is told.
   auto not_corrected = [&](const std::string& what) {
@@ -334,7 +338,8 @@ void structure_check(Runtime& rt, const AircraftFiles& files, std::string_view s
   writer.finish();
   // A write that failed ended the walk early: nothing half-done is put in place.
   if (const NewFile* f = writer.failed()) return not_written(f);
-  const int held[] = {rt.files->handle(kLogsheetFile), rt.files->handle(kCompanionFile), -1};
+  const int held[] = {rt.files->handle(kLogsheetFile), rt.files->handle(kCompanionFile),
+                      rt.files->is_open(kRejectsFile) ? rt.files->handle(kRejectsFile) : -1};
   std::vector<Replacement> replacements;
   for (NewFile* f : writer.new_files())
     replacements.push_back({f, writer.target_of(f), held[replacements.size()]});

@@ -1,7 +1,9 @@
 #include "saverest/backup.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/numtext.h"
@@ -12,6 +14,7 @@
 #include "saverest/file_bytes.h"
 #include "virn/platform/dos.h"
 #include "virn/platform/dos_names.h"
+#include "virn/platform/errors.h"
 
 namespace virn::saverest {
 
@@ -22,6 +25,7 @@ constexpr int kDosDiskFull = 39;
 constexpr std::string_view kPartOfThisBackup =
     "This diskette already holds part of this backup...insert another one";
 constexpr int kCopyBlock = 256 * 1024;  // large blocks; only a portion's size is fixed
+constexpr auto kInUsePoll = std::chrono::milliseconds(20);  // a held data file, tried again
 
 // The runtime error number of a failed DOS call, for the error window.
 int runtime_error_of(Dos& dos, int dos_code) {
@@ -308,7 +312,9 @@ struct BackupPass::Run {
       return true;
     }
     // Opened before anything is written: a file gone since the search
-    // leaves nothing behind.
+    // leaves nothing behind. One that another station holds is tried again
+    // quietly for a while before the window asks.
+    auto quiet_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pass.settings_.in_use_wait_ms);
     for (;;) {
       const int rc = dos.open(item.source, open_mode::kRead | open_mode::kDenyNone, &source);
       if (rc == 0) break;
@@ -316,7 +322,13 @@ struct BackupPass::Run {
         skipped(item.log_name, "NOT FOUND");
         return true;
       }
+      if (is_sharing_conflict(rc) && std::chrono::steady_clock::now() < quiet_until) {
+        std::this_thread::sleep_for(kInUsePoll);
+        continue;
+      }
       error_window(runtime_error_of(dos, rc), false, Side::kData, rc);
+      // After the window's key, a while again.
+      quiet_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pass.settings_.in_use_wait_ms);
     }
     uint32_t length32 = 0;
     guarded([&] { return dos.length(source, &length32); }, {}, Side::kData);

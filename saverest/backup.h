@@ -49,6 +49,10 @@ struct BackupSettings {
   // The catalogue's labels by row (index 0 = row 1), for the question about
   // a diskette of another module.
   std::vector<std::string> module_labels;
+  // How long a data file another station holds is tried again quietly
+  // before the error window asks (LOGMEND holds an aircraft's files for
+  // moments while it works on them).
+  long in_use_wait_ms = 3000;
   // The drive query (drive_information unless set): a test's fake drive.
   std::function<DriveReport(Runtime&, std::string_view drive_string)> drive_query;
 };

@@ -57,17 +57,27 @@ int Dos::create(std::string_view name, uint8_t attributes, int* handle) {
 int Dos::extended_open(std::string_view name, uint8_t mode, uint8_t attributes, int action,
                        int* handle, int* taken) {
   if ((mode & 7) > 2 || ((mode >> 4) & 7) > 4) return fail(kBadMode);
-  Target t;
-  if (locate(name, &t)) return last_.dos;
-  if (!t.device.empty()) {
-    if (taken) *taken = open_action::kOpened;
-    return open_device(t.device, handle);
+  // Another station may put a new file in place of this one (or remove it)
+  // between the host's open and the lock: the opening then holds a file
+  // nobody else can reach any more, so it is made again under the name.
+  // One that keeps moving is in use elsewhere.
+  constexpr int kAttempts = 50;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    Target t;
+    if (locate(name, &t)) return last_.dos;
+    if (!t.device.empty()) {
+      if (taken) *taken = open_action::kOpened;
+      return open_device(t.device, handle);
+    }
+    bool moved = false;
+    const int rc = open_file(t, mode, attributes, action, handle, taken, &moved);
+    if (!moved) return rc;
   }
-  return open_file(t, mode, attributes, action, handle, taken);
+  return fail({dos_error::kSharingViolation, rt_error::kPermissionDenied});
 }
 
 int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action, int* handle,
-                   int* taken) {
+                   int* taken, bool* moved) {
   if (t.parts.empty() || t.host.is_directory) return fail(kPathAccess);
   const bool changes = t.host.exists ? (action & 0x0F) == open_action::kIfExistsTruncate
                                      : (action & open_action::kIfMissingCreate) != 0;
@@ -132,6 +142,7 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
     ::close(fd);
     return fail(kAlreadyOpen);
   }
+  if (lock_hook_) lock_hook_(t.dos_text);
   // The lock comes before any change, so a file in use elsewhere is never
   // emptied under the other station.
   if (FileError e = locks_.acquire(fd, h->exclusive, &h->key)) {
@@ -141,6 +152,15 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
     return fail(e);
   }
   h->locked = true;
+  // Held now, the name can no longer be given to another file (a replace
+  // needs a lock of its own): it must still be this one.
+  struct stat named;
+  if (::stat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
+    locks_.release(h->key, h->exclusive);
+    ::close(fd);
+    *moved = true;
+    return 0;
+  }
   if (truncate && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     int err = errno;
     locks_.release(h->key, h->exclusive);

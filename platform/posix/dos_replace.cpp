@@ -97,11 +97,19 @@ int Dos::put_in_place(const std::string& from_path, int from_fd, char from_drive
     }
     // An exclusive lock of our own for the moment of the swap: it meets any
     // other station's lock, and no station can take one until it is done.
+    if (lock_hook_) lock_hook_(to.dos_text);
     if (FileError e = locks_.acquire(to_fd, true, &to_key)) {
       let_go();
       return fail(e);
     }
     holding = true;
+    // Another station may have put its own new file under the name before
+    // the lock: renaming over that one would take it from under its users.
+    struct stat named;
+    if (::stat(to_path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
+      let_go();
+      return fail({dos_error::kSharingViolation, rt_error::kPermissionDenied});
+    }
     if ((st.st_mode & S_IWUSR) == 0) {
       let_go();
       return fail(kAccessDenied);  // the read-only attribute

@@ -564,6 +564,10 @@ TEST_F(Batch, ASigkillDuringALargeCheckLeavesTheOldPairOrTheNew) {
     }
     ASSERT_FALSE(late) << "the check never got there";
     const bool killed = WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL;
+    // Under load the kill may land later than the moment that sent it: past
+    // the commit note (or past the replacement) only "old or new" holds.
+    const bool past_commit = size_with_ext(folder.path(), ".LMP") >= 0 ||
+                             inode_of(folder / "N101AB.dat") != old_logsheet;
     if (killed && has_rewrite_files(folder.path())) ++killed_in_rewrite;
 
     // The next start clears what the kill left, before it shows the menu.
@@ -576,7 +580,7 @@ TEST_F(Batch, ASigkillDuringALargeCheckLeavesTheOldPairOrTheNew) {
     EXPECT_FALSE(has_rewrite_files(folder.path()));
     const Pair after = pair_in(folder);
     EXPECT_TRUE(after == old_state || after == new_state) << "a mix of the old files and the new";
-    if (killed && m.expect == kOld) {
+    if (killed && m.expect == kOld && !past_commit) {
       EXPECT_TRUE(after == old_state) << "the old pair";
     }
     if (m.expect == kNew) {

@@ -11,6 +11,7 @@
 #include "check_fixture.h"
 #include "logmend/logsheet_walk.h"
 #include "logmend/structure_check.h"
+#include "startup/opener.h"
 #include "support/file_harness.h"
 #include "support/kill_at_mutation.h"
 #include "support/other_station.h"
@@ -458,17 +459,38 @@ TEST_F(CheckTest, BytesAfterTheLastWholeRecordStay) {
   expect_records({1, 2, 4, 5});
 }
 
-TEST_F(CheckTest, AnUnreadableRejectsFileStopsTheCorrection) {
-  put({H("900105", 1), L(), L(), H("900110", 1), L(), End()});
-  h.write(kRejects, "earlier");
-  virn::test::OtherStation other(h.dir.path().string(), kRejects, 0x02);
-  ASSERT_TRUE(other.started());
-  check();
-  EXPECT_TRUE(outcome.failed);
-  EXPECT_EQ(report.failures, (std::vector<std::string>{"AIRCRAFT N1 NOT CORRECTED: CANNOT READ N1.REJ"}));
-  EXPECT_EQ(h.read(kLog), fixture_.logsheet);
-  EXPECT_EQ(h.read(kRejects), "earlier");
-  EXPECT_EQ(folder_names(h.dir.path()), (std::set<std::string>{kLog, kCompanion, kRejects}));
+// The rejects file open at another station (a backup reading it, or a
+// station holding it): a batch run meets it as a file in use before it
+// writes anything, and the aircraft is skipped with the old files as they
+// were; once it is free, the check corrects.
+TEST_F(CheckTest, ARejectsFileInUseElsewhereIsMetBeforeAnythingIsWritten) {
+  for (unsigned char mode : {0x40, 0x02}) {  // read deny-none, plain read/write
+    SCOPED_TRACE(int(mode));
+    put({H("900105", 1), L(), L(), H("900110", 1), L(), End()});
+    h.write(kRejects, "earlier");
+    outcome = {};
+    h.rt.no_dialogue = true;
+    {
+      virn::test::OtherStation other(h.dir.path().string(), kRejects, mode);
+      ASSERT_TRUE(other.started());
+      InUseComesBack in_use(h.rt);
+      try {
+        check();
+        ADD_FAILURE() << "no in-use end";
+      } catch (const FileInUseElsewhere& busy) {
+        EXPECT_EQ(busy.open_name(), kRejects);
+      }
+      EXPECT_FALSE(outcome.errors_corrected);
+      EXPECT_EQ(h.read(kLog), fixture_.logsheet);
+      EXPECT_EQ(h.read(kCompanion), fixture_.companion);
+      EXPECT_EQ(h.read(kRejects), "earlier");
+      EXPECT_EQ(folder_names(h.dir.path()), (std::set<std::string>{kLog, kCompanion, kRejects}));
+    }
+    check();
+    EXPECT_TRUE(outcome.errors_corrected);
+    EXPECT_EQ(h.read(kRejects), "earlier" + old_log(3) + old_companion(3));
+    h.rt.no_dialogue = false;
+  }
 }
 
 TEST_F(CheckTest, ARejectsFileThatCannotBeWrittenStopsTheCorrection) {
@@ -654,6 +676,33 @@ TEST_F(CheckTest, TheNextStartLeavesAnotherStationsRewrite) {
   complete_pending(*h.dos, report, outcome);
   EXPECT_TRUE(folder_names(h.dir.path()).empty());
   EXPECT_FALSE(outcome.failed);
+}
+
+// A rewrite at another station between its note and its replaces: its new
+// files are closed, its note came after this start looked for notes, and it
+// still holds the old logsheet (or accumulation file). Its files are not
+// leftovers while it holds that file; once it is gone, they are.
+TEST_F(CheckTest, TheNextStartLeavesNewFilesWhileTheirOldFileIsHeldElsewhere) {
+  struct Case {
+    std::string held;
+    std::vector<std::string> new_files;
+  };
+  const Case cases[] = {{kLog, {"N1.LMN", "N1.LMC", "N1.LMR"}}, {"N1A.DAT", {"N1.LMA"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    h.write(c.held, "old");
+    for (const std::string& name : c.new_files) h.write(name, "new");
+    {
+      virn::test::OtherStation other(h.dir.path().string(), c.held, 0x02);
+      ASSERT_TRUE(other.started());
+      complete_pending(*h.dos, report, outcome);
+      for (const std::string& name : c.new_files) EXPECT_TRUE(std::filesystem::exists(h.dir / name)) << name;
+    }
+    complete_pending(*h.dos, report, outcome);
+    EXPECT_EQ(folder_names(h.dir.path()), (std::set<std::string>{c.held}));
+    EXPECT_FALSE(outcome.failed);
+    std::filesystem::remove(h.dir / c.held);
+  }
 }
 
 TEST_F(CheckTest, ATornNoteMeansTheOldFilesStand) {

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include "virn/platform/dos.h"
 #include "virn/platform/numbered_files.h"
@@ -181,6 +183,154 @@ TEST_F(SharingTest, ALockEndsWithItsProgram) {
             0);
   int h = -1;
   EXPECT_EQ(dos->open("TABLE.DAT", open_mode::kPlainReadWrite, &h), 0);
+}
+
+// Another program that waits for a word on a pipe, then takes one step
+// (the step's outcome is its exit status).
+class Waiting {
+ public:
+  Waiting(const fs::path& folder, Step before, Step after) {
+    int go[2], done[2];
+    if (::pipe(go) != 0 || ::pipe(done) != 0) return;
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(go[1]);
+      ::close(done[0]);
+      int result = 0;
+      {
+        Drives drives = Drives::from_settings({{'C', folder.string()}});
+        Dos dos(drives, nullptr, fixed_time);
+        NumberedFiles files(dos);
+        char c = char(before(dos, files));
+        if (::write(done[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(250);
+        result = after(dos, files);
+        if (::write(done[1], &c, 1) != 1) ::_exit(251);
+        while (::read(go[0], &c, 1) > 0) {  // holds what it opened until told
+        }
+      }
+      ::_exit(result);
+    }
+    ::close(go[0]);
+    ::close(done[1]);
+    go_ = go[1];
+    done_ = done[0];
+    char c = 1;
+    ready_ = pid_ > 0 && ::read(done_, &c, 1) == 1 && c == 0;
+  }
+  ~Waiting() { end(); }
+  bool ready() const { return ready_; }
+  // Takes the step and waits until it is taken.
+  void step() {
+    char c = 'g';
+    if (::write(go_, &c, 1) == 1) (void)!::read(done_, &c, 1);
+  }
+  int end() {
+    if (go_ >= 0) ::close(go_);
+    go_ = -1;
+    if (done_ >= 0) ::close(done_);
+    done_ = -1;
+    int status = 0;
+    if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pid_ = -1;
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1, done_ = -1;
+  bool ready_ = false;
+  int status_ = -1;
+};
+
+// The other station's new TABLE.DAT put in place over its hold.
+int put_new_table(Dos& dos, int held, const char* text) {
+  int h = -1;
+  uint32_t put = 0;
+  if (dos.create("TABLE.NEW", 0, &h) != 0 || dos.write(h, text, uint32_t(std::strlen(text)), &put) != 0) return 1;
+  dos.close(h);
+  return dos.replace("TABLE.NEW", "TABLE.DAT", held) == 0 ? 0 : 2;
+}
+
+// Another station replaces or removes the file in the moment between this
+// station's opening of it and the lock: the opening holds the file the name
+// gives now (or finds none), never the one that went.
+TEST_F(SharingTest, AFileReplacedBeforeItsLockIsOpenedAgain) {
+  struct Case {
+    std::string name;
+    uint8_t mode;
+    bool remove;
+  };
+  const Case cases[] = {{"shared, replaced", open_mode::kSharedReadWrite, false},
+                        {"plain, replaced", open_mode::kPlainReadWrite, false},
+                        {"shared, removed", open_mode::kSharedReadWrite, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(tmp.path / "TABLE.DAT", std::ios::binary) << "RECORD ONE";
+    int held = -1;
+    const bool remove = c.remove;
+    Waiting other(
+        tmp.path, [&](Dos& d, NumberedFiles&) { return d.open("TABLE.DAT", open_mode::kPlainReadWrite, &held); },
+        [&, remove](Dos& d, NumberedFiles&) {
+          if (!remove) return put_new_table(d, held, "RECORD TWO");
+          d.close(held);
+          return d.remove("TABLE.DAT");
+        });
+    ASSERT_TRUE(other.ready());
+    bool stepped = false;
+    dos->set_lock_hook([&](std::string_view) {
+      if (!std::exchange(stepped, true)) {
+        other.step();
+        if (!remove) other.end();  // its hold goes with it
+      }
+    });
+    int h = -1;
+    const int rc = dos->open("TABLE.DAT", c.mode, &h);
+    dos->set_lock_hook(nullptr);
+    ASSERT_TRUE(stepped);
+    EXPECT_EQ(other.end(), 0);
+    if (remove) {
+      EXPECT_EQ(rc, 2);
+      continue;
+    }
+    ASSERT_EQ(rc, 0);
+    char text[16] = {};
+    uint32_t got = 0;
+    ASSERT_EQ(dos->read(h, text, sizeof text, &got), 0);
+    EXPECT_EQ(std::string(text, got), "RECORD TWO");
+    // What is written goes to the file of that name.
+    uint32_t at = 0, put = 0;
+    ASSERT_EQ(dos->seek(h, 0, 0, &at), 0);
+    ASSERT_EQ(dos->write(h, "RECORD 3", 8, &put), 0);
+    dos->close(h);
+    EXPECT_EQ(table(), "RECORD 3WO");
+  }
+}
+
+// A replace meets another station's new file, put in place (and opened
+// there) between its look at the target and its lock: it refuses as for a
+// file in use, and the other station's file stays.
+TEST_F(SharingTest, AReplaceLeavesANewFileThatCameBeforeItsLock) {
+  Waiting other(
+      tmp.path, [](Dos&, NumberedFiles&) { return 0; },
+      [](Dos& d, NumberedFiles&) {
+        int h = -1;
+        if (put_new_table(d, -1, "THEIRS") != 0) return 1;
+        return d.open("TABLE.DAT", open_mode::kSharedReadWrite, &h) == 0 ? 0 : 3;
+      });
+  ASSERT_TRUE(other.ready());
+  std::ofstream(tmp.path / "MINE.NEW", std::ios::binary) << "MINE";
+  bool stepped = false;
+  dos->set_lock_hook([&](std::string_view) {
+    if (!std::exchange(stepped, true)) other.step();
+  });
+  EXPECT_NE(dos->replace("MINE.NEW", "TABLE.DAT"), 0);
+  dos->set_lock_hook(nullptr);
+  EXPECT_TRUE(stepped);
+  EXPECT_EQ(dos->last_error().dos, 32);
+  EXPECT_EQ(other.end(), 0);
+  EXPECT_EQ(table(), "THEIRS");
+  EXPECT_TRUE(fs::exists(tmp.path / "MINE.NEW"));
 }
 
 }  // namespace

@@ -756,7 +756,27 @@ TEST_F(Backup_, ADisketteTooFullForARecordIsReplacedAndTheSetNeverFormatted) {
     EXPECT_EQ(listing(diskettes[i]).entries.at(0).disk, int(i) + 1);
 }
 
+// A station that holds a data file for a moment (LOGMEND at work on an
+// aircraft) is waited for quietly: no window, and the file goes whole.
+TEST_F(Backup_, ASourceHeldForAMomentIsWaitedForQuietly) {
+  h.write("A.DAT", "data");
+  auto other = std::make_unique<test::OtherStation>(h.dir.path().string(), "A.DAT", 0x02);
+  ASSERT_TRUE(other->started());
+  settings.in_use_wait_ms = 60000;
+  int tries = 0;
+  h.dos->set_lock_hook([&](std::string_view name) {
+    if (name.find("A.DAT") != std::string_view::npos && ++tries == 3) other.reset();  // it lets go
+  });
+  ASSERT_EQ(run(module({{"", "A.DAT"}})).outcome, BackupOutcome::kComplete);
+  h.dos->set_lock_hook(nullptr);
+  EXPECT_GE(tries, 3);
+  EXPECT_TRUE(ui.errors.empty());
+  EXPECT_EQ(on_disk(diskettes[0], "A.DAT"), "data");
+}
+
+// Held for longer than the quiet wait: the window asks.
 TEST_F(Backup_, ASourceHeldElsewhereAsksAgainAndNeverOffersFormatting) {
+  settings.in_use_wait_ms = 50;
   h.write("A.DAT", "data");
   auto other = std::make_unique<test::OtherStation>(h.dir.path().string(), "A.DAT", 0x02);
   ASSERT_TRUE(other->started());

@@ -338,6 +338,11 @@ class Dos {
   void set_mutation_hook(MutationHook hook) { mutation_hook_ = std::move(hook); }
   // How many such services were called so far (with or without a hook).
   int mutation_count() const { return mutations_; }
+  // Called when a file has been opened on the host and is about to be
+  // locked, with its DOS name: the moment in which another station may put
+  // a new file in its place.
+  using LockHook = std::function<void(std::string_view dos_name)>;
+  void set_lock_hook(LockHook hook) { lock_hook_ = std::move(hook); }
   // From now on every such service fails ({31, 57}) without changing
   // anything, and closing leaves stamps and work files as they are: what
   // cleanup code still runs after a simulated kill must not do what the
@@ -357,8 +362,10 @@ class Dos {
   Handle* get(int handle) const;
   int open_device(const std::string& device, int* handle);
   int root_full(const Target& t);
+  // *moved: the name was given to another file (or removed) before the
+  // lock was taken; nothing is open, and the caller opens the name again.
   int open_file(const Target& t, uint8_t mode, uint8_t attributes, int action, int* handle,
-                int* taken);
+                int* taken, bool* moved);
   int reserve_write(Handle& h, uint64_t pos, uint32_t count, uint32_t* allowed, uint64_t* size_before);
   void note_written(const Handle& h, uint64_t size_before, uint64_t end);
   // The checks and the stamp of a write of count bytes at the handle's
@@ -386,6 +393,7 @@ class Dos {
   std::vector<std::unique_ptr<Handle>> handles_;  // index = handle number
   ShareLocks locks_;
   MutationHook mutation_hook_;
+  LockHook lock_hook_;
   int mutations_ = 0;
   bool stopped_ = false;
 };
