@@ -4,11 +4,13 @@
 // The input is the file, read once from memory and once through the file
 // services of a data folder. Besides the sanitizers' checks: both readings
 // agree; the entries are the records from 4 on up to the end of the data;
-// every entry that can be written again reads back as itself; and the
-// reader never creates a file.
+// every entry that can be written again reads back as itself; a source
+// stamp (DOF, TOF) a restored file takes reads as DOS date and time words
+// that show as the same texts; and the reader never creates a file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -26,12 +28,32 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+// A stamp that reads as DOS date and time words shows as the same texts.
+void stamp_reads_back(const std::string& date_text, const std::string& time_text) {
+  if (const auto stamp = virn::saverest::stamp_words(date_text, time_text)) {
+    check(virn::saverest::stamp_date_text(stamp->date) == date_text);
+    check(virn::saverest::stamp_time_text(stamp->time) == time_text);
+  }
+}
+
+// Texts of the stamp's form from the input's first five bytes (two digits
+// each), so that every run tries the month, day, year and time checks and
+// not only the records that carry a stamp of that form.
+void stamp_of_input(const uint8_t* data, size_t size) {
+  if (size < 5) return;
+  char date[16], time[16];
+  std::snprintf(date, sizeof date, "%02d-%02d-%02d", data[0] % 100, data[1] % 100, data[2] % 100);
+  std::snprintf(time, sizeof time, "%02d:%02d", data[3] % 100, data[4] % 100);
+  stamp_reads_back(date, time);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace virn::saverest;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const DirectoryListing listing = parse_directory(bytes);
+  stamp_of_input(data, size);
   check(listing.records == int64_t(size / kRecordLength));
   check(int64_t(listing.entries.size()) <= std::max<int64_t>(0, listing.records - kHeadingRecords));
   int64_t expected = kHeadingRecords + 1;
@@ -44,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       back.record = e.record;
       check(back == e);
     }
+    stamp_reads_back(e.source_date, e.source_time);
   }
   if (listing.old_format) check(size >= 3 * kRecordLength);
 
