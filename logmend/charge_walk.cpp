@@ -96,6 +96,7 @@ class Departments : public DepartmentFile {
     const long n = records_.count();
     for (long k = 1; k <= n; ++k) codes_.push_back(records_.read(k));
   }
+  void join_writes(JoinedWrites* joined) { records_.join_writes(joined); }
   long count() override { return long(codes_.size()); }
   std::string read(long n) override { return codes_[std::size_t(n - 1)]; }
   long find_or_append(const std::string& code) override {
@@ -187,6 +188,8 @@ class ChargeWalk {
     in_.default_method = aircraft.charge_method;
     in_.default_rate = aircraft.charge_rate;
     in_.authorizer_flag = flags.authorizer;
+    for (NumberedRecords* f : {&log_, &companion_, &purposes_}) f->join_writes(&joined_);
+    departments_.join_writes(&joined_);
   }
 
   void run() {
@@ -225,6 +228,8 @@ class ChargeWalk {
     header_companion_ = header_companion;
     for (int i = 1; i <= legs; ++i) leg(r, header, i, completed);
     store(companion_, r, header_companion, header_companion_);
+    // The logsheet's writes are out before the next one begins.
+    joined_.flush();
   }
 
   // The flight type option, then the charge of a completed leg linked to
@@ -353,6 +358,8 @@ class ChargeWalk {
   std::string leg_;
   std::string leg_companion_;
   std::string purpose_;
+  // After the files: what waits is written before they go.
+  JoinedWrites joined_;
 };
 
 }  // namespace

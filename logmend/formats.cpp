@@ -7,11 +7,6 @@
 
 namespace virn::logmend {
 
-std::string_view field_inside(std::string_view record, Field f) {
-  if (f.offset < 0 || std::size_t(f.offset) >= record.size()) return {};
-  return record.substr(std::size_t(f.offset), std::size_t(f.width));
-}
-
 namespace {
 
 std::string_view inside(std::string_view record, Field f) { return field_inside(record, f); }

@@ -46,7 +46,10 @@ struct FieldRow {
 std::string field_text(std::string_view record, Field f);
 // The part of the field that lies inside the record: the field's bytes
 // without a copy, shorter than the field only in a short record.
-std::string_view field_inside(std::string_view record, Field f);
+inline std::string_view field_inside(std::string_view record, Field f) {
+  if (f.offset < 0 || std::size_t(f.offset) >= record.size()) return {};
+  return record.substr(std::size_t(f.offset), std::size_t(f.width));
+}
 // Whether a text is all blanks (what trims to nothing), and whether a
 // field's bytes are (bytes past a short record's end read as NUL: no blank).
 inline bool all_blanks(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }

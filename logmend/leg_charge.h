@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -133,9 +134,12 @@ class RowText {
   // Whether the text is all blanks (what trims to nothing).
   bool blank() const {
     if (size_ != N) return all_blanks(view());
-    int others = 0;
-    for (char c : bytes_) others |= c ^ ' ';
-    return others == 0;
+    static constexpr std::array<char, N> kBlanks = [] {
+      std::array<char, N> b{};
+      b.fill(' ');
+      return b;
+    }();
+    return std::memcmp(bytes_.data(), kBlanks.data(), N) == 0;
   }
   std::string_view view() const { return {bytes_.data(), size_}; }
   operator std::string_view() const { return view(); }

@@ -1,6 +1,7 @@
 #include "logmend/logsheet_walk.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "logmend/date_keys.h"
 #include "logmend/formats.h"
@@ -26,6 +27,7 @@ long NumberedRecords::count() {
 }
 
 void NumberedRecords::load(long first) {
+  if (joined_ != nullptr) joined_->flush();
   first_ = 0;
   rt_.files->get_block(file_number_, first, block_records_, block_);
   first_ = first;
@@ -47,9 +49,55 @@ void NumberedRecords::write(long n, const std::string& record) {
   std::string& buffer = rt_.files->buffer(file_number_);
   buffer = record;
   buffer.resize(std::size_t(record_length_), '\0');
-  rt_.files->put(file_number_, n);
+  if (joined_ != nullptr && n >= 1) joined_->write(*this, n, buffer);
+  else rt_.files->put(file_number_, n);
   if (first_ >= 1 && n >= first_ && n < first_ + block_records_)
     block_.replace(std::size_t((n - first_) * record_length_), std::size_t(record_length_), buffer);
+}
+
+JoinedWrites::~JoinedWrites() {
+  if (std::uncaught_exceptions() == 0) {
+    flush();
+    return;
+  }
+  try {
+    flush();
+  } catch (...) {
+  }
+}
+
+void JoinedWrites::flush() {
+  if (file_ == nullptr) return;
+  NumberedRecords& file = *file_;
+  file_ = nullptr;
+  if (records_ == 1) {
+    // One record goes out as PUT writes it.
+    std::string& buffer = file.rt_.files->buffer(file.file_number_);
+    const std::string kept = buffer;
+    buffer = bytes_;
+    file.rt_.files->put(file.file_number_, first_);
+    buffer = kept;
+  } else {
+    file.rt_.files->put_block(file.file_number_, first_, bytes_);
+  }
+  records_ = 0;
+  bytes_.clear();
+}
+
+void JoinedWrites::write(NumberedRecords& file, long n, std::string_view record) {
+  if (file_ == &file && n == first_ + records_) {
+    bytes_.append(record);
+  } else if (file_ == &file && n == first_ - 1) {
+    bytes_.insert(0, record);
+    first_ = n;
+  } else {
+    flush();
+    file_ = &file;
+    first_ = n;
+    bytes_.assign(record);
+    records_ = 0;
+  }
+  ++records_;
 }
 
 namespace {

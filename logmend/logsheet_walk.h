@@ -16,6 +16,36 @@
 
 namespace virn::logmend {
 
+class NumberedRecords;
+
+// Writes of several readers joined where they follow each other: a write to
+// the record next to the last one written (either side) of the same file
+// waits and goes out with it as one write; a write to another record or
+// another file, a block read, and flush() send what waits first. So the
+// files change in the same order as with single writes, only a run of
+// back-to-back adjacent records goes out at once (what a kill then leaves
+// is what it would leave before the first of them or after the last).
+class JoinedWrites {
+ public:
+  JoinedWrites() = default;
+  JoinedWrites(const JoinedWrites&) = delete;
+  JoinedWrites& operator=(const JoinedWrites&) = delete;
+  // What waits is written; when the program is already ending with an
+  // error, an error of this write is dropped.
+  ~JoinedWrites();
+  void flush();
+
+ private:
+  friend class NumberedRecords;
+  // Record n of the file (its bytes, the record length), joined to what
+  // waits when it is next to it.
+  void write(NumberedRecords& file, long n, std::string_view record);
+  NumberedRecords* file_ = nullptr;
+  long first_ = 0;
+  long records_ = 0;
+  std::string bytes_;
+};
+
 // Records of an open record file, numbered from 1.
 class RecordSource {
  public:
@@ -57,8 +87,11 @@ class NumberedRecords : public RecordSource {
     if (view(n) != record) write(n, record);
   }
   void forget() { first_ = 0; }
+  // Writes go through `joined` (which must outlive this reader's writes).
+  void join_writes(JoinedWrites* joined) { joined_ = joined; }
 
  private:
+  friend class JoinedWrites;
   void load(long first);
   Runtime& rt_;
   int file_number_;
@@ -67,6 +100,7 @@ class NumberedRecords : public RecordSource {
   long count_ = -2;
   long first_ = 0;  // the first record of the block; 0: none loaded
   std::string block_;
+  JoinedWrites* joined_ = nullptr;
 };
 
 // The oldest header not older than the start key, found by scanning from

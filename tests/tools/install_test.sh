@@ -14,7 +14,7 @@ prefix="$work/opt/virn"
 (umask 022 && cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1) ||
   { cat "$work/install.log"; echo "FAIL: cmake --install" >&2; exit 1; }
 
-for program in makmod logmend saverest virn-disk virn-format virn-print virn-demo-data dos-drive/DOS/FORMAT.EXE; do
+for program in makmod logmend saverest virn-disk virn-format virn-print virn-report virn-demo-data dos-drive/DOS/FORMAT.EXE; do
   [[ -f "$prefix/bin/$program" && -x "$prefix/bin/$program" ]] || fail "$program is not installed"
 done
 [[ -s "$prefix/bin/MAKMOD.HLP" ]] || fail "MAKMOD.HLP is not installed"
