@@ -73,7 +73,6 @@ int Dos::mkdir(std::string_view name) {
       return fail({dos_error::kAccessDenied, rt_error::kDiskFull});
   }
   const int made = ::mkdir(t.host.path().c_str(), 0777);
-  if (made == 0) note_host_entry_made(t.host.dir, t.host.leaf);
   if (made == 0 && t.diskette)
     drives_.note_entry_made(t.root, t.host.dir, t.host.path());
   else

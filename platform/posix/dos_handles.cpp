@@ -118,7 +118,6 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
     fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
       created = true;
-      note_host_entry_made(t.host.dir, t.host.leaf);
       if (counted) drives_.note_entry_made(t.root, t.host.dir);
     } else if (errno == EEXIST && (action & 0x0F) != open_action::kIfExistsFail) {
       // Another station created it a moment ago: open the one it made.

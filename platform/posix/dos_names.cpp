@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <unordered_map>
 
 namespace virn {
 
@@ -51,58 +49,7 @@ std::string device_of_component(std::string_view clean) {
   return {};
 }
 
-// What a reading of a host folder found: each DOS-visible name in upper
-// case and the host name it stands for (the least of names that differ only
-// in case), kept while the folder's device, inode and time (ns) stay.
-struct FolderNames {
-  uint64_t dev = 0;
-  uint64_t ino = 0;
-  int64_t mtime_ns = 0;
-  std::map<std::string, std::string, std::less<>> names;
-};
-constexpr std::size_t kFoldersKept = 64;
-constexpr std::size_t kNamesKept = 4096;  // a larger folder is read each time
-
-std::unordered_map<std::string, FolderNames>& folders_read() {
-  static std::unordered_map<std::string, FolderNames> folders;
-  return folders;
-}
-
-int64_t mtime_of(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec; }
-
-bool same_folder(const FolderNames& f, const struct stat& st) {
-  return f.dev == uint64_t(st.st_dev) && f.ino == uint64_t(st.st_ino) && f.mtime_ns == mtime_of(st);
-}
-
-std::optional<std::string> name_in(const FolderNames& f, std::string_view upper_name) {
-  auto it = f.names.find(upper_name);
-  if (it == f.names.end()) return std::nullopt;
-  return it->second;
-}
-
-void add_name(FolderNames* f, std::string_view host_name) {
-  std::string up;
-  if (!is_dos_visible(host_name, &up)) return;
-  auto [it, added] = f->names.try_emplace(std::move(up), host_name);
-  // Several host names may differ only in case; take the same one each time.
-  if (!added && host_name < it->second) it->second = std::string(host_name);
-}
-
 }  // namespace
-
-void note_host_entry_made(const std::string& host_dir, std::string_view host_name) {
-  auto& folders = folders_read();
-  auto it = folders.find(host_dir);
-  if (it == folders.end()) return;
-  struct stat st;
-  if (::stat(host_dir.c_str(), &st) != 0 || it->second.dev != uint64_t(st.st_dev) ||
-      it->second.ino != uint64_t(st.st_ino)) {
-    folders.erase(it);
-    return;
-  }
-  it->second.mtime_ns = mtime_of(st);
-  add_name(&it->second, host_name);
-}
 
 std::string dos_upper(std::string_view s) {
   std::string out(s);
@@ -337,25 +284,18 @@ std::optional<std::string> find_host_entry(const std::string& host_dir, std::str
     if (followed && !S_ISLNK(st.st_mode)) *followed = st;
     return std::string(upper_name);
   }
-  auto& folders = folders_read();
-  if (auto it = folders.find(host_dir); it != folders.end()) {
-    if (::stat(host_dir.c_str(), &st) == 0 && same_folder(it->second, st)) return name_in(it->second, upper_name);
-    folders.erase(it);
-  }
   DIR* dir = ::opendir(host_dir.c_str());
   if (!dir) return std::nullopt;
-  // Its time before the reading: a change while it is read shows as another.
-  FolderNames read;
-  const bool keep = ::fstat(dirfd(dir), &st) == 0;
-  if (keep) read = {uint64_t(st.st_dev), uint64_t(st.st_ino), mtime_of(st), {}};
-  while (dirent* e = ::readdir(dir)) add_name(&read, e->d_name);
-  ::closedir(dir);
-  std::optional<std::string> found = name_in(read, upper_name);
-  if (keep && read.names.size() <= kNamesKept) {
-    if (folders.size() >= kFoldersKept) folders.clear();
-    folders[host_dir] = std::move(read);
+  std::optional<std::string> best;
+  std::string up;
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view n = e->d_name;
+    if (!is_dos_visible(n, &up) || up != upper_name) continue;
+    // Several host names may differ only in case; take the same one each time.
+    if (!best || n < *best) best = std::string(n);
   }
-  return found;
+  ::closedir(dir);
+  return best;
 }
 
 FileError resolve_host_path(const std::string& root, const std::vector<std::string>& parts,

@@ -136,7 +136,6 @@ int Dos::put_in_place(const std::string& from_path, int from_fd, char from_drive
     return fail_errno(err);
   }
   let_go();
-  note_host_entry_made(to.host.dir, std::string_view(to_path).substr(to_path.find_last_of('/') + 1));
   // The new directory entry on the disk too, as the data was committed.
   if (!sync_folder) {
     if (std::find(placed_folders_.begin(), placed_folders_.end(), to.host.dir) == placed_folders_.end())
@@ -177,7 +176,6 @@ int Dos::create_work_file(std::string_view beside, int* handle) {
       if (errno == EEXIST) continue;  // left by an earlier run of the same process number
       return fail_errno(errno);
     }
-    note_host_entry_made(t.host.dir, std::string_view(path).substr(path.find_last_of('/') + 1));
     auto h = std::make_unique<Handle>();
     h->fd = fd;
     h->access = open_mode::kReadWrite;

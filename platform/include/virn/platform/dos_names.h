@@ -102,10 +102,6 @@ std::string dos_path_text(const std::vector<std::string>& parts);
 // and was found under its exact name (st_mode left as it was otherwise).
 std::optional<std::string> find_host_entry(const std::string& host_dir, std::string_view upper_name,
                                            struct stat* followed = nullptr);
-// A host folder's names are read again only when the folder changed (its
-// identity or time): the program notes here an entry it made itself, so its
-// own new file does not cost the next lookup a reading of the folder.
-void note_host_entry_made(const std::string& host_dir, std::string_view host_name);
 
 // Where a DOS path lives on the host.
 struct HostPath {
