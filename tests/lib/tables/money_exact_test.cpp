@@ -15,23 +15,12 @@
 
 #include "core/numtext.h"
 #include "tables/money.h"
+#include "support/exhaustive_stride.h"
 
 namespace virn {
 namespace {
 
-// The sanitizer build checks the same arithmetic at a tenth of the speed:
-// it takes every 41st case of the large tables; the normal build takes all.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr unsigned kStride = 41;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr unsigned kStride = 41;
-#else
-constexpr unsigned kStride = 1;
-#endif
-#else
-constexpr unsigned kStride = 1;
-#endif
+using virn::test::kStride;
 
 // --- the text path ------------------------------------------------------------------
 
