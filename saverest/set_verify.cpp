@@ -69,17 +69,13 @@ class HostFolder : public FileSource {
     const std::string_view prefix = cut == std::string_view::npos ? std::string_view() : dos_path.substr(0, cut + 1);
     const std::string_view leaf = cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);
     if (!is_plain_dos_folder_prefix(prefix) || !is_plain_dos_name(leaf)) return std::nullopt;
-    std::vector<std::string_view> parts;
+    std::vector<std::string> parts;
     for (std::size_t at = 0; at < prefix.size(); at = prefix.find('\\', at) + 1)
-      parts.push_back(prefix.substr(at, prefix.find('\\', at) - at));
-    parts.push_back(leaf);
-    std::string dir = root_;
-    for (const std::string_view part : parts) {
-      const std::optional<std::string> entry = find_host_entry(dir, dos_upper(part));
-      if (!entry) return std::nullopt;
-      dir += "/" + *entry;
-    }
-    return dir;
+      parts.push_back(dos_upper(prefix.substr(at, prefix.find('\\', at) - at)));
+    parts.push_back(dos_upper(leaf));
+    HostPath host;
+    if (resolve_host_path(root_, parts, &host) || !host.exists || host.is_directory) return std::nullopt;
+    return host.path();
   }
 
   std::string root_;
