@@ -375,6 +375,8 @@ class Dos {
   int begin_write(Handle& h, uint32_t count, uint32_t* allowed, uint64_t* size_before);
   int copy_through_buffer(int from, int to, uint32_t count, uint32_t* copied, bool* source_failed);
   void apply_stamp(Handle& h);
+  // set_stamp's and set_host_time's common part (host_time -1: the DOS words).
+  int put_stamp(Handle& h, uint16_t date, uint16_t time, std::time_t host_time);
   uint16_t now_date() const;
   uint16_t now_time() const;
   // What a change does to the diskettes' usage kept in Drives: walked again,
