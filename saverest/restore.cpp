@@ -250,7 +250,7 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
 
 // --- step 6 -----------------------------------------------------------------------------------
 
-bool RestoreEngine::right_diskette(int module, int disk) {
+bool RestoreEngine::right_diskette(int module, int disk, std::optional<DirectoryListing>* read) {
   Pass pass(*this);
   Dos& dos = *rt_.dos;
   const std::string drive = drive_string(settings_.drive);
@@ -272,7 +272,13 @@ bool RestoreEngine::right_diskette(int module, int disk) {
     int held = 0;  // the other disk number the diskette holds records of
     for (const DirectoryEntry& e : listing.entries)
       if (e.disk != 0 && e.disk != disk && held == 0) held = e.disk;
-    if (held == 0) return true;
+    if (held == 0) {
+      if (read) {
+        read->reset();
+        if (rc == 0) *read = std::move(listing);
+      }
+      return true;
+    }
     ui_.diskette_refused(other_disk_text(held, label));
     if (!ui_.diskette_window(insert_disk_text(disk, label))) return false;
   }
@@ -291,14 +297,19 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
   std::set<std::string> wanted;
   for (const std::string& n : names) wanted.insert(upper(trim(n)));
 
-  if (!right_diskette(module, 1)) {
+  // The diskette's directory as the test of it read it.
+  std::optional<DirectoryListing> as_read;
+  if (!right_diskette(module, 1, &as_read)) {
     result.end = RestoreEnd::kAbandoned;
     return result;
   }
   ui_.status_open({"Restore Status", settings_.pack_option, settings_.mode_word});
   ui_.status_log("Opening VIRN System Directory");
   DirectoryListing listing;
-  pass.guarded([&] { return read_directory(dos, drive + std::string(kDirectoryFileName), &listing); });
+  if (as_read)
+    listing = std::move(*as_read);
+  else
+    pass.guarded([&] { return read_directory(dos, drive + std::string(kDirectoryFileName), &listing); });
   if (listing.records <= kHeadingRecords) {
     ui_.status_log("No VIRN " + settings_.mode_word + " Files Found");
     ui_.notice(RestoreNotice::kNoEntries, "");
@@ -465,20 +476,20 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
       const DirectoryEntry first = e;
       for (;;) {
         pass.commit_before_wait();
-        if (!ui_.diskette_window(insert_disk_text(disk, label)) || !right_diskette(module, disk)) {
+        std::optional<DirectoryListing> nextl;
+        if (!ui_.diskette_window(insert_disk_text(disk, label)) || !right_diskette(module, disk, &nextl)) {
           abandoned = true;
           break;
         }
-        DirectoryListing nextl;
-        if (read_directory(dos, drive + std::string(kDirectoryFileName), &nextl) != 0 || nextl.entries.empty()) {
+        if (!nextl || nextl->entries.empty()) {
           ui_.diskette_refused(not_continued_text(name));
           continue;
         }
-        const DirectoryEntry& c = nextl.entries.front();
+        const DirectoryEntry& c = nextl->entries.front();
         if (c.file_name == first.file_name && c.source_date == first.source_date &&
             c.source_time == first.source_time && c.size == first.size && (c.portion == 'C' || c.portion == 'E') &&
             c.disk == disk) {
-          listing = std::move(nextl);
+          listing = std::move(*nextl);
           e = listing.entries.front();
           next = 0;
           break;
