@@ -221,7 +221,9 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
   }
 
   // VIRNDIR.TMP afresh: written whole beside the old one and put in its
-  // place, then sorted by name in the file.
+  // place, then sorted by name in the file. Every restore makes it anew
+  // before it reads it, so it is not made durable (that would be two
+  // commits of the disk's journal for a file no later run reads as left).
   const std::string list_name = settings_.data_folder + std::string(kRestoreListName);
   pass.guarded_data([&] {
     int handle = -1;
@@ -232,7 +234,7 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
       dos.discard_work_file(handle);
       return rc;
     }
-    return dos.finish_work_file(handle, list_name);
+    return dos.place_work_file(handle, list_name);
   });
   if (out->list.size() > 1 && rt_.files) {
     rt_.files->open_record(kSortFile, list_name, int(kRecordLength), false);

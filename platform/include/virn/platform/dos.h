@@ -311,7 +311,10 @@ class Dos {
   // finish_work_file's rules and failures, without committing it again and
   // without the folder's sync; sync_placed_folders syncs each folder placed
   // into since its last call, once. A kill between the steps leaves each
-  // target old or new: placed files were committed before.
+  // target old or new: placed files were committed before. (A file that
+  // need not outlive a crash of the machine, made afresh before every use,
+  // may be placed without its commit: a kill of the program still leaves
+  // it old or new.)
   int start_writeback(int handle);
   int place_work_file(int handle, std::string_view target, int held_handle = -1);
   void sync_placed_folders();
