@@ -454,6 +454,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
             break;
           }
         }
+        if (got < kUnpackBlock) break;  // a short read is the portion's end
       }
       for (; !unpacker;) {
         uint32_t copied = 0;
@@ -468,7 +469,7 @@ RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vecto
                             source_failed ? ErrorSide::kBackupDrive : ErrorSide::kDataFolder);
           continue;
         }
-        if (copied == 0) break;
+        if (copied < uint32_t(kCopyBlock)) break;  // a short copy is the portion's end
       }
       dos.close(pass.source);
       pass.source = -1;
