@@ -360,7 +360,11 @@ class Dos {
   int fail(FileError e);
   int fail_errno(int err);
   int ok() { last_ = {}; return 0; }
-  int locate(std::string_view name, Target* t, bool allow_wildcards = false);
+  // What locate looks up on the host: the name itself (host entry, whether
+  // it exists), or only the folder that holds it (host.dir alone), which is
+  // all a new file beside the name needs.
+  enum class Lookup { kTheName, kItsFolder };
+  int locate(std::string_view name, Target* t, bool allow_wildcards = false, Lookup lookup = Lookup::kTheName);
   int check_writable(const Target& t);
   int check_writable(const Handle& h);
   int new_handle(std::unique_ptr<Handle> h, int* out);
