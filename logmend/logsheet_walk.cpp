@@ -179,6 +179,12 @@ bool pointer_walk(Runtime& rt, int logsheet_file, int companion_file, std::strin
                   std::string_view end_key, LegAction& action) {
   NumberedRecords log(rt, logsheet_file, logsheet::kLength);
   NumberedRecords companion(rt, companion_file, companion::kLength);
+  // Each leg's pointers are cleared on their own records only, so the
+  // writes are held in the blocks (a kill leaves some of them; the next
+  // run clears the rest). After the readers: what they hold goes out first.
+  JoinedWrites joined;
+  log.join_writes(joined, WriteOrder::kHeld);
+  companion.join_writes(joined, WriteOrder::kHeld);
   const RecordRange range = record_range(log, start_key, end_key);
   if (range.empty()) return false;
   for_each_logsheet(log, range, [&](long r, std::string& header, int legs) {
@@ -200,6 +206,7 @@ bool pointer_walk(Runtime& rt, int logsheet_file, int companion_file, std::strin
       companion.write(r, header_companion);
     }
   });
+  joined.flush();
   return true;
 }
 

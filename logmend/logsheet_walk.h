@@ -200,8 +200,9 @@ class LegAction {
 // The walk in pointer mode over the logsheet and companion files open under
 // the numbers: every logsheet of the range (a header needs one slash and a
 // leg count of at least 1; any other record is stepped over) gets the action
-// for each of its legs; changed records are written in place. Returns false
-// when the range is empty.
+// for each of its legs; changed records are written in place, held in the
+// readers' blocks (JoinedWrites: a leg's pointers are its own records' only).
+// Returns false when the range is empty.
 bool pointer_walk(Runtime& rt, int logsheet_file, int companion_file, std::string_view start_key,
                   std::string_view end_key, LegAction& action);
 
