@@ -10,16 +10,11 @@
 
 namespace virn::logmend {
 
-namespace {
-// About 16 KB of records a read.
-constexpr long kBlockBytes = 16 * 1024;
-}  // namespace
-
 NumberedRecords::NumberedRecords(Runtime& rt, int file_number, int record_length)
     : rt_(rt),
       file_number_(file_number),
       record_length_(record_length),
-      block_records_(std::max<long>(1, kBlockBytes / std::max(1, record_length))) {}
+      block_records_(std::max<long>(1, kWalkBlockBytes / std::max(1, record_length))) {}
 
 long NumberedRecords::count() {
   if (count_ == -2) count_ = LASTREC(rt_, record_length_, file_number_);

@@ -62,6 +62,13 @@ enum class WriteOrder {
   kInOrder,  // at once, after every held span
 };
 
+// A walk reads about this many bytes of records at a time (whole records,
+// at least one). 64 KB rather than 16: on the fleet benchmark a repeated ALL
+// took 4% less time, ALL CHECK 15%, a first ALL 8% (its held spans are a
+// quarter as many writes); the blocks of a walk's three or four readers
+// cost about 0.15 MB more memory.
+inline constexpr long kWalkBlockBytes = 64 * 1024;
+
 // Records of an open record file, numbered from 1.
 class RecordSource {
  public:

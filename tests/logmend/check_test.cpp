@@ -600,9 +600,10 @@ TEST_F(CheckTest, ThePointerWalkStepsOverWhatCannotStartALogsheet) {
 // --- held writes ---------------------------------------------------------------------------
 
 // Two files whose writes are held in their blocks (A, B) and one whose writes
-// keep their place (C), 600 records of 64 bytes each (blocks of 256).
+// keep their place (C), of 64-byte records over two blocks and a half.
 constexpr int kHeldLength = 64;
-constexpr long kHeldRecords = 600;
+constexpr long kHeldBlock = kWalkBlockBytes / kHeldLength;
+constexpr long kHeldRecords = 2 * kHeldBlock + kHeldBlock / 2;
 const char* const kHeldNames[] = {"A.DAT", "B.DAT", "C.DAT"};
 
 struct HeldStep {
@@ -614,9 +615,10 @@ struct HeldStep {
 // Writes within a block (one bridging a record left as read), one reaching
 // back over a record sent already, reads that move a block on and back, a
 // write outside the block, in-order writes between them.
+constexpr long kSecond = kHeldBlock + 44;  // a record of the second block
 const HeldStep kHeldSteps[] = {
-    {0, 3, 'a'}, {0, 5, 'b'}, {1, 2, 'c'}, {2, 1, 'd'}, {0, 4, 'e'},  {0, 300, 0}, {0, 301, 'f'},
-    {0, 5, 'g'}, {1, 3, 'h'}, {0, 5, 0},   {2, 2, 'i'}, {0, 6, 'j'},  {1, 1, 'k'}, {0, 300, 0},
+    {0, 3, 'a'}, {0, 5, 'b'}, {1, 2, 'c'}, {2, 1, 'd'}, {0, 4, 'e'},  {0, kSecond, 0}, {0, kSecond + 1, 'f'},
+    {0, 5, 'g'}, {1, 3, 'h'}, {0, 5, 0},   {2, 2, 'i'}, {0, 6, 'j'},  {1, 1, 'k'},      {0, kSecond, 0},
 };
 
 std::string held_file() {
