@@ -276,7 +276,7 @@ class ChargeWalk {
     if (result.companion_changed) store(companion_, leg_record, companion_before, leg_companion);
     if (flags_.trace) {
       for (int j = 1; j <= seats_; ++j) report_.line(row_line(j, result.rows[std::size_t(j - 1)]));
-      report_.line("in paxcodes: 0 " + result.all_total + " " + result.payer_total);
+      report_.line("in paxcodes: 0 " + result.all_total.str() + " " + result.payer_total.str());
     }
     if (result.raw_charge < 0) {
       bool shared = false;
@@ -297,12 +297,11 @@ class ChargeWalk {
   // their bytes changed.
   void store_result(long r, int i, int last_filled, const LegResult& result, std::string& leg,
                     std::string& comp) {
-    const SharedSettings& settings = rt_.settings;
     const long leg_record = r + i;
     const bool payer = result.spread == Spread::kAuthorizer || result.spread == Spread::kRequester;
     const bool by_authorizer = result.spread == Spread::kAuthorizer;
     {
-      const float payer_total = payer ? money_value(settings, result.payer_total) : 0.0f;
+      const float payer_total = payer ? result.payer_total.value() : 0.0f;
       put_single(header_companion_, companion::kLegCharges.at(i), payer_total);
       if (flags_.trace)
         report_.line("AUTHORIZER,date,charge: " + date_key_ + " " + (payer ? trim(result.payer_total) : std::string("0")));
@@ -320,7 +319,7 @@ class ChargeWalk {
         put_text(leg, logsheet::kAuthorizerId, by_authorizer ? authorizer_before.view() : std::string_view());
         put_text(leg, logsheet::kAuthorizerMark, "A");
       }
-      put_single(comp, companion::kPassengerCharges.at(I), money_value(settings, row.amount));
+      put_single(comp, companion::kPassengerCharges.at(I), row.amount.value());
       put_int(comp, companion::kDepartmentPointers.at(I), department_pointer(row));
       if (flags_.trace)
         report_.line("date,paxnr,paxcodes$: " + date_key_ + " " + std::to_string(I) + " " + row.amount.str());

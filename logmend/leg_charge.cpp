@@ -26,9 +26,26 @@ bool filled(const RowText<N>& id) {
 
 }  // namespace
 
+// The amount in 8 characters, in 10 when 8 cannot hold it (an amount of
+// 100,000.00 and more keeps its digits), blanks when neither can.
+static void show8(const SharedSettings& settings, float amount, MoneyText<10>& out) {
+  // Below 0.01 every width shows blanks.
+  if (amount >= 0.01f) {
+    out.show(settings, amount, 8);
+    if (!out.blank()) return;
+    out.show(settings, amount, 10);
+    if (!out.blank()) return;
+  }
+  out.assign("        ", 0.0f);
+}
+
+// "0.00", and the value it shows.
+static void zero_amount(MoneyText<10>& out) { out.assign(kZeroAmount, 0.0f); }
+
 // A passenger's amount: below 1.00 the text "0.00".
-static std::string row_amount(const SharedSettings& settings, float amount) {
-  return amount < 1.0f ? kZeroAmount : money8(settings, amount);
+static void row_amount(const SharedSettings& settings, float amount, MoneyText<10>& out) {
+  if (amount < 1.0f) zero_amount(out);
+  else show8(settings, amount, out);
 }
 
 // --- the charge tables -----------------------------------------------------------------
@@ -98,23 +115,10 @@ std::string money10(const SharedSettings& settings, float amount) {
 }
 
 std::string money8(const SharedSettings& settings, float amount, float* shown) {
-  std::string text;
-  int w = 8;
-  float v = amount;
-  DOLDEC(settings, v, text, w);
-  // An amount of 100,000.00 and more keeps its digits at width 10.
-  if (v == 0 && all_blanks(text)) {
-    float wide_value = amount;
-    std::string wide;
-    int wide_w = 10;
-    DOLDEC(settings, wide_value, wide, wide_w);
-    if (!all_blanks(wide)) {
-      if (shown != nullptr) *shown = wide_value;
-      return wide;
-    }
-  }
-  if (shown != nullptr) *shown = v;
-  return text;
+  MoneyText<10> text(8);
+  show8(settings, amount, text);
+  if (shown != nullptr) *shown = text.value();
+  return text.str();
 }
 
 float rounded(const SharedSettings& settings, float amount) {
@@ -241,7 +245,7 @@ void rows_from_the_leg(const SharedSettings& settings, const LegInputs& in, cons
     // the spread gives every other row its amount.
     if (!filled(row.id) || row.code != 'U') continue;
     const float stored_charge = field_single(leg_companion, companion::kPassengerCharges.at(j));
-    if (stored_charge != 0) row.amount = money8(settings, stored_charge);
+    if (stored_charge != 0) show8(settings, stored_charge, row.amount);
   }
 }
 
@@ -353,7 +357,7 @@ Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, co
   for (int j = 1; j <= in.seats; ++j) {
     PassengerRow& row = out.rows[std::size_t(j - 1)];
     if (!filled(row.id)) {
-      row.amount = kZeroAmount;
+      zero_amount(row.amount);
       continue;
     }
     float s = 0;
@@ -384,7 +388,7 @@ Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, co
         s = leg_charge(row.employee_code, 'S', q.distance, from, to, question.rate, tables, sifl);
         break;
       case 'U':
-        s = money_value(settings, row.amount);
+        s = row.amount.value();
         break;
       case 'C':
         s = leg_charge('C', 'C', question.quantity, from, to, question.rate, tables, sifl);
@@ -392,15 +396,22 @@ Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, co
       default:
         s = 0;
     }
-    float shown = 0;
-    const std::string text = money8(settings, s, &shown);
-    t.all += shown;
-    if (row.code != 'U') row.amount = s < 1.0f ? kZeroAmount : text;
+    // A typed amount keeps its text; everybody's total takes what the
+    // share shows.
+    if (row.code == 'U') {
+      MoneyText<10> shown(8);
+      show8(settings, s, shown);
+      t.all += shown.value();
+    } else {
+      show8(settings, s, row.amount);
+      t.all += row.amount.value();
+      if (s < 1.0f) zero_amount(row.amount);
+    }
     const bool paid_by_payer = (spread == Spread::kRequester && row.charged_to == out.rows[0].charged_to) ||
                                (spread == Spread::kAuthorizer && row.charged_to == authorizer);
     if (payer_pays && row.code != 'S' && paid_by_payer) {
-      t.payer = rounded(settings, t.payer) + money_value(settings, row.amount);
-      if (row.code == 'N') row.amount = kZeroAmount;
+      t.payer = rounded(settings, t.payer) + row.amount.value();
+      if (row.code == 'N') zero_amount(row.amount);
       if (row.id == authorizer) t.payer_row = j - 1;
     }
   }
@@ -421,7 +432,7 @@ void the_remainder(const SharedSettings& settings, const LegInputs& in, char met
   for (int j = 1; j <= in.seats; ++j) {
     PassengerRow& row = out.rows[std::size_t(j - 1)];
     if (filled(row.id) && row.code == 'N') {
-      row.amount = row_amount(settings, money_value(settings, row.amount) + r);
+      row_amount(settings, row.amount.value() + r, row.amount);
       return;
     }
   }
@@ -432,17 +443,18 @@ void the_remainder(const SharedSettings& settings, const LegInputs& in, char met
 void the_payer(const SharedSettings& settings, Spread spread, const Totals& t, LegResult& out) {
   auto& rows = out.rows;
   if (spread == Spread::kRequester && filled(rows[0].id) && rows[0].code == 'N')
-    rows[0].amount = row_amount(settings, t.payer);
+    row_amount(settings, t.payer, rows[0].amount);
   if (spread == Spread::kAuthorizer || spread == Spread::kRequester) {
-    out.payer_total = money10(settings, t.payer);
+    out.payer_total.show(settings, t.payer, 10);
     if (spread == Spread::kAuthorizer && t.payer_row >= 0) {
-      const std::string shown = trim(out.payer_total);
-      rows[std::size_t(t.payer_row)].amount = shown.empty()       ? kZeroAmount
-                                              : shown.size() <= 8 ? out.payer_total.substr(2)
-                                                                  : out.payer_total;
+      MoneyText<10>& amount = rows[std::size_t(t.payer_row)].amount;
+      const std::size_t shown = trimmed(out.payer_total).size();
+      if (shown == 0) zero_amount(amount);
+      else if (shown <= 8) amount.assign(out.payer_total.view().substr(2), out.payer_total.value());
+      else amount.assign(out.payer_total, out.payer_total.value());
     }
   }
-  out.all_total = money10(settings, t.all);
+  out.all_total.show(settings, t.all, 10);
 }
 
 }  // namespace

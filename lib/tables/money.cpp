@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/numtext.h"
 #include "screen/screen.h"
@@ -185,14 +186,13 @@ float shown_value(const Shown& s, const SharedSettings& settings) {
 
 }  // namespace
 
-void DOLDEC(const SharedSettings& settings, float& value, std::string& text, int& w) {
+void DOLDEC(const SharedSettings& settings, float& value, char* text, int& w) {
   const Shown s = shown_amount(settings, value, w);
+  std::memset(text, ' ', std::size_t(w));
   if (s.blank) {
-    text.assign(std::size_t(w), ' ');
     value = 0;
     return;
   }
-  text.assign(std::size_t(w), ' ');
   std::size_t at = std::size_t(w);
   if (s.decimals > 0) {
     long long units = s.units;
@@ -208,6 +208,11 @@ void DOLDEC(const SharedSettings& settings, float& value, std::string& text, int
     whole /= 10;
   } while (whole > 0);
   value = shown_value(s, settings);
+}
+
+void DOLDEC(const SharedSettings& settings, float& value, std::string& text, int& w) {
+  text.resize(std::size_t(std::abs(w)));
+  DOLDEC(settings, value, text.data(), w);
 }
 
 bool money_rounded(const SharedSettings& settings, float value, int w, float& rounded) {
