@@ -52,7 +52,12 @@ float field_single(std::string_view record, Field f) {
   if (in.size() == std::size_t(f.width)) return FCVS(in);
   return FCVS(field_text(record, f));
 }
-void put_single(std::string& record, Field f, float value) { put_bytes(record, f, FMKS(value)); }
+void put_single(std::string& record, Field f, float value) {
+  if (f.width == int(kPackedSingleBytes) && std::size_t(f.offset) + kPackedSingleBytes <= record.size())
+    pack_single(value, record.data() + f.offset);
+  else
+    put_bytes(record, f, FMKS(value));
+}
 double field_double(std::string_view record, Field f) { return FCVD(field_text(record, f)); }
 void put_double(std::string& record, Field f, double value) { put_bytes(record, f, FMKD(value)); }
 

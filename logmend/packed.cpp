@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
 
 #include "screen/files.h"
 
@@ -224,8 +226,11 @@ double FCVD(std::string_view packed) {
   return value_of<double>(unpack(packed, 7));
 }
 
-std::string FMKS(float value) {
-  std::string packed(kPackedSingleBytes, '\0');
+namespace {
+
+// FMKS's four bytes, computed.
+void encode_single(float value, char* out) {
+  std::fill_n(out, kPackedSingleBytes, '\0');
   uint32_t six = 0;
   int exponent = 0;
   const double magnitude = std::fabs(double(value));
@@ -233,17 +238,56 @@ std::string FMKS(float value) {
     uint8_t b0 = static_cast<uint8_t>(exponent & 0x3F);
     if (exponent >= 0) b0 += 0x40;
     if (value < 0) b0 += 0x80;
-    packed[0] = static_cast<char>(b0);
+    out[0] = static_cast<char>(b0);
     for (int i = 3; i >= 1; --i) {
       const uint32_t pair = six % 100;
       six /= 100;
-      packed[std::size_t(i)] = static_cast<char>((pair / 10) << 4 | (pair % 10));
+      out[i] = static_cast<char>((pair / 10) << 4 | (pair % 10));
     }
-    return packed;
+    return;
   }
   std::string digits;
-  if (!significant(magnitude, 6, digits, exponent)) return packed;
+  if (!significant(magnitude, 6, digits, exponent)) return;
+  std::string packed(kPackedSingleBytes, '\0');
   PACKS(exponent, (value < 0 ? "-" : " ") + digits, packed);
+  std::copy_n(packed.data(), kPackedSingleBytes, out);
+}
+
+// The bytes of the last singles encoded, by their bits: a walk stores the
+// same few amounts (0, the shares of the usual charges) again and again.
+class PackedMemo {
+ public:
+  void encode(float value, char* out) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Slot& slot = slots_[(bits * 2654435761u) >> 24];
+    if (!slot.used || slot.bits != bits) {
+      slot.used = true;
+      slot.bits = bits;
+      encode_single(value, slot.bytes);
+    }
+    std::copy_n(slot.bytes, kPackedSingleBytes, out);
+  }
+
+ private:
+  struct Slot {
+    bool used = false;
+    uint32_t bits = 0;
+    char bytes[kPackedSingleBytes] = {};
+  };
+  Slot slots_[256];
+};
+
+}  // namespace
+
+void pack_single(float value, char* out) {
+  static PackedMemo memo;
+  memo.encode(value, out);
+}
+
+std::string FMKS(float value) {
+  std::string packed(kPackedSingleBytes, '\0');
+  pack_single(value, packed.data());
   return packed;
 }
 
