@@ -51,41 +51,46 @@ std::string read_weight_file(Dos& dos) {
   return bytes;
 }
 
+// The passenger code table's passengers, each read once: what a look-up
+// found stays where it is for the walk.
 class TablePassengers : public PassengerLookup {
  public:
   TablePassengers(Runtime& rt, int file_number) : rt_(rt), file_(file_number) {}
   std::optional<PassengerFacts> find(const std::string& id) override {
+    const PassengerFacts* p = facts(id);
+    if (p == nullptr) return std::nullopt;
+    return *p;
+  }
+  const PassengerFacts* facts(std::string_view id) override {
     // An ID of up to 7 bytes is its own key (the length in the top byte).
-    std::optional<uint64_t> key;
     if (id.size() <= 7) {
-      uint64_t k = uint64_t(id.size()) << 56;
-      for (std::size_t i = 0; i < id.size(); ++i) k |= uint64_t(uint8_t(id[i])) << (8 * i);
-      key = k;
-      auto cached = short_cache_.find(k);
-      if (cached != short_cache_.end()) return cached->second;
-    } else if (auto cached = cache_.find(id); cached != cache_.end()) {
-      return cached->second;
+      uint64_t key = uint64_t(id.size()) << 56;
+      for (std::size_t i = 0; i < id.size(); ++i) key |= uint64_t(uint8_t(id[i])) << (8 * i);
+      auto cached = short_cache_.find(key);
+      if (cached == short_cache_.end()) cached = short_cache_.emplace(key, read(id)).first;
+      return cached->second ? &*cached->second : nullptr;
     }
-    std::string code = pad_right(id.substr(0, std::min<std::size_t>(id.size(), 5)), 5);
-    int result = 0;
-    std::optional<PassengerFacts> facts;
-    if (!trim(code).empty()) {
-      FINDPAX(rt_, file_, code, result);
-      if (result > 0) {
-        rt_.files->get(file_, result);
-        const std::string& record = rt_.files->buffer(file_);
-        facts = PassengerFacts{field_text(record, kPassengerDepartment),
-                               field_text(record, kPassengerEmployeeCode)[0]};
-      }
-    }
-    if (key) short_cache_.emplace(*key, facts);
-    else cache_.emplace(id, facts);
-    return facts;
+    auto cached = cache_.find(std::string(id));
+    if (cached == cache_.end()) cached = cache_.emplace(std::string(id), read(id)).first;
+    return cached->second ? &*cached->second : nullptr;
   }
 
  private:
+  // The passenger from the table; nothing for a blank ID or one not there.
+  std::optional<PassengerFacts> read(std::string_view id) {
+    std::string code = pad_right(id.substr(0, std::min<std::size_t>(id.size(), 5)), 5);
+    if (all_blanks(code)) return std::nullopt;
+    int result = 0;
+    FINDPAX(rt_, file_, code, result);
+    if (result <= 0) return std::nullopt;
+    rt_.files->get(file_, result);
+    const std::string& record = rt_.files->buffer(file_);
+    return PassengerFacts{field_text(record, kPassengerDepartment), field_text(record, kPassengerEmployeeCode)[0]};
+  }
+
   Runtime& rt_;
   int file_;
+  // Node-based: what a look-up returned stays put as others are added.
   std::unordered_map<uint64_t, std::optional<PassengerFacts>> short_cache_;
   std::unordered_map<std::string, std::optional<PassengerFacts>> cache_;
 };
@@ -332,7 +337,7 @@ class ChargeWalk {
   int department_pointer(const PassengerRow& row) {
     const std::string_view department = trimmed(row.department);
     if (department.empty()) return 0;
-    if (auto own = passengers_.find(row.id.str()); own && trimmed(own->department) != department)
+    if (const PassengerFacts* own = passengers_.facts(row.id); own != nullptr && trimmed(own->department) != department)
       return int(departments_.find_or_append(row.department.str()));
     return 0;
   }

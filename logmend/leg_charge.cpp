@@ -227,7 +227,7 @@ void rows_from_the_leg(const SharedSettings& settings, const LegInputs& in, cons
     if (spread == Spread::kRequester) row.charged_to.assign_field(leg, kPassengerIds.at(1));
     else if (spread == Spread::kAuthorizer) row.charged_to = authorizer;
     else row.charged_to = id;
-    if (auto p = passengers.find(row.charged_to.str())) {
+    if (const PassengerFacts* p = passengers.facts(row.charged_to)) {
       row.department.assign_padded(p->department);
       row.employee_code = p->employee_code;
     }
@@ -257,8 +257,8 @@ void charge_to_the_authorizer(const LegInputs& in, const std::string& authorizer
                               std::string& purpose, PassengerLookup& passengers, DepartmentFile& departments,
                               LegResult& out) {
   if (!in.authorizer_flag || !filled(authorizer)) return;
-  const auto a = passengers.find(authorizer);
-  if (!a) return;
+  const PassengerFacts* a = passengers.facts(authorizer);
+  if (a == nullptr) return;
   const std::string department = left14(a->department);
   const long record = departments.find_or_append(department);
   for (int j = 1; j <= in.seats; ++j) {
@@ -280,7 +280,7 @@ void employee_codes(const LegInputs& in, PassengerLookup& passengers, LegResult&
     row.employee_code = ' ';
     const RowText<5>& who = filled(row.charged_to) ? row.charged_to : row.id;
     if (!filled(who)) continue;
-    if (auto p = passengers.find(who.str())) row.employee_code = p->employee_code;
+    if (const PassengerFacts* p = passengers.facts(who)) row.employee_code = p->employee_code;
   }
 }
 

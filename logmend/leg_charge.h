@@ -88,6 +88,15 @@ class PassengerLookup {
   // The passenger with the (5-character, blank-padded) ID; nothing when the
   // table has none.
   virtual std::optional<PassengerFacts> find(const std::string& id) = 0;
+  // The same without copies: the passenger, valid until the next look-up
+  // (a lookup that keeps what it found gives it for longer); null when none.
+  virtual const PassengerFacts* facts(std::string_view id) {
+    last_ = find(std::string(id));
+    return last_ ? &*last_ : nullptr;
+  }
+
+ private:
+  std::optional<PassengerFacts> last_;
 };
 
 // The department file as the charges use it.
