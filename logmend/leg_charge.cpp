@@ -341,6 +341,25 @@ struct Totals {
   int payer_row = -1;  // the authorizer's own row, when he flies
 };
 
+// The text of a row's share: rows charged alike have the same share, and
+// its text is made once.
+class ShareTexts {
+ public:
+  explicit ShareTexts(const SharedSettings& settings) : settings_(settings) {}
+  const MoneyText<10>& of(float share) {
+    if (!(share == share_)) {
+      show8(settings_, share, text_);
+      share_ = share;
+    }
+    return text_;
+  }
+
+ private:
+  const SharedSettings& settings_;
+  float share_ = std::nanf("");  // none yet
+  MoneyText<10> text_{8};
+};
+
 // Each row's share by its charge code and the leg's spread.
 Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, const Trip& trip, Spread spread,
                          const std::string& authorizer, const ChargeQuestion& question, const Quantities& q,
@@ -354,6 +373,7 @@ Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, co
   t.all = t.payer;
   const float e = n > 0 ? extra / float(n) : 0.0f;  // the extra charges' share of a row
   std::size_t next_department = 0;
+  ShareTexts shares(settings);
   for (int j = 1; j <= in.seats; ++j) {
     PassengerRow& row = out.rows[std::size_t(j - 1)];
     if (!filled(row.id)) {
@@ -398,14 +418,11 @@ Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, co
     }
     // A typed amount keeps its text; everybody's total takes what the
     // share shows.
-    if (row.code == 'U') {
-      MoneyText<10> shown(8);
-      show8(settings, s, shown);
-      t.all += shown.value();
-    } else {
-      show8(settings, s, row.amount);
-      t.all += row.amount.value();
+    const MoneyText<10>& shown = shares.of(s);
+    t.all += shown.value();
+    if (row.code != 'U') {
       if (s < 1.0f) zero_amount(row.amount);
+      else row.amount = shown;
     }
     const bool paid_by_payer = (spread == Spread::kRequester && row.charged_to == out.rows[0].charged_to) ||
                                (spread == Spread::kAuthorizer && row.charged_to == authorizer);
