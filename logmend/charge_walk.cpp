@@ -155,7 +155,7 @@ class WalkSifl : public SiflSource {
   bool rates_warned_ = false;
 };
 
-bool is_blank_int(std::string_view record, Field f) { return field_text(record, f) == "  "; }
+bool is_blank_int(std::string_view record, Field f) { return FieldBytes(record, f) == "  "; }
 
 // The record written only when its bytes changed.
 template <class Records>
@@ -215,7 +215,7 @@ class ChargeWalk {
       if (flags_.hobbs) check_hobbs_indicator(header, aircraft_.hobbs_flag);
       store(log_, r, before, header);
     }
-    date_key_ = read_key(field_text(header, logsheet::kDateKey));
+    date_key_ = read_key(FieldBytes(header, logsheet::kDateKey));
     if (!flags_.batch) {
       const uint8_t text = rt_.settings.colour(Colour::Text);
       PRINTAT(rt_, 18, 40, text, "WORKING ON TRIP:");
@@ -223,10 +223,10 @@ class ChargeWalk {
       rt_.display.present_if_due();
     }
     sifl_.logsheet(date_key_);
-    const char indicator = field_text(header, logsheet::kHobbsIndicator)[0];
+    const char indicator = FieldBytes(header, logsheet::kHobbsIndicator)[0];
     in_.hobbs = indicator == 'H' || indicator == 'Y';
     in_.date_key = date_key_;
-    const bool completed = field_text(header, logsheet::kCompletionMark)[0] == logsheet::kCompleted;
+    const bool completed = FieldBytes(header, logsheet::kCompletionMark)[0] == logsheet::kCompleted;
     // The header's companion record takes each leg's entry and is written
     // once, after the logsheet's last leg, when they changed it.
     const std::string header_companion = companion_.read(r);

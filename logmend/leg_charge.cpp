@@ -72,7 +72,7 @@ float ChargeTables::table_rate(float q) const {
 }
 
 std::optional<float> ChargeTables::standard_charge(std::string_view from, std::string_view to) const {
-  const std::string f = trim(from), t = trim(to);
+  const std::string_view f = trimmed(from), t = trimmed(to);
   for (const Route& r : routes_)
     if (SAMEAPT(r.from, f) && SAMEAPT(r.to, t)) return r.amount;
   return std::nullopt;
@@ -169,9 +169,9 @@ Quantities quantities_of(const std::string& leg, bool hobbs) {
   q.block = static_cast<float>(counted_hours(field_int(leg, kBlockTime)));
   q.flight = static_cast<float>(counted_hours(field_int(leg, kFlightTime)));
   if (hobbs) {
-    const std::string hobbs_bytes = field_text(leg, kHobbsTime);
+    const FieldBytes hobbs_bytes(leg, kHobbsTime);
     const float h = field_single(leg, kHobbsTime);
-    q.flight = (hobbs_bytes != std::string(4, ' ') && h > 0.01f) ? std::floor(h * 10 + 0.5f) / 10 : 0.0f;
+    q.flight = (hobbs_bytes.view() != "    " && h > 0.01f) ? std::floor(h * 10 + 0.5f) / 10 : 0.0f;
   }
   return q;
 }
@@ -186,17 +186,18 @@ struct Trip {
 };
 
 Trip trip_of(const SharedSettings& settings, const std::string& purpose, const LegInputs& in) {
-  const auto from_record = [&](Field f, const std::string& fallback) {
-    const std::string t = field_text(purpose, f);
-    return all_blanks(t) ? fallback : t;
+  const auto from_record = [](const FieldBytes& t, std::string_view fallback) {
+    return all_blanks(t) ? fallback : t.view();
   };
   Trip trip;
-  const std::string basis = field_text(purpose, purpose::kChargeBasis);
+  const FieldBytes basis(purpose, purpose::kChargeBasis);
   trip.basis = all_blanks(basis) ? ' ' : basis[0];
-  const std::string method = from_record(purpose::kChargeMethod, in.default_method);
+  const FieldBytes method_bytes(purpose, purpose::kChargeMethod);
+  const std::string_view method = from_record(method_bytes, in.default_method);
   trip.method = method.empty() ? ' ' : method[0];
-  trip.rate_text = from_record(purpose::kChargeRate, in.default_rate);
-  const std::string extra = field_text(purpose, purpose::kExtraCharges);
+  const FieldBytes rate_bytes(purpose, purpose::kChargeRate);
+  trip.rate_text = from_record(rate_bytes, in.default_rate);
+  const FieldBytes extra(purpose, purpose::kExtraCharges);
   trip.extra = all_blanks(extra) ? 0.0f : money_value(settings, extra);
   // "M" is the company's distance unit, "D" nautical miles, "H" flight hours.
   if (trip.basis == 'M') trip.basis = in.distance_unit;
@@ -495,7 +496,7 @@ LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const
 
   // The leg charge; below 1.00 it is none.
   const ChargeQuestion question = question_of(settings, trip, q);
-  const std::string from = field_text(leg, logsheet::kDeparture), to = field_text(leg, logsheet::kArrival);
+  const FieldBytes from(leg, logsheet::kDeparture), to(leg, logsheet::kArrival);
   out.raw_charge = leg_charge(trip.basis, question.method, question.quantity, from, to, question.rate, tables, sifl);
   out.leg_charge = out.raw_charge < 1.0f ? 0.0f : out.raw_charge;
 

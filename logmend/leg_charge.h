@@ -129,6 +129,11 @@ class RowText {
   // record's end are NUL.
   void assign_field(std::string_view record, Field f) {
     const std::string_view in = field_inside(record, f);
+    if (in.size() >= N && std::size_t(f.width) >= N) {  // the common case: the whole field, N bytes
+      size_ = N;
+      std::copy_n(in.data(), N, bytes_.data());
+      return;
+    }
     size_ = std::min(std::size_t(f.width), N);
     const std::size_t copied = std::min(in.size(), size_);
     copy_from(in.data(), copied);
