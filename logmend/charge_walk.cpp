@@ -1,5 +1,6 @@
 #include "logmend/charge_walk.h"
 
+#include <array>
 #include <map>
 #include <unordered_map>
 #include <optional>
@@ -52,7 +53,8 @@ std::string read_weight_file(Dos& dos) {
 }
 
 // The passenger code table's passengers, each read once: what a look-up
-// found stays where it is for the walk.
+// found stays where it is for the walk, and the last IDs looked up are
+// answered without a search.
 class TablePassengers : public PassengerLookup {
  public:
   TablePassengers(Runtime& rt, int file_number) : rt_(rt), file_(file_number) {}
@@ -63,19 +65,40 @@ class TablePassengers : public PassengerLookup {
   }
   const PassengerFacts* facts(std::string_view id) override {
     // An ID of up to 7 bytes is its own key (the length in the top byte).
-    if (id.size() <= 7) {
-      uint64_t key = uint64_t(id.size()) << 56;
-      for (std::size_t i = 0; i < id.size(); ++i) key |= uint64_t(uint8_t(id[i])) << (8 * i);
-      auto cached = short_cache_.find(key);
-      if (cached == short_cache_.end()) cached = short_cache_.emplace(key, read(id)).first;
+    if (id.size() > 7) {
+      auto cached = cache_.find(std::string(id));
+      if (cached == cache_.end()) cached = cache_.emplace(std::string(id), read(id)).first;
       return cached->second ? &*cached->second : nullptr;
     }
-    auto cached = cache_.find(std::string(id));
-    if (cached == cache_.end()) cached = cache_.emplace(std::string(id), read(id)).first;
-    return cached->second ? &*cached->second : nullptr;
+    const uint64_t key = short_key(id);
+    Recent& recent = recent_[(key * 0x9E3779B97F4A7C15ull) >> 58];
+    if (recent.used && recent.key == key) return recent.facts;
+    auto cached = short_cache_.find(key);
+    if (cached == short_cache_.end()) cached = short_cache_.emplace(key, read(id)).first;
+    recent = {true, key, cached->second ? &*cached->second : nullptr};
+    return recent.facts;
   }
 
  private:
+  // The IDs looked up last, by their keys' hash.
+  struct Recent {
+    bool used = false;
+    uint64_t key = 0;
+    const PassengerFacts* facts = nullptr;
+  };
+
+  // Byte i of the ID in bits 8i, the length in the top byte.
+  static uint64_t short_key(std::string_view id) {
+    uint64_t key = uint64_t(id.size()) << 56;
+    if (id.size() == 5) {  // the passenger code's length
+      key |= uint64_t(uint8_t(id[0])) | uint64_t(uint8_t(id[1])) << 8 | uint64_t(uint8_t(id[2])) << 16 |
+             uint64_t(uint8_t(id[3])) << 24 | uint64_t(uint8_t(id[4])) << 32;
+      return key;
+    }
+    for (std::size_t i = 0; i < id.size(); ++i) key |= uint64_t(uint8_t(id[i])) << (8 * i);
+    return key;
+  }
+
   // The passenger from the table; nothing for a blank ID or one not there.
   std::optional<PassengerFacts> read(std::string_view id) {
     std::string code = pad_right(id.substr(0, std::min<std::size_t>(id.size(), 5)), 5);
@@ -93,6 +116,7 @@ class TablePassengers : public PassengerLookup {
   // Node-based: what a look-up returned stays put as others are added.
   std::unordered_map<uint64_t, std::optional<PassengerFacts>> short_cache_;
   std::unordered_map<std::string, std::optional<PassengerFacts>> cache_;
+  std::array<Recent, 64> recent_{};
 };
 
 class Departments : public DepartmentFile {
@@ -333,13 +357,15 @@ class ChargeWalk {
     log_.write_if_changed(leg_record, leg);
   }
 
-  // Set only for a charge to a department other than the passenger's own.
+  // Set only for a charge to a department other than the passenger's own
+  // (compared trimmed; the same bytes are the same department).
   int department_pointer(const PassengerRow& row) {
-    const std::string_view department = trimmed(row.department);
-    if (department.empty()) return 0;
-    if (const PassengerFacts* own = passengers_.facts(row.id); own != nullptr && trimmed(own->department) != department)
-      return int(departments_.find_or_append(row.department.str()));
-    return 0;
+    if (row.department.blank()) return 0;
+    const PassengerFacts* own = passengers_.facts(row.id);
+    if (own == nullptr || own->department == row.department.view() ||
+        trimmed(own->department) == trimmed(row.department))
+      return 0;
+    return int(departments_.find_or_append(row.department.str()));
   }
 
   Runtime& rt_;
