@@ -131,7 +131,7 @@ class RowText {
     const std::string_view in = field_inside(record, f);
     if (in.size() >= N && std::size_t(f.width) >= N) {  // the common case: the whole field, N bytes
       size_ = N;
-      std::copy_n(in.data(), N, bytes_.data());
+      std::memcpy(bytes_.data(), in.data(), N);
       return;
     }
     size_ = std::min(std::size_t(f.width), N);
@@ -168,11 +168,12 @@ class RowText {
   }
 
  private:
-  // The common lengths (the whole text, 8) as copies of a known size.
+  // The common lengths (the whole text, 8) as copies of a known size
+  // (which the compiler makes a few moves).
   void copy_from(const char* from, std::size_t n) {
-    if (n == N) std::copy_n(from, N, bytes_.data());
-    else if (n == 8 && N > 8) std::copy_n(from, 8, bytes_.data());
-    else std::copy_n(from, n, bytes_.data());
+    if (n == N) std::memcpy(bytes_.data(), from, N);
+    else if (n == 8 && N > 8) std::memcpy(bytes_.data(), from, 8);
+    else if (n > 0) std::memcpy(bytes_.data(), from, n);
   }
   std::array<char, N> bytes_;
   std::size_t size_;
