@@ -71,7 +71,7 @@ class TablePassengers : public PassengerLookup {
       return cached->second ? &*cached->second : nullptr;
     }
     const uint64_t key = short_key(id);
-    Recent& recent = recent_[(key * 0x9E3779B97F4A7C15ull) >> 58];
+    Recent& recent = recent_[(key * 0x9E3779B97F4A7C15ull) >> 54];
     if (recent.used && recent.key == key) return recent.facts;
     auto cached = short_cache_.find(key);
     if (cached == short_cache_.end()) cached = short_cache_.emplace(key, read(id)).first;
@@ -116,7 +116,7 @@ class TablePassengers : public PassengerLookup {
   // Node-based: what a look-up returned stays put as others are added.
   std::unordered_map<uint64_t, std::optional<PassengerFacts>> short_cache_;
   std::unordered_map<std::string, std::optional<PassengerFacts>> cache_;
-  std::array<Recent, 64> recent_{};
+  std::array<Recent, 1024> recent_{};
 };
 
 class Departments : public DepartmentFile {
