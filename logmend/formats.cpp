@@ -26,13 +26,14 @@ std::string field_text(std::string_view record, Field f) {
   return text;
 }
 
-bool field_is_blank(std::string_view record, Field f) {
-  const std::string_view in = inside(record, f);
-  return in.size() == std::size_t(f.width) && all_blanks(in);
-}
 
 void put_text(std::string& record, Field f, std::string_view text) {
-  put_bytes(record, f, pad_right(text, f.width));
+  // The text's bytes, then blanks to the field's width; none past the
+  // record's end.
+  for (int i = 0; i < f.width; ++i) {
+    const std::size_t at = std::size_t(f.offset + i);
+    if (at < record.size()) record[at] = std::size_t(i) < text.size() ? text[std::size_t(i)] : ' ';
+  }
 }
 
 int16_t field_int(std::string_view record, Field f) {

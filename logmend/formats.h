@@ -77,7 +77,10 @@ inline bool all_blanks(std::string_view text) {
     if (ch != ' ') return false;
   return true;
 }
-bool field_is_blank(std::string_view record, Field f);
+inline bool field_is_blank(std::string_view record, Field f) {
+  const std::string_view in = field_inside(record, f);
+  return in.size() == std::size_t(f.width) && all_blanks(in);
+}
 // The text blank-padded or cut to the field's width.
 void put_text(std::string& record, Field f, std::string_view text);
 // A 16-bit signed little-endian integer (width 2).

@@ -266,7 +266,7 @@ class PackedMemo {
       slot.bits = bits;
       encode_single(value, slot.bytes);
     }
-    std::copy_n(slot.bytes, kPackedSingleBytes, out);
+    std::memcpy(out, slot.bytes, kPackedSingleBytes);
   }
 
  private:
