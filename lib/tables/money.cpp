@@ -205,14 +205,43 @@ Shown shown_amount(const SharedSettings& settings, float v, int& w) {
 }
 
 // The amount the text of s reads as (amount_of of it, without the text).
-float shown_value(const Shown& s, const SharedSettings& settings) {
-  if (plain_point(decimal_point(settings)) && s.length - (s.decimals > 0 ? 1 : 0) <= kExactDigits) {
+// The same through the text, for other points and longer texts.
+float shown_value_of_text(const Shown& s, char point) {
+  std::string t = std::to_string(s.whole);
+  if (s.decimals > 0) t += point + right(std::to_string(s.units + static_cast<long long>(std::pow(10, s.decimals))), s.decimals);
+  return amount_of(t, point);
+}
+
+float shown_value(const Shown& s, char point) {
+  if (plain_point(point) && s.length - (s.decimals > 0 ? 1 : 0) <= kExactDigits) {
     const long long n = s.whole * kWholePowers[s.decimals] + s.units;
     return static_cast<float>(static_cast<double>(n) / kPowers[s.decimals]);
   }
-  std::string t = std::to_string(s.whole);
-  if (s.decimals > 0) t += decimal_point(settings) + right(std::to_string(s.units + static_cast<long long>(std::pow(10, s.decimals))), s.decimals);
-  return amount_of(t, decimal_point(settings));
+  return shown_value_of_text(s, point);
+}
+
+// "00" to "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of n (at least one) written to end just before `end`;
+// where they begin.
+char* put_digits(char* end, unsigned long long n) {
+  while (n >= 100) {
+    const unsigned long long pair = n % 100;
+    n /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * pair, 2);
+  }
+  if (n >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * n, 2);
+  } else {
+    *--end = char('0' + n);
+  }
+  return end;
 }
 
 }  // namespace
@@ -224,21 +253,18 @@ void DOLDEC(const SharedSettings& settings, float& value, char* text, int& w) {
     value = 0;
     return;
   }
-  std::size_t at = std::size_t(w);
+  const char point = decimal_point(settings);
+  char* at = text + w;
   if (s.decimals > 0) {
     uint32_t units = static_cast<uint32_t>(s.units);  // below 10^5
     for (int i = 0; i < s.decimals; ++i) {
-      text[--at] = char('0' + units % 10);
+      *--at = char('0' + units % 10);
       units /= 10;
     }
-    text[--at] = decimal_point(settings);
+    *--at = point;
   }
-  unsigned long long whole = static_cast<unsigned long long>(s.whole);
-  do {
-    text[--at] = char('0' + whole % 10);
-    whole /= 10;
-  } while (whole > 0);
-  value = shown_value(s, settings);
+  put_digits(at, static_cast<unsigned long long>(s.whole));
+  value = shown_value(s, point);
 }
 
 void DOLDEC(const SharedSettings& settings, float& value, std::string& text, int& w) {
@@ -248,7 +274,7 @@ void DOLDEC(const SharedSettings& settings, float& value, std::string& text, int
 
 bool money_rounded(const SharedSettings& settings, float value, int w, float& rounded) {
   const Shown s = shown_amount(settings, value, w);
-  rounded = s.blank ? 0.0f : shown_value(s, settings);
+  rounded = s.blank ? 0.0f : shown_value(s, decimal_point(settings));
   return !s.blank;
 }
 
