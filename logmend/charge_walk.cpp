@@ -65,17 +65,13 @@ class TablePassengers : public PassengerLookup {
   }
   const PassengerFacts* facts(std::string_view id) override {
     // An ID of up to 7 bytes is its own key (the length in the top byte).
-    if (id.size() > 7) {
-      auto cached = cache_.find(std::string(id));
-      if (cached == cache_.end()) cached = cache_.emplace(std::string(id), read(id)).first;
-      return cached->second ? &*cached->second : nullptr;
-    }
+    if (id.size() > 7) [[unlikely]]
+      return long_id(id);
     const uint64_t key = short_key(id);
     Recent& recent = recent_[(key * 0x9E3779B97F4A7C15ull) >> 54];
-    if (recent.used && recent.key == key) return recent.facts;
-    auto cached = short_cache_.find(key);
-    if (cached == short_cache_.end()) cached = short_cache_.emplace(key, read(id)).first;
-    recent = {true, key, cached->second ? &*cached->second : nullptr};
+    if (recent.used && recent.key == key) [[likely]]
+      return recent.facts;
+    recent = {true, key, short_id(key, id)};
     return recent.facts;
   }
 
@@ -97,6 +93,17 @@ class TablePassengers : public PassengerLookup {
     }
     for (std::size_t i = 0; i < id.size(); ++i) key |= uint64_t(uint8_t(id[i])) << (8 * i);
     return key;
+  }
+
+  const PassengerFacts* short_id(uint64_t key, std::string_view id) {
+    auto cached = short_cache_.find(key);
+    if (cached == short_cache_.end()) cached = short_cache_.emplace(key, read(id)).first;
+    return cached->second ? &*cached->second : nullptr;
+  }
+  const PassengerFacts* long_id(std::string_view id) {
+    auto cached = cache_.find(std::string(id));
+    if (cached == cache_.end()) cached = cache_.emplace(std::string(id), read(id)).first;
+    return cached->second ? &*cached->second : nullptr;
   }
 
   // The passenger from the table; nothing for a blank ID or one not there.
