@@ -138,23 +138,32 @@ bool scaled(const Digits& d, int most_power, T& out) {
 
 // The six digits and exponent of a single as printf's "%.5e" of it gives
 // them (correctly rounded, half to even), for 1e-6 <= |x| < 1e12: the value
-// m x 2^q as a fraction of 128-bit integers.
+// m x 2^q (m the single's 24 bits) as a fraction num / den of 64-bit
+// integers scaled by 10^s, s = 5 - e. In that range every operand fits:
+// s <= 12 gives num <= 2^24 x 10^12 < 2^64, and den is at most 10^7 x 2^7
+// or 2^43.
 bool single_digits(double magnitude, uint32_t& digits, int& exponent) {
   if (!(magnitude >= 1e-6 && magnitude < 1e12)) return false;
-  int k = 0;
-  const double f = std::frexp(magnitude, &k);  // magnitude = f x 2^k, 0.5 <= f < 1
-  const uint64_t m = static_cast<uint64_t>(std::ldexp(f, 24));  // exact: a single has 24 bits
-  const int q = k - 24;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  // A single widened to a double: its 24 bits are the top of the 53.
+  constexpr uint64_t kBelowSingle = (uint64_t(1) << 29) - 1;
+  if ((bits & kBelowSingle) != 0) return false;
+  const int biased = int(bits >> 52);  // a normal double: 1e-6 is far above the least
+  const uint64_t m = ((bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52)) >> 29;
+  const int q = biased - 1046;  // magnitude = m x 2^q
+  const int k = q + 24;         // magnitude = f x 2^k, 0.5 <= f < 1
   // log10 of 2^(k-1) <= magnitude: at most one below the exponent sought.
   int e = static_cast<int>(std::floor((k - 1) * 0.30102999566398120));
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int s = 5 - e;  // digits = magnitude x 10^s, to be 100000..999999
-    unsigned __int128 num = m, den = 1;
+    if (s > 12 || s < -7) return false;
+    uint64_t num = m, den = 1;
     for (int i = 0; i < s; ++i) num *= 10;
     for (int i = 0; i < -s; ++i) den *= 10;
     if (q >= 0) num <<= q;
     else den <<= -q;
-    uint64_t whole = static_cast<uint64_t>(num / den);
+    uint64_t whole = num / den;
     if (whole < 100000) {
       --e;
       continue;
@@ -163,7 +172,7 @@ bool single_digits(double magnitude, uint32_t& digits, int& exponent) {
       ++e;
       continue;
     }
-    const unsigned __int128 rest = num % den;
+    const uint64_t rest = num % den;
     if (2 * rest > den || (2 * rest == den && (whole & 1) != 0)) ++whole;
     if (whole == 1000000) {
       whole = 100000;
@@ -260,7 +269,7 @@ class PackedMemo {
   void encode(float value, char* out) {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    Slot& slot = slots_[(bits * 2654435761u) >> 24];
+    Slot& slot = slots_[(bits * 2654435761u) >> 20];
     if (!slot.used || slot.bits != bits) {
       slot.used = true;
       slot.bits = bits;
@@ -275,7 +284,7 @@ class PackedMemo {
     uint32_t bits = 0;
     char bytes[kPackedSingleBytes] = {};
   };
-  Slot slots_[256];
+  Slot slots_[4096];
 };
 
 }  // namespace
