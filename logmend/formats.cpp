@@ -1,5 +1,6 @@
 #include "logmend/formats.h"
 
+#include <array>
 #include <cmath>
 
 #include "core/numtext.h"
@@ -155,6 +156,15 @@ CompanyValues company_values(std::string_view record2) {
 bool is_unentered(int16_t value) { return value == -1 || value == kTwoBlanks; }
 
 double duration_hours(int16_t value) {
+  if (value >= 0) {
+    // The minutes' part of every time, divided once (the same quotients).
+    static constexpr std::array<double, 100> kMinutes = [] {
+      std::array<double, 100> hours{};
+      for (int minutes = 0; minutes < 100; ++minutes) hours[std::size_t(minutes)] = minutes / 60.0;
+      return hours;
+    }();
+    return double(value / 100) + kMinutes[std::size_t(value % 100)];
+  }
   const double whole = std::floor(value / 100.0);
   return whole + (value - 100.0 * whole) / 60.0;
 }
