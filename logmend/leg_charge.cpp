@@ -312,11 +312,13 @@ ChargeQuestion question_of(const SharedSettings& settings, const Trip& trip, con
 }
 
 // The departments of the rows charged a share ("N"), in row order, each
-// once: views of the rows' departments.
+// once: the first row of each (only the first `count` are set, so nothing
+// is cleared first).
 struct ChargedDepartments {
-  std::array<std::string_view, kPassengerRows> codes;
+  std::array<uint8_t, kPassengerRows> rows;
   std::size_t count = 0;
   std::size_t size() const { return count; }
+  std::string_view code(const LegResult& out, std::size_t k) const { return out.rows[rows[k]].department; }
 };
 
 ChargedDepartments charged_departments(const LegInputs& in, LegResult& out) {
@@ -327,8 +329,9 @@ ChargedDepartments charged_departments(const LegInputs& in, LegResult& out) {
     if (!filled(row.id) || row.code != 'N') continue;
     ++n;
     const std::string_view department = row.department;
-    const auto end = list.codes.begin() + std::ptrdiff_t(list.count);
-    if (std::find(list.codes.begin(), end, department) == end) list.codes[list.count++] = department;
+    std::size_t k = 0;
+    while (k < list.count && list.code(out, k) != department) ++k;
+    if (k == list.count) list.rows[list.count++] = uint8_t(j - 1);
   }
   out.charged = n;
   return list;
@@ -395,7 +398,7 @@ Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, co
             s = 0;
             break;
           case Spread::kByDepartment:
-            if (next_department < departments.size() && row.department == departments.codes[next_department]) {
+            if (next_department < departments.size() && row.department == departments.code(out, next_department)) {
               s = (L + extra) / float(g);
               ++next_department;
             }
