@@ -364,19 +364,62 @@ class ShareTexts {
   MoneyText<10> text_{8};
 };
 
+// What a row charged a share ("N") pays under the leg's spread: by
+// department, the first row of each charged department in row order pays
+// the department's share.
+class ChargedShares {
+ public:
+  ChargedShares(Spread spread, float charge, float extra, int charged, const ChargedDepartments& departments,
+                const LegResult& out)
+      : spread_(spread),
+        charge_(charge),
+        extra_(extra),
+        charged_(charged),
+        each_extra_(charged > 0 ? extra / float(charged) : 0.0f),
+        departments_(departments),
+        out_(out) {}
+
+  float of(int j, const PassengerRow& row) {
+    const float L = charge_, extra = extra_;
+    switch (spread_) {
+      case Spread::kShared:
+        return (L + extra) / float(charged_);
+      case Spread::kRequester:
+        return j == 1 ? L + extra : 0.0f;
+      case Spread::kAuthorizer:
+        return 0;
+      case Spread::kByDepartment:
+        if (next_department_ < departments_.size() && row.department == departments_.code(out_, next_department_)) {
+          ++next_department_;
+          return (L + extra) / float(departments_.size());
+        }
+        return 0;
+      case Spread::kEachPassenger:
+        return L + each_extra_;
+    }
+    return 0;
+  }
+
+ private:
+  Spread spread_;
+  float charge_, extra_;
+  int charged_;
+  float each_extra_;  // the extra charges' share of a row
+  const ChargedDepartments& departments_;
+  const LegResult& out_;
+  std::size_t next_department_ = 0;
+};
+
 // Each row's share by its charge code and the leg's spread.
 Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, const Trip& trip, Spread spread,
                          const std::string& authorizer, const ChargeQuestion& question, const Quantities& q,
                          std::string_view from, std::string_view to, const ChargeTables& tables, SiflSource& sifl,
                          const ChargedDepartments& departments, LegResult& out) {
-  const float L = out.leg_charge, extra = trip.extra;
-  const int n = out.charged, g = static_cast<int>(departments.size());
   const bool payer_pays = spread == Spread::kAuthorizer || spread == Spread::kRequester;
   Totals t;
-  t.payer = spread == Spread::kAuthorizer ? L + extra : 0.0f;
+  t.payer = spread == Spread::kAuthorizer ? out.leg_charge + trip.extra : 0.0f;
   t.all = t.payer;
-  const float e = n > 0 ? extra / float(n) : 0.0f;  // the extra charges' share of a row
-  std::size_t next_department = 0;
+  ChargedShares charged(spread, out.leg_charge, trip.extra, out.charged, departments, out);
   ShareTexts shares(settings);
   for (int j = 1; j <= in.seats; ++j) {
     PassengerRow& row = out.rows[std::size_t(j - 1)];
@@ -387,26 +430,7 @@ Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, co
     float s = 0;
     switch (row.code) {
       case 'N':
-        switch (spread) {
-          case Spread::kShared:
-            s = (L + extra) / float(n);
-            break;
-          case Spread::kRequester:
-            s = j == 1 ? L + extra : 0.0f;
-            break;
-          case Spread::kAuthorizer:
-            s = 0;
-            break;
-          case Spread::kByDepartment:
-            if (next_department < departments.size() && row.department == departments.code(out, next_department)) {
-              s = (L + extra) / float(g);
-              ++next_department;
-            }
-            break;
-          case Spread::kEachPassenger:
-            s = L + e;
-            break;
-        }
+        s = charged.of(j, row);
         break;
       case 'S':
         s = leg_charge(row.employee_code, 'S', q.distance, from, to, question.rate, tables, sifl);
