@@ -132,7 +132,9 @@ class Departments : public DepartmentFile {
     const long n = records_.count();
     for (long k = 1; k <= n; ++k) codes_.push_back(records_.read(k));
   }
-  void join_writes(JoinedWrites* joined) { records_.join_writes(joined); }
+  // Appends keep their place among the walk's writes: a department is on
+  // disk before a companion record names it.
+  void join_writes(JoinedWrites& joined) { records_.join_writes(joined, WriteOrder::kInOrder); }
   long count() override { return long(codes_.size()); }
   std::string read(long n) override { return codes_[std::size_t(n - 1)]; }
   long find_or_append(const std::string& code) override {
@@ -224,8 +226,10 @@ class ChargeWalk {
     in_.default_method = aircraft.charge_method;
     in_.default_rate = aircraft.charge_rate;
     in_.authorizer_flag = flags.authorizer;
-    for (NumberedRecords* f : {&log_, &companion_, &purposes_}) f->join_writes(&joined_);
-    departments_.join_writes(&joined_);
+    log_.join_writes(joined_, WriteOrder::kHeld);
+    companion_.join_writes(joined_, WriteOrder::kHeld);
+    purposes_.join_writes(joined_, WriteOrder::kInOrder);
+    departments_.join_writes(joined_);
   }
 
   void run() {
@@ -235,6 +239,8 @@ class ChargeWalk {
                    aircraft_.start_key + " " + aircraft_.end_key);
     if (range.empty()) return;
     for_each_logsheet(log_, range, [&](long r, std::string& header, int legs) { logsheet(r, header, legs); });
+    // What the files hold goes out at the walk's end.
+    joined_.flush();
   }
 
  private:
@@ -264,8 +270,6 @@ class ChargeWalk {
     header_companion_ = header_companion;
     for (int i = 1; i <= legs; ++i) leg(r, header, i, completed);
     store(companion_, r, header_companion, header_companion_);
-    // The logsheet's writes are out before the next one begins.
-    joined_.flush();
   }
 
   // The flight type option, then the charge of a completed leg linked to
@@ -395,7 +399,7 @@ class ChargeWalk {
   std::string leg_;
   std::string leg_companion_;
   std::string purpose_;
-  // After the files: what waits is written before they go.
+  // After the files: what they hold is written before they go.
   JoinedWrites joined_;
 };
 
