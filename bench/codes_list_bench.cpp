@@ -65,7 +65,7 @@ void BM_CodesList(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
   state.counters["printed_bytes"] = static_cast<double>(printed_bytes);
 }
-BENCHMARK(BM_CodesList)->ArgName("types")->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CodesList)->ArgName("types")->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace virn::bench
