@@ -10,7 +10,7 @@
 
 #include "virn/platform/exit.h"
 #include "virn/platform/terminal.h"
-#include "virn/print/pdf.h"
+#include "virn/print/pdf_module.h"
 #include "work_files.h"
 
 namespace virn {
@@ -22,6 +22,23 @@ class BellSpeaker : public Speaker {
  public:
   void tone(int, int) override { beep(); }
 };
+
+// The pdf: printer devices' PDFs, through the PDF writer module beside the
+// program. A printout that could not be made is the device's I/O error on
+// the screen; why (no module, no font) is kept for standard error at the end.
+struct Printouts {
+  print::PdfModule module;
+  std::vector<std::string> failures;
+};
+
+HostPrinters::PrintoutMaker printout_maker(const std::shared_ptr<Printouts>& printouts) {
+  return [printouts](const HostPrinters::PrintoutReader& job, const HostPrinters::PrintoutSink& file,
+                     std::string* error) {
+    if (printouts->module.printout(job, file, error)) return true;
+    printouts->failures.push_back(*error);
+    return false;
+  };
+}
 
 }  // namespace
 
@@ -49,7 +66,9 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     std::cerr << info.name << ": " << e.what() << "\n";
     return info.failure_status;
   }
-  machine->use_printout_maker(print::printout_pdf);
+  auto printouts = std::make_shared<Printouts>(
+      Printouts{print::PdfModule(print::pdf_module_path(machine->settings().program_folder)), {}});
+  machine->use_printout_maker(printout_maker(printouts));
 
   std::unique_ptr<Terminal> terminal;
   BellSpeaker bell;
@@ -89,6 +108,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
   }
   machine->dos().close_all();
   if (!failure.empty()) std::cerr << info.name << ": " << failure << "\n";
+  for (const std::string& why : printouts->failures) std::cerr << info.name << ": no printout: " << why << "\n";
   if (!dumped) {
     std::cerr << info.name << ": cannot write the screen dump " << machine->settings().screen_dump
               << "\n";

@@ -238,6 +238,23 @@ TEST_F(Printouts, AFolderThatCannotBeWrittenIsAPrinterErrorAndNoFile) {
     EXPECT_NE(f.path().extension(), ".pdf") << f.path();
 }
 
+TEST_F(Printouts, AProgramWithoutItsPdfWriterIsAPrinterErrorThatSaysWhy) {
+  // The program alone in a bin folder: no lib/virn/virn-pdf.so beside it.
+  std::filesystem::create_directories(dir / "alone" / "bin");
+  const std::filesystem::path alone = dir / "alone" / "bin" / "makmod";
+  std::filesystem::copy_file(program_path("makmod"), alone);
+  const std::filesystem::path folder = dir / "printouts";
+  Outcome r = run_piped(alone.string(), env_with("F6\n", "pdf:" + folder.string()), {});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(dir.read("screen.txt").find("Printing stopped: printer error 57.  Press any key."), std::string::npos)
+      << dir.read("screen.txt");
+  EXPECT_NE(r.err.find("makmod: no printout: cannot load the PDF writer: " +
+                       (dir / "alone" / "lib" / "virn" / "virn-pdf.so").string()),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(pdfs(folder), std::vector<std::string>{});
+}
+
 TEST_F(Printouts, TwoStationsPrintingAtOnceGetEachTheirOwnList) {
   // Station A's printer takes the job and then holds A at the close until
   // station B has printed its whole list: A keeps its report work file open

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "support/program_run.h"
 #include "virn/platform/printers.h"
 #include "virn/print/pdf.h"
+#include "virn/print/pdf_module.h"
 #include "virn/print/render.h"
 
 namespace virn::print {
@@ -86,13 +88,18 @@ TEST(PageByPage, VirnPrintWritesTheSameTextAndPdf) {
 }
 
 // The pdf: device, written in small pieces: a short job held in memory, and
-// one long enough to be kept in a file until its close.
+// one long enough to be kept in a file until its close; with the writer
+// linked in (virn-print's) and through the module the programs load.
 TEST(PageByPage, ThePdfDeviceMakesThePdfOfTheWholeJob) {
-  test::TempDir dir;
-  const fs::path folder = dir / "printouts";
-  DateTime now{2026, 12, 23, 10, 30, 0, 0};
-  HostPrinters printers({{"LPT1", DeviceTarget{"", {}, folder.string()}}}, [&now] { return now; });
-  printers.set_printout_maker(printout_pdf);
+  auto module = std::make_shared<PdfModule>(VIRN_PDF_MODULE);
+  const struct {
+    const char* name;
+    HostPrinters::PrintoutMaker maker;
+  } makers[] = {
+      {"linked", printout_pdf},
+      {"module", [module](const HostPrinters::PrintoutReader& job, const HostPrinters::PrintoutSink& file,
+                          std::string* error) { return module->printout(job, file, error); }},
+  };
   test::CaptureMaker long_job(23);
   const std::string long_capture = long_job.capture(600, 20);
   ASSERT_GT(long_capture.size(), size_t(1) << 20);
@@ -100,21 +107,64 @@ TEST(PageByPage, ThePdfDeviceMakesThePdfOfTheWholeJob) {
     std::string capture;
     size_t piece;
   } jobs[] = {{capture_of(kPinned[1]), 5}, {long_capture, 4093}};
-  for (const Job& job : jobs) {
+  for (const auto& maker : makers) {
+    test::TempDir dir;
+    const fs::path folder = dir / "printouts";
+    DateTime now{2026, 12, 23, 10, 30, 0, 0};
+    HostPrinters printers({{"LPT1", DeviceTarget{"", {}, folder.string()}}}, [&now] { return now; });
+    printers.set_printout_maker(maker.maker);
+    for (const Job& job : jobs) {
+      int error = 0;
+      auto stream = printers.open("LPT1", &error);
+      ASSERT_TRUE(stream) << error;
+      for (size_t at = 0; at < job.capture.size(); at += job.piece)
+        ASSERT_TRUE(stream->write(std::string_view(job.capture).substr(at, job.piece)));
+      ASSERT_TRUE(stream->close()) << maker.name;
+      const fs::path made = folder / printout_name("LPT1", now, 1);
+      std::string want, why;
+      ASSERT_TRUE(write_pdf(render(job.capture), &want, &why)) << why;
+      EXPECT_EQ(test::without_date(test::read_file(made)), test::without_date(want)) << maker.name;
+      fs::remove(made);
+    }
+    // Only the printouts were ever left: no work file, no kept job.
+    EXPECT_TRUE(fs::is_empty(folder)) << maker.name;
+  }
+}
+
+// A program whose PDF writer module is missing or is not one: the job
+// fails with the reason, as a missing font does, and leaves no file.
+TEST(PageByPage, AModuleThatCannotBeLoadedFailsTheJobWithWhy) {
+  test::TempDir dir;
+  dir.write("not-a-module.so", "text");
+  const struct {
+    std::string path, why;
+  } cases[] = {
+      {(dir / "lib" / "virn" / "virn-pdf.so").string(), "cannot open shared object file"},
+      {(dir / "not-a-module.so").string(), "not-a-module.so"},
+      {"", "the program's folder is unknown"},
+  };
+  for (const auto& c : cases) {
+    PdfModule module(c.path);
+    const fs::path folder = dir / "printouts";
+    HostPrinters printers({{"LPT1", DeviceTarget{"", {}, folder.string()}}});
+    std::string why;
+    printers.set_printout_maker([&](const HostPrinters::PrintoutReader& job, const HostPrinters::PrintoutSink& file,
+                                    std::string* error) {
+      const bool made = module.printout(job, file, error);
+      why = *error;
+      return made;
+    });
     int error = 0;
     auto stream = printers.open("LPT1", &error);
     ASSERT_TRUE(stream) << error;
-    for (size_t at = 0; at < job.capture.size(); at += job.piece)
-      ASSERT_TRUE(stream->write(std::string_view(job.capture).substr(at, job.piece)));
-    ASSERT_TRUE(stream->close());
-    const fs::path made = folder / printout_name("LPT1", now, 1);
-    std::string want, why;
-    ASSERT_TRUE(write_pdf(render(job.capture), &want, &why)) << why;
-    EXPECT_EQ(test::without_date(test::read_file(made)), test::without_date(want));
-    fs::remove(made);
+    ASSERT_TRUE(stream->write("A LINE\r\n\f"));
+    EXPECT_FALSE(stream->close()) << c.path;
+    EXPECT_EQ(why.rfind("cannot load the PDF writer: ", 0), 0u) << why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_TRUE(fs::is_empty(folder)) << c.path;
   }
-  // Only the printouts were ever left: no work file, no kept job.
-  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(pdf_module_path(""), "");
+  EXPECT_EQ(pdf_module_path("/opt/virn/bin"), "/opt/virn/lib/virn/virn-pdf.so");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ for program in makmod logmend saverest virn-disk virn-format virn-print virn-rep
   [[ -f "$prefix/bin/$program" && -x "$prefix/bin/$program" ]] || fail "$program is not installed"
 done
 [[ -s "$prefix/bin/MAKMOD.HLP" ]] || fail "MAKMOD.HLP is not installed"
+[[ -f "$prefix/lib/virn/virn-pdf.so" ]] || fail "the PDF writer module is not installed"
 # The DOS drive's program counts as trusted only when nobody else may change
 # it or its folders.
 for path in "$prefix/bin/dos-drive" "$prefix/bin/dos-drive/DOS" "$prefix/bin/dos-drive/DOS/FORMAT.EXE"; do
@@ -43,6 +44,18 @@ env -i HOME="$work/home" PATH=/usr/bin:/bin VIRN_TODAY=2026-12-23 \
 status=$?
 [[ $status == 0 ]] || fail "the second night: status $status"
 [[ $(grep -c "LOGSHEET CHECKING COMPLETE" "$log") == 2 ]] || fail "the log was not appended to"
+
+# The installed MAKMOD prints its codes list to a pdf: printer through the
+# PDF writer module of the prefix.
+cp "$prefix/bin/MAKMOD.HLP" "$data/"
+echo "F6 F10" >"$work/keys.txt"
+env -i HOME="$work/home" PATH=/usr/bin:/bin VIRN_TODAY=2026-12-23 VIRN_NOW=10:30 VIRN_DISPLAY=headless \
+  VIRN_KEYS="$work/keys.txt" VIRN_SCREEN_DUMP="$work/screen.txt" VIRN_LPT1="pdf:$work/printouts" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+  /bin/sh -c "cd $data && $prefix/bin/makmod" </dev/null >"$work/makmod.log" 2>&1 ||
+  fail "makmod from the prefix: status $?; $(cat "$work/makmod.log")"
+[[ $(head -c 5 "$work/printouts/LPT1-20261223-103000.pdf" 2>/dev/null) == "%PDF-" ]] ||
+  fail "the installed makmod made no PDF: $(ls "$work/printouts" 2>&1); $(cat "$work/makmod.log")"
 
 if ((failures > 0)); then
   echo "$failures check(s) failed"
