@@ -284,7 +284,7 @@ bool list_host_folder(const std::string& dir, const std::function<void(std::stri
   if (fd < 0) return false;
   if (folder && ::fstat(fd, folder) != 0) folder->st_mode = 0;
   constexpr std::size_t kBlock = 32768;
-  const auto block = std::make_unique<char[]>(kBlock);
+  const auto block = std::make_unique_for_overwrite<char[]>(kBlock);
   for (;;) {
     const ssize_t n = ::getdents64(fd, block.get(), kBlock);
     if (n < 0 && errno == EINTR) continue;
