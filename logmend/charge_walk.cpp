@@ -1,5 +1,6 @@
 #include "logmend/charge_walk.h"
 
+#include <array>
 #include <map>
 #include <unordered_map>
 #include <optional>
@@ -51,43 +52,78 @@ std::string read_weight_file(Dos& dos) {
   return bytes;
 }
 
+// The passenger code table's passengers, each read once: what a look-up
+// found stays where it is for the walk, and the last IDs looked up are
+// answered without a search.
 class TablePassengers : public PassengerLookup {
  public:
   TablePassengers(Runtime& rt, int file_number) : rt_(rt), file_(file_number) {}
   std::optional<PassengerFacts> find(const std::string& id) override {
+    const PassengerFacts* p = facts(id);
+    if (p == nullptr) return std::nullopt;
+    return *p;
+  }
+  const PassengerFacts* facts(std::string_view id) override {
     // An ID of up to 7 bytes is its own key (the length in the top byte).
-    std::optional<uint64_t> key;
-    if (id.size() <= 7) {
-      uint64_t k = uint64_t(id.size()) << 56;
-      for (std::size_t i = 0; i < id.size(); ++i) k |= uint64_t(uint8_t(id[i])) << (8 * i);
-      key = k;
-      auto cached = short_cache_.find(k);
-      if (cached != short_cache_.end()) return cached->second;
-    } else if (auto cached = cache_.find(id); cached != cache_.end()) {
-      return cached->second;
-    }
-    std::string code = pad_right(id.substr(0, std::min<std::size_t>(id.size(), 5)), 5);
-    int result = 0;
-    std::optional<PassengerFacts> facts;
-    if (!trim(code).empty()) {
-      FINDPAX(rt_, file_, code, result);
-      if (result > 0) {
-        rt_.files->get(file_, result);
-        const std::string& record = rt_.files->buffer(file_);
-        facts = PassengerFacts{field_text(record, kPassengerDepartment),
-                               field_text(record, kPassengerEmployeeCode)[0]};
-      }
-    }
-    if (key) short_cache_.emplace(*key, facts);
-    else cache_.emplace(id, facts);
-    return facts;
+    if (id.size() > 7) [[unlikely]]
+      return long_id(id);
+    const uint64_t key = short_key(id);
+    Recent& recent = recent_[(key * 0x9E3779B97F4A7C15ull) >> 54];
+    if (recent.used && recent.key == key) [[likely]]
+      return recent.facts;
+    recent = {true, key, short_id(key, id)};
+    return recent.facts;
   }
 
  private:
+  // The IDs looked up last, by their keys' hash.
+  struct Recent {
+    bool used = false;
+    uint64_t key = 0;
+    const PassengerFacts* facts = nullptr;
+  };
+
+  // Byte i of the ID in bits 8i, the length in the top byte.
+  static uint64_t short_key(std::string_view id) {
+    uint64_t key = uint64_t(id.size()) << 56;
+    if (id.size() == 5) {  // the passenger code's length
+      key |= uint64_t(uint8_t(id[0])) | uint64_t(uint8_t(id[1])) << 8 | uint64_t(uint8_t(id[2])) << 16 |
+             uint64_t(uint8_t(id[3])) << 24 | uint64_t(uint8_t(id[4])) << 32;
+      return key;
+    }
+    for (std::size_t i = 0; i < id.size(); ++i) key |= uint64_t(uint8_t(id[i])) << (8 * i);
+    return key;
+  }
+
+  const PassengerFacts* short_id(uint64_t key, std::string_view id) {
+    auto cached = short_cache_.find(key);
+    if (cached == short_cache_.end()) cached = short_cache_.emplace(key, read(id)).first;
+    return cached->second ? &*cached->second : nullptr;
+  }
+  const PassengerFacts* long_id(std::string_view id) {
+    auto cached = cache_.find(std::string(id));
+    if (cached == cache_.end()) cached = cache_.emplace(std::string(id), read(id)).first;
+    return cached->second ? &*cached->second : nullptr;
+  }
+
+  // The passenger from the table; nothing for a blank ID or one not there.
+  std::optional<PassengerFacts> read(std::string_view id) {
+    std::string code = pad_right(id.substr(0, std::min<std::size_t>(id.size(), 5)), 5);
+    if (all_blanks(code)) return std::nullopt;
+    int result = 0;
+    FINDPAX(rt_, file_, code, result);
+    if (result <= 0) return std::nullopt;
+    rt_.files->get(file_, result);
+    const std::string& record = rt_.files->buffer(file_);
+    return PassengerFacts{field_text(record, kPassengerDepartment), field_text(record, kPassengerEmployeeCode)[0]};
+  }
+
   Runtime& rt_;
   int file_;
+  // Node-based: what a look-up returned stays put as others are added.
   std::unordered_map<uint64_t, std::optional<PassengerFacts>> short_cache_;
   std::unordered_map<std::string, std::optional<PassengerFacts>> cache_;
+  std::array<Recent, 1024> recent_{};
 };
 
 class Departments : public DepartmentFile {
@@ -96,7 +132,9 @@ class Departments : public DepartmentFile {
     const long n = records_.count();
     for (long k = 1; k <= n; ++k) codes_.push_back(records_.read(k));
   }
-  void join_writes(JoinedWrites* joined) { records_.join_writes(joined); }
+  // Appends keep their place among the walk's writes: a department is on
+  // disk before a companion record names it.
+  void join_writes(JoinedWrites& joined) { records_.join_writes(joined, WriteOrder::kInOrder); }
   long count() override { return long(codes_.size()); }
   std::string read(long n) override { return codes_[std::size_t(n - 1)]; }
   long find_or_append(const std::string& code) override {
@@ -150,7 +188,7 @@ class WalkSifl : public SiflSource {
   bool rates_warned_ = false;
 };
 
-bool is_blank_int(std::string_view record, Field f) { return field_text(record, f) == "  "; }
+bool is_blank_int(std::string_view record, Field f) { return FieldBytes(record, f) == "  "; }
 
 // The record written only when its bytes changed.
 template <class Records>
@@ -188,8 +226,10 @@ class ChargeWalk {
     in_.default_method = aircraft.charge_method;
     in_.default_rate = aircraft.charge_rate;
     in_.authorizer_flag = flags.authorizer;
-    for (NumberedRecords* f : {&log_, &companion_, &purposes_}) f->join_writes(&joined_);
-    departments_.join_writes(&joined_);
+    log_.join_writes(joined_, WriteOrder::kHeld);
+    companion_.join_writes(joined_, WriteOrder::kHeld);
+    purposes_.join_writes(joined_, WriteOrder::kInOrder);
+    departments_.join_writes(joined_);
   }
 
   void run() {
@@ -199,6 +239,8 @@ class ChargeWalk {
                    aircraft_.start_key + " " + aircraft_.end_key);
     if (range.empty()) return;
     for_each_logsheet(log_, range, [&](long r, std::string& header, int legs) { logsheet(r, header, legs); });
+    // What the files hold goes out at the walk's end.
+    joined_.flush();
   }
 
  private:
@@ -210,7 +252,7 @@ class ChargeWalk {
       if (flags_.hobbs) check_hobbs_indicator(header, aircraft_.hobbs_flag);
       store(log_, r, before, header);
     }
-    date_key_ = read_key(field_text(header, logsheet::kDateKey));
+    date_key_ = read_key(FieldBytes(header, logsheet::kDateKey));
     if (!flags_.batch) {
       const uint8_t text = rt_.settings.colour(Colour::Text);
       PRINTAT(rt_, 18, 40, text, "WORKING ON TRIP:");
@@ -218,18 +260,16 @@ class ChargeWalk {
       rt_.display.present_if_due();
     }
     sifl_.logsheet(date_key_);
-    const char indicator = field_text(header, logsheet::kHobbsIndicator)[0];
+    const char indicator = FieldBytes(header, logsheet::kHobbsIndicator)[0];
     in_.hobbs = indicator == 'H' || indicator == 'Y';
     in_.date_key = date_key_;
-    const bool completed = field_text(header, logsheet::kCompletionMark)[0] == logsheet::kCompleted;
+    const bool completed = FieldBytes(header, logsheet::kCompletionMark)[0] == logsheet::kCompleted;
     // The header's companion record takes each leg's entry and is written
     // once, after the logsheet's last leg, when they changed it.
     const std::string header_companion = companion_.read(r);
     header_companion_ = header_companion;
     for (int i = 1; i <= legs; ++i) leg(r, header, i, completed);
     store(companion_, r, header_companion, header_companion_);
-    // The logsheet's writes are out before the next one begins.
-    joined_.flush();
   }
 
   // The flight type option, then the charge of a completed leg linked to
@@ -276,7 +316,7 @@ class ChargeWalk {
     if (result.companion_changed) store(companion_, leg_record, companion_before, leg_companion);
     if (flags_.trace) {
       for (int j = 1; j <= seats_; ++j) report_.line(row_line(j, result.rows[std::size_t(j - 1)]));
-      report_.line("in paxcodes: 0 " + result.all_total + " " + result.payer_total);
+      report_.line("in paxcodes: 0 " + result.all_total.str() + " " + result.payer_total.str());
     }
     if (result.raw_charge < 0) {
       bool shared = false;
@@ -297,12 +337,11 @@ class ChargeWalk {
   // their bytes changed.
   void store_result(long r, int i, int last_filled, const LegResult& result, std::string& leg,
                     std::string& comp) {
-    const SharedSettings& settings = rt_.settings;
     const long leg_record = r + i;
     const bool payer = result.spread == Spread::kAuthorizer || result.spread == Spread::kRequester;
     const bool by_authorizer = result.spread == Spread::kAuthorizer;
     {
-      const float payer_total = payer ? money_value(settings, result.payer_total) : 0.0f;
+      const float payer_total = payer ? result.payer_total.value() : 0.0f;
       put_single(header_companion_, companion::kLegCharges.at(i), payer_total);
       if (flags_.trace)
         report_.line("AUTHORIZER,date,charge: " + date_key_ + " " + (payer ? trim(result.payer_total) : std::string("0")));
@@ -320,7 +359,7 @@ class ChargeWalk {
         put_text(leg, logsheet::kAuthorizerId, by_authorizer ? authorizer_before.view() : std::string_view());
         put_text(leg, logsheet::kAuthorizerMark, "A");
       }
-      put_single(comp, companion::kPassengerCharges.at(I), money_value(settings, row.amount));
+      put_single(comp, companion::kPassengerCharges.at(I), row.amount.value());
       put_int(comp, companion::kDepartmentPointers.at(I), department_pointer(row));
       if (flags_.trace)
         report_.line("date,paxnr,paxcodes$: " + date_key_ + " " + std::to_string(I) + " " + row.amount.str());
@@ -329,13 +368,15 @@ class ChargeWalk {
     log_.write_if_changed(leg_record, leg);
   }
 
-  // Set only for a charge to a department other than the passenger's own.
+  // Set only for a charge to a department other than the passenger's own
+  // (compared trimmed; the same bytes are the same department).
   int department_pointer(const PassengerRow& row) {
-    const std::string_view department = trimmed(row.department);
-    if (department.empty()) return 0;
-    if (auto own = passengers_.find(row.id.str()); own && trimmed(own->department) != department)
-      return int(departments_.find_or_append(row.department.str()));
-    return 0;
+    if (row.department.blank()) return 0;
+    const PassengerFacts* own = passengers_.facts(row.id);
+    if (own == nullptr || own->department == row.department.view() ||
+        trimmed(own->department) == trimmed(row.department))
+      return 0;
+    return int(departments_.find_or_append(row.department.str()));
   }
 
   Runtime& rt_;
@@ -358,7 +399,7 @@ class ChargeWalk {
   std::string leg_;
   std::string leg_companion_;
   std::string purpose_;
-  // After the files: what waits is written before they go.
+  // After the files: what they hold is written before they go.
   JoinedWrites joined_;
 };
 

@@ -1,5 +1,6 @@
 #include "logmend/formats.h"
 
+#include <array>
 #include <cmath>
 
 #include "core/numtext.h"
@@ -26,13 +27,14 @@ std::string field_text(std::string_view record, Field f) {
   return text;
 }
 
-bool field_is_blank(std::string_view record, Field f) {
-  const std::string_view in = inside(record, f);
-  return in.size() == std::size_t(f.width) && all_blanks(in);
-}
 
 void put_text(std::string& record, Field f, std::string_view text) {
-  put_bytes(record, f, pad_right(text, f.width));
+  // The text's bytes, then blanks to the field's width; none past the
+  // record's end.
+  for (int i = 0; i < f.width; ++i) {
+    const std::size_t at = std::size_t(f.offset + i);
+    if (at < record.size()) record[at] = std::size_t(i) < text.size() ? text[std::size_t(i)] : ' ';
+  }
 }
 
 int16_t field_int(std::string_view record, Field f) {
@@ -52,7 +54,12 @@ float field_single(std::string_view record, Field f) {
   if (in.size() == std::size_t(f.width)) return FCVS(in);
   return FCVS(field_text(record, f));
 }
-void put_single(std::string& record, Field f, float value) { put_bytes(record, f, FMKS(value)); }
+void put_single(std::string& record, Field f, float value) {
+  if (f.width == int(kPackedSingleBytes) && std::size_t(f.offset) + kPackedSingleBytes <= record.size())
+    pack_single(value, record.data() + f.offset);
+  else
+    put_bytes(record, f, FMKS(value));
+}
 double field_double(std::string_view record, Field f) { return FCVD(field_text(record, f)); }
 void put_double(std::string& record, Field f, double value) { put_bytes(record, f, FMKD(value)); }
 
@@ -149,6 +156,15 @@ CompanyValues company_values(std::string_view record2) {
 bool is_unentered(int16_t value) { return value == -1 || value == kTwoBlanks; }
 
 double duration_hours(int16_t value) {
+  if (value >= 0) {
+    // The minutes' part of every time, divided once (the same quotients).
+    static constexpr std::array<double, 100> kMinutes = [] {
+      std::array<double, 100> hours{};
+      for (int minutes = 0; minutes < 100; ++minutes) hours[std::size_t(minutes)] = minutes / 60.0;
+      return hours;
+    }();
+    return double(value / 100) + kMinutes[std::size_t(value % 100)];
+  }
   const double whole = std::floor(value / 100.0);
   return whole + (value - 100.0 * whole) / 60.0;
 }

@@ -52,8 +52,35 @@ inline std::string_view field_inside(std::string_view record, Field f) {
 }
 // Whether a text is all blanks (what trims to nothing), and whether a
 // field's bytes are (bytes past a short record's end read as NUL: no blank).
-inline bool all_blanks(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-bool field_is_blank(std::string_view record, Field f);
+// A field's bytes as field_text gives them, without a copy when the record
+// holds the whole field (a short record's field is copied, NUL-padded).
+class FieldBytes {
+ public:
+  FieldBytes(std::string_view record, Field f) {
+    if (f.offset >= 0 && std::size_t(f.end()) <= record.size()) view_ = record.substr(std::size_t(f.offset), std::size_t(f.width));
+    else view_ = room_ = field_text(record, f);
+  }
+  FieldBytes(const FieldBytes&) = delete;
+  FieldBytes& operator=(const FieldBytes&) = delete;
+  std::string_view view() const { return view_; }
+  operator std::string_view() const { return view_; }
+  char operator[](std::size_t i) const { return view_[i]; }
+  bool operator==(std::string_view other) const { return view_ == other; }
+
+ private:
+  std::string room_;
+  std::string_view view_;
+};
+
+inline bool all_blanks(std::string_view text) {
+  for (const char ch : text)
+    if (ch != ' ') return false;
+  return true;
+}
+inline bool field_is_blank(std::string_view record, Field f) {
+  const std::string_view in = field_inside(record, f);
+  return in.size() == std::size_t(f.width) && all_blanks(in);
+}
 // The text blank-padded or cut to the field's width.
 void put_text(std::string& record, Field f, std::string_view text);
 // A 16-bit signed little-endian integer (width 2).

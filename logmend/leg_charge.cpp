@@ -26,9 +26,26 @@ bool filled(const RowText<N>& id) {
 
 }  // namespace
 
+// The amount in 8 characters, in 10 when 8 cannot hold it (an amount of
+// 100,000.00 and more keeps its digits), blanks when neither can.
+static void show8(const SharedSettings& settings, float amount, MoneyText<10>& out) {
+  // Below 0.01 every width shows blanks.
+  if (amount >= 0.01f) {
+    out.show(settings, amount, 8);
+    if (!out.blank()) return;
+    out.show(settings, amount, 10);
+    if (!out.blank()) return;
+  }
+  out.assign("        ", 0.0f);
+}
+
+// "0.00", and the value it shows.
+static void zero_amount(MoneyText<10>& out) { out.assign(kZeroAmount, 0.0f); }
+
 // A passenger's amount: below 1.00 the text "0.00".
-static std::string row_amount(const SharedSettings& settings, float amount) {
-  return amount < 1.0f ? kZeroAmount : money8(settings, amount);
+static void row_amount(const SharedSettings& settings, float amount, MoneyText<10>& out) {
+  if (amount < 1.0f) zero_amount(out);
+  else show8(settings, amount, out);
 }
 
 // --- the charge tables -----------------------------------------------------------------
@@ -55,7 +72,7 @@ float ChargeTables::table_rate(float q) const {
 }
 
 std::optional<float> ChargeTables::standard_charge(std::string_view from, std::string_view to) const {
-  const std::string f = trim(from), t = trim(to);
+  const std::string_view f = trimmed(from), t = trimmed(to);
   for (const Route& r : routes_)
     if (SAMEAPT(r.from, f) && SAMEAPT(r.to, t)) return r.amount;
   return std::nullopt;
@@ -98,23 +115,10 @@ std::string money10(const SharedSettings& settings, float amount) {
 }
 
 std::string money8(const SharedSettings& settings, float amount, float* shown) {
-  std::string text;
-  int w = 8;
-  float v = amount;
-  DOLDEC(settings, v, text, w);
-  // An amount of 100,000.00 and more keeps its digits at width 10.
-  if (v == 0 && all_blanks(text)) {
-    float wide_value = amount;
-    std::string wide;
-    int wide_w = 10;
-    DOLDEC(settings, wide_value, wide, wide_w);
-    if (!all_blanks(wide)) {
-      if (shown != nullptr) *shown = wide_value;
-      return wide;
-    }
-  }
-  if (shown != nullptr) *shown = v;
-  return text;
+  MoneyText<10> text(8);
+  show8(settings, amount, text);
+  if (shown != nullptr) *shown = text.value();
+  return text.str();
 }
 
 float rounded(const SharedSettings& settings, float amount) {
@@ -165,9 +169,9 @@ Quantities quantities_of(const std::string& leg, bool hobbs) {
   q.block = static_cast<float>(counted_hours(field_int(leg, kBlockTime)));
   q.flight = static_cast<float>(counted_hours(field_int(leg, kFlightTime)));
   if (hobbs) {
-    const std::string hobbs_bytes = field_text(leg, kHobbsTime);
+    const FieldBytes hobbs_bytes(leg, kHobbsTime);
     const float h = field_single(leg, kHobbsTime);
-    q.flight = (hobbs_bytes != std::string(4, ' ') && h > 0.01f) ? std::floor(h * 10 + 0.5f) / 10 : 0.0f;
+    q.flight = (hobbs_bytes.view() != "    " && h > 0.01f) ? std::floor(h * 10 + 0.5f) / 10 : 0.0f;
   }
   return q;
 }
@@ -182,17 +186,18 @@ struct Trip {
 };
 
 Trip trip_of(const SharedSettings& settings, const std::string& purpose, const LegInputs& in) {
-  const auto from_record = [&](Field f, const std::string& fallback) {
-    const std::string t = field_text(purpose, f);
-    return all_blanks(t) ? fallback : t;
+  const auto from_record = [](const FieldBytes& t, std::string_view fallback) {
+    return all_blanks(t) ? fallback : t.view();
   };
   Trip trip;
-  const std::string basis = field_text(purpose, purpose::kChargeBasis);
+  const FieldBytes basis(purpose, purpose::kChargeBasis);
   trip.basis = all_blanks(basis) ? ' ' : basis[0];
-  const std::string method = from_record(purpose::kChargeMethod, in.default_method);
+  const FieldBytes method_bytes(purpose, purpose::kChargeMethod);
+  const std::string_view method = from_record(method_bytes, in.default_method);
   trip.method = method.empty() ? ' ' : method[0];
-  trip.rate_text = from_record(purpose::kChargeRate, in.default_rate);
-  const std::string extra = field_text(purpose, purpose::kExtraCharges);
+  const FieldBytes rate_bytes(purpose, purpose::kChargeRate);
+  trip.rate_text = from_record(rate_bytes, in.default_rate);
+  const FieldBytes extra(purpose, purpose::kExtraCharges);
   trip.extra = all_blanks(extra) ? 0.0f : money_value(settings, extra);
   // "M" is the company's distance unit, "D" nautical miles, "H" flight hours.
   if (trip.basis == 'M') trip.basis = in.distance_unit;
@@ -223,7 +228,7 @@ void rows_from_the_leg(const SharedSettings& settings, const LegInputs& in, cons
     if (spread == Spread::kRequester) row.charged_to.assign_field(leg, kPassengerIds.at(1));
     else if (spread == Spread::kAuthorizer) row.charged_to = authorizer;
     else row.charged_to = id;
-    if (auto p = passengers.find(row.charged_to.str())) {
+    if (const PassengerFacts* p = passengers.facts(row.charged_to)) {
       row.department.assign_padded(p->department);
       row.employee_code = p->employee_code;
     }
@@ -241,7 +246,7 @@ void rows_from_the_leg(const SharedSettings& settings, const LegInputs& in, cons
     // the spread gives every other row its amount.
     if (!filled(row.id) || row.code != 'U') continue;
     const float stored_charge = field_single(leg_companion, companion::kPassengerCharges.at(j));
-    if (stored_charge != 0) row.amount = money8(settings, stored_charge);
+    if (stored_charge != 0) show8(settings, stored_charge, row.amount);
   }
 }
 
@@ -253,8 +258,8 @@ void charge_to_the_authorizer(const LegInputs& in, const std::string& authorizer
                               std::string& purpose, PassengerLookup& passengers, DepartmentFile& departments,
                               LegResult& out) {
   if (!in.authorizer_flag || !filled(authorizer)) return;
-  const auto a = passengers.find(authorizer);
-  if (!a) return;
+  const PassengerFacts* a = passengers.facts(authorizer);
+  if (a == nullptr) return;
   const std::string department = left14(a->department);
   const long record = departments.find_or_append(department);
   for (int j = 1; j <= in.seats; ++j) {
@@ -276,7 +281,7 @@ void employee_codes(const LegInputs& in, PassengerLookup& passengers, LegResult&
     row.employee_code = ' ';
     const RowText<5>& who = filled(row.charged_to) ? row.charged_to : row.id;
     if (!filled(who)) continue;
-    if (auto p = passengers.find(who.str())) row.employee_code = p->employee_code;
+    if (const PassengerFacts* p = passengers.facts(who)) row.employee_code = p->employee_code;
   }
 }
 
@@ -307,11 +312,13 @@ ChargeQuestion question_of(const SharedSettings& settings, const Trip& trip, con
 }
 
 // The departments of the rows charged a share ("N"), in row order, each
-// once: views of the rows' departments.
+// once: the first row of each (only the first `count` are set, so nothing
+// is cleared first).
 struct ChargedDepartments {
-  std::array<std::string_view, kPassengerRows> codes;
+  std::array<uint8_t, kPassengerRows> rows;
   std::size_t count = 0;
   std::size_t size() const { return count; }
+  std::string_view code(const LegResult& out, std::size_t k) const { return out.rows[rows[k]].department; }
 };
 
 ChargedDepartments charged_departments(const LegInputs& in, LegResult& out) {
@@ -322,8 +329,9 @@ ChargedDepartments charged_departments(const LegInputs& in, LegResult& out) {
     if (!filled(row.id) || row.code != 'N') continue;
     ++n;
     const std::string_view department = row.department;
-    const auto end = list.codes.begin() + std::ptrdiff_t(list.count);
-    if (std::find(list.codes.begin(), end, department) == end) list.codes[list.count++] = department;
+    std::size_t k = 0;
+    while (k < list.count && list.code(out, k) != department) ++k;
+    if (k == list.count) list.rows[list.count++] = uint8_t(j - 1);
   }
   out.charged = n;
   return list;
@@ -337,54 +345,98 @@ struct Totals {
   int payer_row = -1;  // the authorizer's own row, when he flies
 };
 
+// The text of a row's share: rows charged alike have the same share, and
+// its text is made once.
+class ShareTexts {
+ public:
+  explicit ShareTexts(const SharedSettings& settings) : settings_(settings) {}
+  const MoneyText<10>& of(float share) {
+    if (!(share == share_)) {
+      show8(settings_, share, text_);
+      share_ = share;
+    }
+    return text_;
+  }
+
+ private:
+  const SharedSettings& settings_;
+  float share_ = std::nanf("");  // none yet
+  MoneyText<10> text_{8};
+};
+
+// What a row charged a share ("N") pays under the leg's spread: by
+// department, the first row of each charged department in row order pays
+// the department's share.
+class ChargedShares {
+ public:
+  ChargedShares(Spread spread, float charge, float extra, int charged, const ChargedDepartments& departments,
+                const LegResult& out)
+      : spread_(spread),
+        charge_(charge),
+        extra_(extra),
+        charged_(charged),
+        each_extra_(charged > 0 ? extra / float(charged) : 0.0f),
+        departments_(departments),
+        out_(out) {}
+
+  float of(int j, const PassengerRow& row) {
+    const float L = charge_, extra = extra_;
+    switch (spread_) {
+      case Spread::kShared:
+        return (L + extra) / float(charged_);
+      case Spread::kRequester:
+        return j == 1 ? L + extra : 0.0f;
+      case Spread::kAuthorizer:
+        return 0;
+      case Spread::kByDepartment:
+        if (next_department_ < departments_.size() && row.department == departments_.code(out_, next_department_)) {
+          ++next_department_;
+          return (L + extra) / float(departments_.size());
+        }
+        return 0;
+      case Spread::kEachPassenger:
+        return L + each_extra_;
+    }
+    return 0;
+  }
+
+ private:
+  Spread spread_;
+  float charge_, extra_;
+  int charged_;
+  float each_extra_;  // the extra charges' share of a row
+  const ChargedDepartments& departments_;
+  const LegResult& out_;
+  std::size_t next_department_ = 0;
+};
+
 // Each row's share by its charge code and the leg's spread.
 Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, const Trip& trip, Spread spread,
                          const std::string& authorizer, const ChargeQuestion& question, const Quantities& q,
                          std::string_view from, std::string_view to, const ChargeTables& tables, SiflSource& sifl,
                          const ChargedDepartments& departments, LegResult& out) {
-  const float L = out.leg_charge, extra = trip.extra;
-  const int n = out.charged, g = static_cast<int>(departments.size());
   const bool payer_pays = spread == Spread::kAuthorizer || spread == Spread::kRequester;
   Totals t;
-  t.payer = spread == Spread::kAuthorizer ? L + extra : 0.0f;
+  t.payer = spread == Spread::kAuthorizer ? out.leg_charge + trip.extra : 0.0f;
   t.all = t.payer;
-  const float e = n > 0 ? extra / float(n) : 0.0f;  // the extra charges' share of a row
-  std::size_t next_department = 0;
+  ChargedShares charged(spread, out.leg_charge, trip.extra, out.charged, departments, out);
+  ShareTexts shares(settings);
   for (int j = 1; j <= in.seats; ++j) {
     PassengerRow& row = out.rows[std::size_t(j - 1)];
     if (!filled(row.id)) {
-      row.amount = kZeroAmount;
+      zero_amount(row.amount);
       continue;
     }
     float s = 0;
     switch (row.code) {
       case 'N':
-        switch (spread) {
-          case Spread::kShared:
-            s = (L + extra) / float(n);
-            break;
-          case Spread::kRequester:
-            s = j == 1 ? L + extra : 0.0f;
-            break;
-          case Spread::kAuthorizer:
-            s = 0;
-            break;
-          case Spread::kByDepartment:
-            if (next_department < departments.size() && row.department == departments.codes[next_department]) {
-              s = (L + extra) / float(g);
-              ++next_department;
-            }
-            break;
-          case Spread::kEachPassenger:
-            s = L + e;
-            break;
-        }
+        s = charged.of(j, row);
         break;
       case 'S':
         s = leg_charge(row.employee_code, 'S', q.distance, from, to, question.rate, tables, sifl);
         break;
       case 'U':
-        s = money_value(settings, row.amount);
+        s = row.amount.value();
         break;
       case 'C':
         s = leg_charge('C', 'C', question.quantity, from, to, question.rate, tables, sifl);
@@ -392,15 +444,19 @@ Totals spread_the_charge(const SharedSettings& settings, const LegInputs& in, co
       default:
         s = 0;
     }
-    float shown = 0;
-    const std::string text = money8(settings, s, &shown);
-    t.all += shown;
-    if (row.code != 'U') row.amount = s < 1.0f ? kZeroAmount : text;
+    // A typed amount keeps its text; everybody's total takes what the
+    // share shows.
+    const MoneyText<10>& shown = shares.of(s);
+    t.all += shown.value();
+    if (row.code != 'U') {
+      if (s < 1.0f) zero_amount(row.amount);
+      else row.amount = shown;
+    }
     const bool paid_by_payer = (spread == Spread::kRequester && row.charged_to == out.rows[0].charged_to) ||
                                (spread == Spread::kAuthorizer && row.charged_to == authorizer);
     if (payer_pays && row.code != 'S' && paid_by_payer) {
-      t.payer = rounded(settings, t.payer) + money_value(settings, row.amount);
-      if (row.code == 'N') row.amount = kZeroAmount;
+      t.payer = rounded(settings, t.payer) + row.amount.value();
+      if (row.code == 'N') zero_amount(row.amount);
       if (row.id == authorizer) t.payer_row = j - 1;
     }
   }
@@ -421,7 +477,7 @@ void the_remainder(const SharedSettings& settings, const LegInputs& in, char met
   for (int j = 1; j <= in.seats; ++j) {
     PassengerRow& row = out.rows[std::size_t(j - 1)];
     if (filled(row.id) && row.code == 'N') {
-      row.amount = row_amount(settings, money_value(settings, row.amount) + r);
+      row_amount(settings, row.amount.value() + r, row.amount);
       return;
     }
   }
@@ -432,17 +488,18 @@ void the_remainder(const SharedSettings& settings, const LegInputs& in, char met
 void the_payer(const SharedSettings& settings, Spread spread, const Totals& t, LegResult& out) {
   auto& rows = out.rows;
   if (spread == Spread::kRequester && filled(rows[0].id) && rows[0].code == 'N')
-    rows[0].amount = row_amount(settings, t.payer);
+    row_amount(settings, t.payer, rows[0].amount);
   if (spread == Spread::kAuthorizer || spread == Spread::kRequester) {
-    out.payer_total = money10(settings, t.payer);
+    out.payer_total.show(settings, t.payer, 10);
     if (spread == Spread::kAuthorizer && t.payer_row >= 0) {
-      const std::string shown = trim(out.payer_total);
-      rows[std::size_t(t.payer_row)].amount = shown.empty()       ? kZeroAmount
-                                              : shown.size() <= 8 ? out.payer_total.substr(2)
-                                                                  : out.payer_total;
+      MoneyText<10>& amount = rows[std::size_t(t.payer_row)].amount;
+      const std::size_t shown = trimmed(out.payer_total).size();
+      if (shown == 0) zero_amount(amount);
+      else if (shown <= 8) amount.assign(out.payer_total.view().substr(2), out.payer_total.value());
+      else amount.assign(out.payer_total, out.payer_total.value());
     }
   }
-  out.all_total = money10(settings, t.all);
+  out.all_total.show(settings, t.all, 10);
 }
 
 }  // namespace
@@ -466,7 +523,7 @@ LegResult compute_leg(const SharedSettings& settings, const LegInputs& in, const
 
   // The leg charge; below 1.00 it is none.
   const ChargeQuestion question = question_of(settings, trip, q);
-  const std::string from = field_text(leg, logsheet::kDeparture), to = field_text(leg, logsheet::kArrival);
+  const FieldBytes from(leg, logsheet::kDeparture), to(leg, logsheet::kArrival);
   out.raw_charge = leg_charge(trip.basis, question.method, question.quantity, from, to, question.rate, tables, sifl);
   out.leg_charge = out.raw_charge < 1.0f ? 0.0f : out.raw_charge;
 

@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "logmend/formats.h"
 #include "logmend/sifl.h"
+#include "tables/money.h"
 
 namespace virn::logmend {
 
@@ -87,6 +88,15 @@ class PassengerLookup {
   // The passenger with the (5-character, blank-padded) ID; nothing when the
   // table has none.
   virtual std::optional<PassengerFacts> find(const std::string& id) = 0;
+  // The same without copies: the passenger, valid until the next look-up
+  // (a lookup that keeps what it found gives it for longer); null when none.
+  virtual const PassengerFacts* facts(std::string_view id) {
+    last_ = find(std::string(id));
+    return last_ ? &*last_ : nullptr;
+  }
+
+ private:
+  std::optional<PassengerFacts> last_;
 };
 
 // The department file as the charges use it.
@@ -119,6 +129,11 @@ class RowText {
   // record's end are NUL.
   void assign_field(std::string_view record, Field f) {
     const std::string_view in = field_inside(record, f);
+    if (in.size() >= N && std::size_t(f.width) >= N) {  // the common case: the whole field, N bytes
+      size_ = N;
+      std::memcpy(bytes_.data(), in.data(), N);
+      return;
+    }
     size_ = std::min(std::size_t(f.width), N);
     const std::size_t copied = std::min(in.size(), size_);
     copy_from(in.data(), copied);
@@ -146,16 +161,51 @@ class RowText {
   std::string str() const { return std::string(view()); }
   friend bool operator==(const RowText& a, const RowText& b) { return a.view() == b.view(); }
   friend bool operator==(const RowText& a, std::string_view b) { return a.view() == b; }
+  // Room for a text of n bytes (at most N), which the caller writes.
+  char* room(std::size_t n) {
+    size_ = std::min(n, N);
+    return bytes_.data();
+  }
 
  private:
-  // The common lengths (the whole text, 8) as copies of a known size.
+  // The common lengths (the whole text, 8) as copies of a known size
+  // (which the compiler makes a few moves).
   void copy_from(const char* from, std::size_t n) {
-    if (n == N) std::copy_n(from, N, bytes_.data());
-    else if (n == 8 && N > 8) std::copy_n(from, 8, bytes_.data());
-    else std::copy_n(from, n, bytes_.data());
+    if (n == N) std::memcpy(bytes_.data(), from, N);
+    else if (n == 8 && N > 8) std::memcpy(bytes_.data(), from, 8);
+    else if (n > 0) std::memcpy(bytes_.data(), from, n);
   }
   std::array<char, N> bytes_;
   std::size_t size_;
+};
+
+// A money text of at most N bytes and the value it shows (what
+// money_value reads from it), set together: a sum takes the value without
+// reading the text back. A new one is `blanks` blanks, the value 0.
+template <std::size_t N>
+class MoneyText {
+ public:
+  explicit MoneyText(std::size_t blanks) : text_(blanks) {}
+  // DOLDEC's text of the amount in `width` (at most N) bytes and its value.
+  void show(const SharedSettings& settings, float amount, int width) {
+    value_ = amount;
+    DOLDEC(settings, value_, text_.room(std::size_t(width)), width);
+  }
+  // A text and the value it shows.
+  void assign(std::string_view text, float value) {
+    text_ = text;
+    value_ = value;
+  }
+  float value() const { return value_; }
+  bool blank() const { return text_.blank(); }
+  std::string_view view() const { return text_.view(); }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return text_.str(); }
+  friend bool operator==(const MoneyText& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  RowText<N> text_;
+  float value_ = 0;
 };
 
 // One passenger row of a leg.
@@ -165,7 +215,7 @@ struct PassengerRow {
   RowText<5> charged_to;
   RowText<14> department;
   char employee_code = ' ';
-  RowText<10> amount{8};  // 8, or 10 for an amount 8 cannot hold
+  MoneyText<10> amount{8};  // 8, or 10 for an amount 8 cannot hold
 };
 
 // What the leg charge depends on besides its records.
@@ -194,8 +244,8 @@ struct LegResult {
   float leg_charge = 0;           // L after the refusal of amounts below 1.00
   float raw_charge = 0;           // the leg charge function's answer
   int charged = 0;                // "N" rows
-  std::string payer_total = std::string(10, ' ');   // authorizer/requester total (row 0)
-  std::string all_total = std::string(10, ' ');     // all passengers (row 0)
+  MoneyText<10> payer_total{10};  // authorizer/requester total (row 0)
+  MoneyText<10> all_total{10};    // all passengers (row 0)
   bool purpose_changed = false;   // "AUTH" rewrote the purpose blocks
   bool companion_changed = false; // "AUTH" set the department pointers
 };

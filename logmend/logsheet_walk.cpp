@@ -10,16 +10,11 @@
 
 namespace virn::logmend {
 
-namespace {
-// About 16 KB of records a read.
-constexpr long kBlockBytes = 16 * 1024;
-}  // namespace
-
 NumberedRecords::NumberedRecords(Runtime& rt, int file_number, int record_length)
     : rt_(rt),
       file_number_(file_number),
       record_length_(record_length),
-      block_records_(std::max<long>(1, kBlockBytes / std::max(1, record_length))) {}
+      block_records_(std::max<long>(1, kWalkBlockBytes / std::max(1, record_length))) {}
 
 long NumberedRecords::count() {
   if (count_ == -2) count_ = LASTREC(rt_, record_length_, file_number_);
@@ -27,10 +22,11 @@ long NumberedRecords::count() {
 }
 
 void NumberedRecords::load(long first) {
-  if (joined_ != nullptr) joined_->flush();
+  send_held();
   first_ = 0;
   rt_.files->get_block(file_number_, first, block_records_, block_);
   first_ = first;
+  std::fill(sent_.begin(), sent_.end(), 0);
 }
 
 std::string NumberedRecords::read(long n) { return std::string(view(n)); }
@@ -45,14 +41,76 @@ std::string_view NumberedRecords::view(long n) {
   return std::string_view(block_).substr(std::size_t((n - first_) * record_length_), std::size_t(record_length_));
 }
 
-void NumberedRecords::write(long n, const std::string& record) {
+void NumberedRecords::forget() {
+  send_held();
+  first_ = 0;
+}
+
+void NumberedRecords::join_writes(JoinedWrites& joined, WriteOrder order) {
+  joined_ = &joined;
+  order_ = order;
+  if (order == WriteOrder::kHeld) {
+    joined.held_.push_back(this);
+    sent_.assign(std::size_t(block_records_), 0);
+  }
+}
+
+void NumberedRecords::write(long n, std::string_view record) {
+  const bool in_block = first_ >= 1 && n >= first_ && n < first_ + block_records_;
+  if (joined_ != nullptr && order_ == WriteOrder::kHeld && in_block) {
+    into_block(n, record);
+    hold(n);
+    return;
+  }
+  if (joined_ != nullptr && order_ == WriteOrder::kInOrder) joined_->flush();
+  put_at_once(n, record);
+  if (in_block) into_block(n, record);
+}
+
+void NumberedRecords::into_block(long n, std::string_view record) {
+  // The record as PUT writes it: cut or padded with NULs to the length.
+  char* to = block_.data() + (n - first_) * record_length_;
+  const std::size_t length = std::size_t(record_length_);
+  const std::size_t copied = std::min(record.size(), length);
+  std::copy_n(record.data(), copied, to);
+  std::fill(to + copied, to + length, '\0');
+}
+
+void NumberedRecords::put_at_once(long n, std::string_view record) {
   std::string& buffer = rt_.files->buffer(file_number_);
   buffer = record;
   buffer.resize(std::size_t(record_length_), '\0');
-  if (joined_ != nullptr && n >= 1) joined_->write(*this, n, buffer);
-  else rt_.files->put(file_number_, n);
-  if (first_ >= 1 && n >= first_ && n < first_ + block_records_)
-    block_.replace(std::size_t((n - first_) * record_length_), std::size_t(record_length_), buffer);
+  rt_.files->put(file_number_, n);
+}
+
+void NumberedRecords::hold(long n) {
+  if (held_first_ != 0 && !reaches(n)) send_held();
+  if (held_first_ == 0) {
+    held_first_ = held_last_ = n;
+    return;
+  }
+  held_first_ = std::min(held_first_, n);
+  held_last_ = std::max(held_last_, n);
+}
+
+bool NumberedRecords::reaches(long n) const {
+  const long from = n > held_last_ ? held_last_ + 1 : n + 1;
+  const long to = n > held_last_ ? n : held_first_;
+  for (long r = from; r < to; ++r)
+    if (sent_[std::size_t(r - first_)] != 0) return false;
+  return true;
+}
+
+void NumberedRecords::send_held() {
+  if (held_first_ == 0) return;
+  const long first = held_first_;
+  const long records = held_last_ - held_first_ + 1;
+  // Cleared first: a failed write is not tried again at the end.
+  held_first_ = held_last_ = 0;
+  const std::size_t at = std::size_t((first - first_) * record_length_);
+  std::fill_n(sent_.begin() + (first - first_), records, 1);
+  rt_.files->put_block(file_number_, first,
+                       std::string_view(block_).substr(at, std::size_t(records * record_length_)));
 }
 
 JoinedWrites::~JoinedWrites() {
@@ -67,37 +125,7 @@ JoinedWrites::~JoinedWrites() {
 }
 
 void JoinedWrites::flush() {
-  if (file_ == nullptr) return;
-  NumberedRecords& file = *file_;
-  file_ = nullptr;
-  if (records_ == 1) {
-    // One record goes out as PUT writes it.
-    std::string& buffer = file.rt_.files->buffer(file.file_number_);
-    const std::string kept = buffer;
-    buffer = bytes_;
-    file.rt_.files->put(file.file_number_, first_);
-    buffer = kept;
-  } else {
-    file.rt_.files->put_block(file.file_number_, first_, bytes_);
-  }
-  records_ = 0;
-  bytes_.clear();
-}
-
-void JoinedWrites::write(NumberedRecords& file, long n, std::string_view record) {
-  if (file_ == &file && n == first_ + records_) {
-    bytes_.append(record);
-  } else if (file_ == &file && n == first_ - 1) {
-    bytes_.insert(0, record);
-    first_ = n;
-  } else {
-    flush();
-    file_ = &file;
-    first_ = n;
-    bytes_.assign(record);
-    records_ = 0;
-  }
-  ++records_;
+  for (NumberedRecords* reader : held_) reader->send_held();
 }
 
 namespace {
@@ -146,6 +174,12 @@ bool pointer_walk(Runtime& rt, int logsheet_file, int companion_file, std::strin
                   std::string_view end_key, LegAction& action) {
   NumberedRecords log(rt, logsheet_file, logsheet::kLength);
   NumberedRecords companion(rt, companion_file, companion::kLength);
+  // Each leg's pointers are cleared on their own records only, so the
+  // writes are held in the blocks (a kill leaves some of them; the next
+  // run clears the rest). After the readers: what they hold goes out first.
+  JoinedWrites joined;
+  log.join_writes(joined, WriteOrder::kHeld);
+  companion.join_writes(joined, WriteOrder::kHeld);
   const RecordRange range = record_range(log, start_key, end_key);
   if (range.empty()) return false;
   for_each_logsheet(log, range, [&](long r, std::string& header, int legs) {
@@ -167,6 +201,7 @@ bool pointer_walk(Runtime& rt, int logsheet_file, int companion_file, std::strin
       companion.write(r, header_companion);
     }
   });
+  joined.flush();
   return true;
 }
 

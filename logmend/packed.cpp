@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
 
 #include "screen/files.h"
 
@@ -136,23 +138,32 @@ bool scaled(const Digits& d, int most_power, T& out) {
 
 // The six digits and exponent of a single as printf's "%.5e" of it gives
 // them (correctly rounded, half to even), for 1e-6 <= |x| < 1e12: the value
-// m x 2^q as a fraction of 128-bit integers.
+// m x 2^q (m the single's 24 bits) as a fraction num / den of 64-bit
+// integers scaled by 10^s, s = 5 - e. In that range every operand fits:
+// s <= 12 gives num <= 2^24 x 10^12 < 2^64, and den is at most 10^7 x 2^7
+// or 2^43.
 bool single_digits(double magnitude, uint32_t& digits, int& exponent) {
   if (!(magnitude >= 1e-6 && magnitude < 1e12)) return false;
-  int k = 0;
-  const double f = std::frexp(magnitude, &k);  // magnitude = f x 2^k, 0.5 <= f < 1
-  const uint64_t m = static_cast<uint64_t>(std::ldexp(f, 24));  // exact: a single has 24 bits
-  const int q = k - 24;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  // A single widened to a double: its 24 bits are the top of the 53.
+  constexpr uint64_t kBelowSingle = (uint64_t(1) << 29) - 1;
+  if ((bits & kBelowSingle) != 0) return false;
+  const int biased = int(bits >> 52);  // a normal double: 1e-6 is far above the least
+  const uint64_t m = ((bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52)) >> 29;
+  const int q = biased - 1046;  // magnitude = m x 2^q
+  const int k = q + 24;         // magnitude = f x 2^k, 0.5 <= f < 1
   // log10 of 2^(k-1) <= magnitude: at most one below the exponent sought.
   int e = static_cast<int>(std::floor((k - 1) * 0.30102999566398120));
   for (int attempt = 0; attempt < 3; ++attempt) {
     const int s = 5 - e;  // digits = magnitude x 10^s, to be 100000..999999
-    unsigned __int128 num = m, den = 1;
+    if (s > 12 || s < -7) return false;
+    uint64_t num = m, den = 1;
     for (int i = 0; i < s; ++i) num *= 10;
     for (int i = 0; i < -s; ++i) den *= 10;
     if (q >= 0) num <<= q;
     else den <<= -q;
-    uint64_t whole = static_cast<uint64_t>(num / den);
+    uint64_t whole = num / den;
     if (whole < 100000) {
       --e;
       continue;
@@ -161,7 +172,7 @@ bool single_digits(double magnitude, uint32_t& digits, int& exponent) {
       ++e;
       continue;
     }
-    const unsigned __int128 rest = num % den;
+    const uint64_t rest = num % den;
     if (2 * rest > den || (2 * rest == den && (whole & 1) != 0)) ++whole;
     if (whole == 1000000) {
       whole = 100000;
@@ -224,8 +235,11 @@ double FCVD(std::string_view packed) {
   return value_of<double>(unpack(packed, 7));
 }
 
-std::string FMKS(float value) {
-  std::string packed(kPackedSingleBytes, '\0');
+namespace {
+
+// FMKS's four bytes, computed.
+void encode_single(float value, char* out) {
+  std::fill_n(out, kPackedSingleBytes, '\0');
   uint32_t six = 0;
   int exponent = 0;
   const double magnitude = std::fabs(double(value));
@@ -233,17 +247,56 @@ std::string FMKS(float value) {
     uint8_t b0 = static_cast<uint8_t>(exponent & 0x3F);
     if (exponent >= 0) b0 += 0x40;
     if (value < 0) b0 += 0x80;
-    packed[0] = static_cast<char>(b0);
+    out[0] = static_cast<char>(b0);
     for (int i = 3; i >= 1; --i) {
       const uint32_t pair = six % 100;
       six /= 100;
-      packed[std::size_t(i)] = static_cast<char>((pair / 10) << 4 | (pair % 10));
+      out[i] = static_cast<char>((pair / 10) << 4 | (pair % 10));
     }
-    return packed;
+    return;
   }
   std::string digits;
-  if (!significant(magnitude, 6, digits, exponent)) return packed;
+  if (!significant(magnitude, 6, digits, exponent)) return;
+  std::string packed(kPackedSingleBytes, '\0');
   PACKS(exponent, (value < 0 ? "-" : " ") + digits, packed);
+  std::copy_n(packed.data(), kPackedSingleBytes, out);
+}
+
+// The bytes of the last singles encoded, by their bits: a walk stores the
+// same few amounts (0, the shares of the usual charges) again and again.
+class PackedMemo {
+ public:
+  void encode(float value, char* out) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Slot& slot = slots_[(bits * 2654435761u) >> 20];
+    if (!slot.used || slot.bits != bits) {
+      slot.used = true;
+      slot.bits = bits;
+      encode_single(value, slot.bytes);
+    }
+    std::memcpy(out, slot.bytes, kPackedSingleBytes);
+  }
+
+ private:
+  struct Slot {
+    bool used = false;
+    uint32_t bits = 0;
+    char bytes[kPackedSingleBytes] = {};
+  };
+  Slot slots_[4096];
+};
+
+}  // namespace
+
+void pack_single(float value, char* out) {
+  static PackedMemo memo;
+  memo.encode(value, out);
+}
+
+std::string FMKS(float value) {
+  std::string packed(kPackedSingleBytes, '\0');
+  pack_single(value, packed.data());
   return packed;
 }
 

@@ -25,6 +25,8 @@ double FCVD(std::string_view packed);
 // A single as 4 bytes: 6 digits rounded half to even (a mantissa that rounds
 // to 1000000 becomes 100000 with the exponent one up); 0 as four zero bytes.
 std::string FMKS(float value);
+// The same four bytes written at `out`.
+void pack_single(float value, char* out);
 // A double as 8 bytes: the first 12 significant digits of its 16-digit
 // decimal text (24.68 is written 24.68), byte 7 zero; 0 as eight zero bytes.
 std::string FMKD(double value);

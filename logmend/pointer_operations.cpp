@@ -226,6 +226,10 @@ void rebuild_purpose_pointers(Runtime& rt, const AircraftFiles& files, Report& r
   try {
     NumberedRecords log(rt, kLogsheetFile, logsheet::kLength);
     NumberedRecords purposes(rt, kPurposeFile, purpose::kLength);
+    // A leg takes one pointer and only when it has none, so any part of the
+    // writes is completed by the next run: they are held in the log's blocks.
+    JoinedWrites joined;
+    log.join_writes(joined, WriteOrder::kHeld);
     const std::vector<long> targets = purpose_targets(log, purposes);
     // A cut-short last purpose record is one the charge walk never reads
     // (nor writes, which would grow the file): it is not linked either.
@@ -240,6 +244,7 @@ void rebuild_purpose_pointers(Runtime& rt, const AircraftFiles& files, Report& r
       put_int(leg, logsheet::kPurposePointer, static_cast<int>(k));
       log.write(targets[i], leg);
     }
+    joined.flush();
   } catch (const RuntimeError& e) {
     report.failure("AIRCRAFT " + files.registration + ": CANNOT READ OR WRITE " + dos_upper(log_name) + " OR " +
                    dos_upper(purpose_name) + " (ERROR" + str_int(e.number()) + ")");

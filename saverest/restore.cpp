@@ -83,6 +83,8 @@ RestoreEngine::RestoreEngine(Runtime& rt, RestoreUi& ui, RestoreSettings& settin
     : rt_(rt), ui_(ui), settings_(settings) {}
 
 // One pass's state: the diskette in the drive, the open files, the counters.
+// restore_pass walks the set through its steps; the other steps use a Pass
+// for their error windows only.
 struct RestoreEngine::Pass {
   Pass(RestoreEngine& e) : engine(e), dos(*e.rt_.dos) {}
   ~Pass() {
@@ -106,9 +108,21 @@ struct RestoreEngine::Pass {
   };
   std::vector<Pending> pending;
   int64_t pending_bytes = 0;
-  // The commit (restore_pass sets it): every pending file durable, then in
-  // place, then its folder synced; true when the data drive was full.
-  std::function<bool()> commit;
+
+  // The set as restore_pass walks it.
+  int module = -1;
+  std::string label;          // the module's, for the diskette windows
+  std::string drive;          // "A:"
+  DirectoryListing listing;   // the directory of the diskette in the drive
+  int disk = 1;               // its disk number
+  RestoreResult result;
+  Request* request = nullptr;  // "Y" written for each entry restored
+  std::string_view request_file;
+
+  // What one entry of the listing came to.
+  enum class Step { kNext, kStop };
+  // How a file's portions were read.
+  enum class Portions { kRead, kDriveFull, kAbandoned };
 
   void close_all() {
     if (source >= 0) dos.close(source);
@@ -123,7 +137,32 @@ struct RestoreEngine::Pass {
   }
   // Before any key is waited for.
   void commit_before_wait() {
-    if (commit && !pending.empty()) commit();
+    if (!pending.empty()) commit();
+  }
+  bool commit();
+  void mark_requested(const std::string& name);
+
+  // The pass's steps (restore_pass).
+  Step restore_entry(std::size_t* i, bool all, const std::set<std::string>& wanted);
+  DriveReport query_data_drive();
+  void make_target_folders(const std::string& path);
+  Portions read_portions(DirectoryEntry* e, const std::string& name, std::optional<Unpacker>* unpacker,
+                         std::size_t* next);
+  bool read_portion(std::optional<Unpacker>* unpacker);
+  bool next_diskette(const DirectoryEntry& first, const std::string& name);
+  Step finish_file(const DirectoryEntry& e, std::optional<Unpacker>* unpacker, const std::string& target,
+                   const std::string& shown, const std::string& name);
+  void refuse(const std::string& shown, std::string_view why) {
+    close_all();
+    engine.ui_.status_log(not_restored_line(shown, why));
+    ++result.not_restored;
+  }
+  // The full-drive message ends the pass.
+  Step full_notice() {
+    commit_before_wait();
+    engine.ui_.notice(RestoreNotice::kDriveFull, "System Hard-drive is full.  Remove files and try again!");
+    result.end = RestoreEnd::kStopped;
+    return Step::kStop;
   }
 
   // The error window: F1 never formats here (after a full data drive it
@@ -221,7 +260,9 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
   }
 
   // VIRNDIR.TMP afresh: written whole beside the old one and put in its
-  // place, then sorted by name in the file.
+  // place, then sorted by name in the file. Every restore makes it anew
+  // before it reads it, so it is not made durable (that would be two
+  // commits of the disk's journal for a file no later run reads as left).
   const std::string list_name = settings_.data_folder + std::string(kRestoreListName);
   pass.guarded_data([&] {
     int handle = -1;
@@ -232,7 +273,7 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
       dos.discard_work_file(handle);
       return rc;
     }
-    return dos.finish_work_file(handle, list_name);
+    return dos.place_work_file(handle, list_name);
   });
   if (out->list.size() > 1 && rt_.files) {
     rt_.files->open_record(kSortFile, list_name, int(kRecordLength), false);
@@ -250,7 +291,7 @@ ReadOutcome RestoreEngine::read_first(FirstDiskette* out) {
 
 // --- step 6 -----------------------------------------------------------------------------------
 
-bool RestoreEngine::right_diskette(int module, int disk) {
+bool RestoreEngine::right_diskette(int module, int disk, std::optional<DirectoryListing>* read) {
   Pass pass(*this);
   Dos& dos = *rt_.dos;
   const std::string drive = drive_string(settings_.drive);
@@ -272,7 +313,13 @@ bool RestoreEngine::right_diskette(int module, int disk) {
     int held = 0;  // the other disk number the diskette holds records of
     for (const DirectoryEntry& e : listing.entries)
       if (e.disk != 0 && e.disk != disk && held == 0) held = e.disk;
-    if (held == 0) return true;
+    if (held == 0) {
+      if (read) {
+        read->reset();
+        if (rc == 0) *read = std::move(listing);
+      }
+      return true;
+    }
     ui_.diskette_refused(other_disk_text(held, label));
     if (!ui_.diskette_window(insert_disk_text(disk, label))) return false;
   }
@@ -283,253 +330,272 @@ bool RestoreEngine::right_diskette(int module, int disk) {
 RestoreResult RestoreEngine::restore_pass(int module, bool all, const std::vector<std::string>& names,
                                           Request* request, std::string_view request_file) {
   Pass pass(*this);
-  Dos& dos = *rt_.dos;
-  RestoreResult result;
-  const std::string drive = drive_string(settings_.drive);
-  const std::string label = module >= 1 && std::size_t(module) <= settings_.module_labels.size()
-                                ? trim(settings_.module_labels[std::size_t(module) - 1]) : std::string();
+  pass.module = module;
+  pass.label = module >= 1 && std::size_t(module) <= settings_.module_labels.size()
+                   ? trim(settings_.module_labels[std::size_t(module) - 1]) : std::string();
+  pass.drive = drive_string(settings_.drive);
+  pass.request = request;
+  pass.request_file = request_file;
   std::set<std::string> wanted;
   for (const std::string& n : names) wanted.insert(upper(trim(n)));
 
-  if (!right_diskette(module, 1)) {
-    result.end = RestoreEnd::kAbandoned;
-    return result;
+  // The diskette's directory as the test of it read it.
+  std::optional<DirectoryListing> as_read;
+  if (!right_diskette(module, 1, &as_read)) {
+    pass.result.end = RestoreEnd::kAbandoned;
+    return pass.result;
   }
   ui_.status_open({"Restore Status", settings_.pack_option, settings_.mode_word});
   ui_.status_log("Opening VIRN System Directory");
-  DirectoryListing listing;
-  pass.guarded([&] { return read_directory(dos, drive + std::string(kDirectoryFileName), &listing); });
-  if (listing.records <= kHeadingRecords) {
+  if (as_read)
+    pass.listing = std::move(*as_read);
+  else
+    pass.guarded([&] { return read_directory(pass.dos, pass.drive + std::string(kDirectoryFileName), &pass.listing); });
+  if (pass.listing.records <= kHeadingRecords) {
     ui_.status_log("No VIRN " + settings_.mode_word + " Files Found");
     ui_.notice(RestoreNotice::kNoEntries, "");
-    return result;
+    return pass.result;
   }
-  auto query = [&](std::string_view d) {
-    return settings_.drive_query ? settings_.drive_query(rt_, d) : drive_information(rt_, d);
-  };
-  auto refuse = [&](const std::string& name, std::string_view why) {
-    pass.close_all();
-    ui_.status_log(not_restored_line(name, why));
-    ++result.not_restored;
-  };
-  // The full-drive message ends the pass.
-  auto full_notice = [&] {
-    pass.commit_before_wait();
-    ui_.notice(RestoreNotice::kDriveFull, "System Hard-drive is full.  Remove files and try again!");
-    result.end = RestoreEnd::kStopped;
-    return result;
-  };
-  auto drive_full = [&](const std::string& name) {
-    refuse(name, "DATA DRIVE FULL");
+  for (std::size_t i = 0; i < pass.listing.entries.size(); ++i)
+    if (pass.restore_entry(&i, all, wanted) == Pass::Step::kStop) return pass.result;
+  if (!pass.pending.empty() && pass.commit()) pass.full_notice();
+  return pass.result;
+}
+
+// The commit: the pending work files durable first, then each in place of
+// its target, then each folder synced once; a request's marks only then.
+// True when the data drive was full.
+bool RestoreEngine::Pass::commit() {
+  std::vector<Pending> batch = std::move(pending);
+  pending.clear();
+  pending_bytes = 0;
+  bool full = false;
+  std::vector<int> failed(batch.size(), 0);
+  for (std::size_t k = 0; k < batch.size(); ++k) failed[k] = dos.commit(batch[k].handle);
+  for (std::size_t k = 0; k < batch.size(); ++k) {
+    if (failed[k] == 0) failed[k] = dos.place_work_file(batch[k].handle, batch[k].target);
+    else dos.discard_work_file(batch[k].handle);
+  }
+  dos.sync_placed_folders();
+  for (std::size_t k = 0; k < batch.size(); ++k) {
+    const int rc = failed[k];
+    if (rc != 0) {
+      full = full || rc == kDosDiskFull;
+      engine.ui_.status_log(not_restored_line(batch[k].shown, rc == kDosDiskFull                   ? "DATA DRIVE FULL"
+                                                              : rc == 32 || rc == 33 || rc == 5 ? "IN USE"
+                                                                                                : "WRITE ERROR"));
+      ++result.not_restored;
+      continue;
+    }
+    ++result.restored;
+    if (request) mark_requested(batch[k].name);
+  }
+  return full;
+}
+
+// "Y" in the request file for each open entry of this diskette name.
+void RestoreEngine::Pass::mark_requested(const std::string& name) {
+  for (RequestEntry& entry : request->entries) {
+    if (entry.done || !entry.valid || upper(entry.disk_name) != upper(name)) continue;
+    guarded_data([&] {
+      int handle = -1;
+      if (int r = dos.open(request_file, open_mode::kReadWrite, &handle)) return r;
+      const int r = write_done_mark(dos, handle, entry.record);
+      dos.close(handle);
+      return r;
+    });
+    entry.done = true;
+  }
+}
+
+DriveReport RestoreEngine::Pass::query_data_drive() {
+  const std::string data_drive = engine.settings_.target().substr(0, 2);
+  return engine.settings_.drive_query ? engine.settings_.drive_query(engine.rt_, data_drive)
+                                      : drive_information(engine.rt_, data_drive);
+}
+
+// Entry *i of the listing: refused, skipped, or restored into its work file
+// to wait for the commit. After a join *i is the continuation's index on
+// the diskette now in the drive.
+RestoreEngine::Pass::Step RestoreEngine::Pass::restore_entry(std::size_t* i, bool all,
+                                                             const std::set<std::string>& wanted) {
+  DirectoryEntry e = listing.entries[*i];
+  const std::string name = trim(e.file_name);
+  const std::string path = trim(e.path_name);
+  if (!all && !wanted.count(upper(name))) return Step::kNext;
+  if (!is_restorable_name(name, path)) {
+    // Nothing is read from or written to such a path.
+    std::string shown;
+    for (char c : path + name) shown += (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) ? '?' : c;
+    refuse(shown, "UNSAFE NAME");
+    return Step::kNext;
+  }
+  {
+    uint8_t attr = 0;
+    if (dos.get_attributes(drive + name, &attr) != 0) return Step::kNext;  // not on the diskette: skipped
+  }
+  const std::string shown = path + name;
+  RestoreUi& ui = engine.ui_;
+  ui.status_log("Restoring " + name);
+  DriveReport data = query_data_drive();
+  auto short_of_room = [&] { return data.status == 0 && data.free_bytes >= 0 && e.size > data.free_bytes; };
+  // The files waiting to replace theirs still hold their old files' room.
+  if (short_of_room() && !pending.empty()) {
+    if (commit()) return full_notice();
+    data = query_data_drive();
+  }
+  ui.status_file(data.free_bytes, name, data.percent_used, e.size);
+  if (short_of_room()) {
+    refuse(shown, "DATA DRIVE FULL");
     return full_notice();
-  };
-  // The commit: the pending work files durable first, then each in place of
-  // its target, then each folder synced once; a request's marks only then.
-  pass.commit = [&] {
-    std::vector<Pass::Pending> batch = std::move(pass.pending);
-    pass.pending.clear();
-    pass.pending_bytes = 0;
-    bool full = false;
-    std::vector<bool> placed(batch.size(), false);
-    std::vector<int> failed(batch.size(), 0);
-    for (std::size_t k = 0; k < batch.size(); ++k) failed[k] = dos.commit(batch[k].handle);
-    for (std::size_t k = 0; k < batch.size(); ++k) {
-      if (failed[k] == 0) failed[k] = dos.place_work_file(batch[k].handle, batch[k].target);
-      else dos.discard_work_file(batch[k].handle);
-      placed[k] = failed[k] == 0;
-    }
-    dos.sync_placed_folders();
-    for (std::size_t k = 0; k < batch.size(); ++k) {
-      const int rc = failed[k];
-      if (rc != 0) {
-        full = full || rc == kDosDiskFull;
-        ui_.status_log(not_restored_line(batch[k].shown, rc == kDosDiskFull                        ? "DATA DRIVE FULL"
-                                                         : rc == 32 || rc == 33 || rc == 5 ? "IN USE"
-                                                                                           : "WRITE ERROR"));
-        ++result.not_restored;
-        continue;
-      }
-      ++result.restored;
-      if (!request) continue;
-      for (RequestEntry& entry : request->entries) {
-        if (entry.done || !entry.valid || upper(entry.disk_name) != upper(batch[k].name)) continue;
-        pass.guarded_data([&] {
-          int handle = -1;
-          if (int r = dos.open(request_file, open_mode::kReadWrite, &handle)) return r;
-          const int r = write_done_mark(dos, handle, entry.record);
-          dos.close(handle);
-          return r;
-        });
-        entry.done = true;
-      }
-    }
-    return full;
-  };
-  int disk = 1;
-  for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-    DirectoryEntry e = listing.entries[i];
-    const std::string name = trim(e.file_name);
-    const std::string path = trim(e.path_name);
-    if (!all && !wanted.count(upper(name))) continue;
-    if (!is_restorable_name(name, path)) {
-      // Nothing is read from or written to such a path.
-      std::string shown;
-      for (char c : trim(e.path_name) + name) shown += (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) ? '?' : c;
-      refuse(shown, "UNSAFE NAME");
-      continue;
-    }
-    const std::string on_disk = drive + name;
-    {
-      uint8_t attr = 0;
-      if (dos.get_attributes(on_disk, &attr) != 0) continue;  // not on the diskette: skipped
-    }
-    const std::string shown = path + name;
-    ui_.status_log("Restoring " + name);
-    const std::string data_drive = settings_.target().substr(0, 2);
-    DriveReport data = query(data_drive);
-    auto short_of_room = [&] { return data.status == 0 && data.free_bytes >= 0 && e.size > data.free_bytes; };
-    // The files waiting to replace theirs still hold their old files' room.
-    if (short_of_room() && !pass.pending.empty()) {
-      if (pass.commit()) return full_notice();
-      data = query(data_drive);
-    }
-    ui_.status_file(data.free_bytes, name, data.percent_used, e.size);
-    if (short_of_room()) {
-      return drive_full(shown);
-    }
-    if (e.packed && !settings_.unpacker_present) {
-      refuse(shown, "NO UNPACKER");
-      pass.commit_before_wait();
-      ui_.notice(RestoreNotice::kNoUnpacker, "Cannot Restore Packed File...Unpacking Utility Not on Disk!");
-      result.end = RestoreEnd::kStopped;
-      return result;
-    }
-    // The target's folder (PATHNAME's levels) exists before the work file
-    // goes beside the target.
-    {
-      std::string level = settings_.target();
-      for (std::size_t at = 0; at < path.size();) {
-        const std::size_t slash = path.find('\\', at);
-        level += path.substr(at, slash - at + 1);
-        const std::string dir = level.substr(0, level.size() - 1);
-        pass.guarded_data([&] { return dos.mkdir(dir); }, {5, 80});
-        at = slash + 1;
-      }
-    }
-    const std::string target = settings_.target() + path + name;
-    pass.guarded_data([&] { return dos.create_work_file(target, &pass.work); });
-    // The portions, one diskette after another; a packed file's are unpacked
-    // as they are read.
-    bool full = false;
-    bool abandoned = false;
-    std::size_t next = i;
-    std::optional<Unpacker> unpacker;
-    if (e.packed) unpacker.emplace(handle_writer(dos, pass.work));
+  }
+  if (e.packed && !engine.settings_.unpacker_present) {
+    refuse(shown, "NO UNPACKER");
+    commit_before_wait();
+    ui.notice(RestoreNotice::kNoUnpacker, "Cannot Restore Packed File...Unpacking Utility Not on Disk!");
+    result.end = RestoreEnd::kStopped;
+    return Step::kStop;
+  }
+  make_target_folders(path);
+  const std::string target = engine.settings_.target() + path + name;
+  guarded_data([&] { return dos.create_work_file(target, &work); });
+  std::optional<Unpacker> unpacker;
+  if (e.packed) unpacker.emplace(handle_writer(dos, work));
+  const Portions read = read_portions(&e, name, &unpacker, i);
+  if (read == Portions::kAbandoned) {
+    refuse(shown, "NOT FINISHED");
+    result.end = RestoreEnd::kAbandoned;
+    return Step::kStop;
+  }
+  if (read == Portions::kDriveFull) {
+    refuse(shown, "DATA DRIVE FULL");
+    return full_notice();
+  }
+  return finish_file(e, &unpacker, target, shown, name);
+}
+
+// The target's folder (PATHNAME's levels) exists before the work file goes
+// beside the target.
+void RestoreEngine::Pass::make_target_folders(const std::string& path) {
+  std::string level = engine.settings_.target();
+  for (std::size_t at = 0; at < path.size();) {
+    const std::size_t slash = path.find('\\', at);
+    level += path.substr(at, slash - at + 1);
+    const std::string dir = level.substr(0, level.size() - 1);
+    guarded_data([&] { return dos.mkdir(dir); }, {5, 80});
+    at = slash + 1;
+  }
+}
+
+// The portions, one diskette after another; a packed file's are unpacked
+// as they are read. After a join *e is the continuation's record on the
+// diskette now in the drive, and *next its index.
+RestoreEngine::Pass::Portions RestoreEngine::Pass::read_portions(DirectoryEntry* e, const std::string& name,
+                                                                 std::optional<Unpacker>* unpacker,
+                                                                 std::size_t* next) {
+  for (;;) {
+    guarded([&] { return dos.open(drive + name, open_mode::kRead | open_mode::kDenyNone, &source); });
+    const bool full = read_portion(unpacker);
+    dos.close(source);
+    source = -1;
+    if (full) return Portions::kDriveFull;
+    if (e->portion != 'B' && e->portion != 'C') return Portions::kRead;
+    // The next diskette must carry this file's next portion as its record 4.
+    ++disk;
+    if (!next_diskette(*e, name)) return Portions::kAbandoned;
+    *e = listing.entries.front();
+    *next = 0;
+  }
+}
+
+// The open portion into the work file; true when the data drive is full.
+bool RestoreEngine::Pass::read_portion(std::optional<Unpacker>* unpacker) {
+  if (*unpacker) {
     for (;;) {
-      pass.guarded([&] { return dos.open(drive + trim(e.file_name), open_mode::kRead | open_mode::kDenyNone,
-                                         &pass.source); });
-      while (unpacker) {
-        pass.buffer.resize(kUnpackBlock);
-        uint32_t got = 0;
-        pass.guarded([&] { return dos.read(pass.source, pass.buffer.data(), kUnpackBlock, &got); });
-        if (got == 0) break;
-        // A damaged member reads on to its end, as its join did.
-        if (!unpacker->feed(pass.buffer.data(), got)) {
-          const ArchiveResult u = unpacker->finish();
-          if (u.error == ArchiveError::kWrite && u.dos_code == kDosDiskFull) {
-            full = true;
-            break;
-          }
-        }
+      buffer.resize(kUnpackBlock);
+      uint32_t got = 0;
+      guarded([&] { return dos.read(source, buffer.data(), kUnpackBlock, &got); });
+      if (got == 0) return false;
+      // A damaged member reads on to its end, as its join did.
+      if (!(*unpacker)->feed(buffer.data(), got)) {
+        const ArchiveResult u = (*unpacker)->finish();
+        if (u.error == ArchiveError::kWrite && u.dos_code == kDosDiskFull) return true;
       }
-      for (; !unpacker;) {
-        uint32_t copied = 0;
-        bool source_failed = false;
-        const int rc = dos.copy(pass.source, pass.work, kCopyBlock, &copied, &source_failed);
-        if (rc == kDosDiskFull) {
-          full = true;
-          break;
-        }
-        if (rc != 0) {
-          pass.error_window(runtime_error_of(dos, rc), rc,
-                            source_failed ? ErrorSide::kBackupDrive : ErrorSide::kDataFolder);
-          continue;
-        }
-        if (copied == 0) break;
-      }
-      dos.close(pass.source);
-      pass.source = -1;
-      if (full || (e.portion != 'B' && e.portion != 'C')) break;
-      // The next diskette must carry this file's next portion as its record 4.
-      ++disk;
-      const DirectoryEntry first = e;
-      for (;;) {
-        pass.commit_before_wait();
-        if (!ui_.diskette_window(insert_disk_text(disk, label)) || !right_diskette(module, disk)) {
-          abandoned = true;
-          break;
-        }
-        DirectoryListing nextl;
-        if (read_directory(dos, drive + std::string(kDirectoryFileName), &nextl) != 0 || nextl.entries.empty()) {
-          ui_.diskette_refused(not_continued_text(name));
-          continue;
-        }
-        const DirectoryEntry& c = nextl.entries.front();
-        if (c.file_name == first.file_name && c.source_date == first.source_date &&
-            c.source_time == first.source_time && c.size == first.size && (c.portion == 'C' || c.portion == 'E') &&
-            c.disk == disk) {
-          listing = std::move(nextl);
-          e = listing.entries.front();
-          next = 0;
-          break;
-        }
-        ui_.diskette_refused(not_continued_text(name));
-      }
-      if (abandoned) break;
-    }
-    // After a join the loop goes on with record 5 of the new diskette: its
-    // record 4 was this file's continuation.
-    i = next;
-    if (abandoned) {
-      refuse(shown, "NOT FINISHED");
-      result.end = RestoreEnd::kAbandoned;
-      return result;
-    }
-    if (full) {
-      return drive_full(shown);
-    }
-    uint32_t length = 0;
-    uint32_t member_mtime = 0;
-    if (unpacker) {
-      ui_.status_log("UNPACKING " + shown);
-      const ArchiveResult u = unpacker->finish();
-      if (!u.ok()) {
-        refuse(shown, archive_error_text(u.error));
-        continue;
-      }
-      length = uint32_t(u.out_bytes);
-      member_mtime = u.mtime;
-    } else {
-      pass.guarded_data([&] { return dos.length(pass.work, &length); });
-    }
-    if (int64_t(length) != e.size) {
-      refuse(shown, "SIZE MISMATCH");
-      continue;
-    }
-    keep_source_time(dos, pass.work, e, member_mtime);
-    // Its data starts for the disk now; it replaces its target at the commit.
-    dos.start_writeback(pass.work);
-    pass.pending.push_back({pass.work, target, shown, name, int64_t(length)});
-    pass.pending_bytes += int64_t(length);
-    pass.work = -1;
-    // Each waiting file holds a handle: a few stay free for the next file.
-    if (pass.pending.size() >= settings_.commit_files || pass.pending_bytes >= settings_.commit_bytes ||
-        dos.free_handle_count() < kHandlesKeptFree) {
-      if (pass.commit()) return full_notice();
+      if (got < kUnpackBlock) return false;  // a short read is the portion's end
     }
   }
-  if (!pass.pending.empty() && pass.commit()) return full_notice();
-  return result;
+  for (;;) {
+    uint32_t copied = 0;
+    bool source_failed = false;
+    const int rc = dos.copy(source, work, kCopyBlock, &copied, &source_failed);
+    if (rc == kDosDiskFull) return true;
+    if (rc != 0) {
+      error_window(runtime_error_of(dos, rc), rc, source_failed ? ErrorSide::kBackupDrive : ErrorSide::kDataFolder);
+      continue;
+    }
+    if (copied < uint32_t(kCopyBlock)) return false;  // a short copy is the portion's end
+  }
+}
+
+// The diskette window until the diskette of the next portion is in (its
+// directory then in `listing`); false for ESC.
+bool RestoreEngine::Pass::next_diskette(const DirectoryEntry& first, const std::string& name) {
+  RestoreUi& ui = engine.ui_;
+  for (;;) {
+    commit_before_wait();
+    std::optional<DirectoryListing> read;
+    if (!ui.diskette_window(insert_disk_text(disk, label)) || !engine.right_diskette(module, disk, &read))
+      return false;
+    if (read && !read->entries.empty()) {
+      const DirectoryEntry& c = read->entries.front();
+      if (c.file_name == first.file_name && c.source_date == first.source_date &&
+          c.source_time == first.source_time && c.size == first.size && (c.portion == 'C' || c.portion == 'E') &&
+          c.disk == disk) {
+        listing = std::move(*read);
+        return true;
+      }
+    }
+    ui.diskette_refused(not_continued_text(name));
+  }
+}
+
+// The file read whole: checked, stamped, its writeback started, and left
+// to wait for the commit (which comes now when the waiting files reach the
+// cap).
+RestoreEngine::Pass::Step RestoreEngine::Pass::finish_file(const DirectoryEntry& e, std::optional<Unpacker>* unpacker,
+                                                           const std::string& target, const std::string& shown,
+                                                           const std::string& name) {
+  uint32_t length = 0;
+  uint32_t member_mtime = 0;
+  if (*unpacker) {
+    engine.ui_.status_log("UNPACKING " + shown);
+    const ArchiveResult u = (*unpacker)->finish();
+    if (!u.ok()) {
+      refuse(shown, archive_error_text(u.error));
+      return Step::kNext;
+    }
+    length = uint32_t(u.out_bytes);
+    member_mtime = u.mtime;
+  } else {
+    guarded_data([&] { return dos.length(work, &length); });
+  }
+  if (int64_t(length) != e.size) {
+    refuse(shown, "SIZE MISMATCH");
+    return Step::kNext;
+  }
+  keep_source_time(dos, work, e, member_mtime);
+  // Its data starts for the disk now; it replaces its target at the commit.
+  dos.start_writeback(work);
+  pending.push_back({work, target, shown, name, int64_t(length)});
+  pending_bytes += int64_t(length);
+  work = -1;
+  // Each waiting file holds a handle: a few stay free for the next file.
+  const RestoreSettings& settings = engine.settings_;
+  if (pending.size() >= settings.commit_files || pending_bytes >= settings.commit_bytes ||
+      dos.free_handle_count() < kHandlesKeptFree) {
+    if (commit()) return full_notice();
+  }
+  return Step::kNext;
 }
 
 void RestoreEngine::closing(const RestoreResult& result, bool request) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,8 +129,9 @@ class RestoreEngine {
   ReadOutcome read_first(FirstDiskette* out);
 
   // Step 6 for `disk`: the module's diskette, no record of another disk
-  // number; false for ESC.
-  bool right_diskette(int module, int disk);
+  // number; false for ESC. *read, when given, gets the diskette's
+  // VIRNDIR.SYS as the test read it (nothing when it could not be read).
+  bool right_diskette(int module, int disk, std::optional<DirectoryListing>* read = nullptr);
 
   // Steps 7 and 8 without the closing line: every wanted record restored.
   // all: restore-all; otherwise the records whose FILENAME is in `names`

@@ -9,7 +9,9 @@
 // diskettes mounted as folders for comparison.
 // Each SAVEREST run is a child process that does nothing else (this program
 // started again with --child), so its ru_maxrss is the run's own peak. Every
-// restore is compared byte for byte with the source.
+// restore is compared byte for byte with the source. Beside the restore, the
+// floor its durability rules set on this disk: the data folder copied with
+// one commit per diskette of the set (this program started with --floor).
 //
 //   saverest_bench [--size-mb N] [--rounds N] [--no-warm-up] [--work DIR] [--others N]
 //                  [--scaling N]
@@ -298,6 +300,52 @@ int child(const std::string& what, const fs::path& root, const fs::path& shelf, 
   return reported(r.end == RestoreEnd::kFinished && r.not_restored == 0 ? 0 : 1, user, report);
 }
 
+// --- the restore's floor under its rules ----------------------------------------------------------
+
+// --floor SRC DST COMMITS: what the restore's durability rules cost on this
+// disk with nothing else: the files of SRC copied by the kernel, each into a
+// new file beside its name in DST with its writeback started at its end, and
+// COMMITS times over the run (as a pass commits before each diskette prompt)
+// the files waiting made durable, renamed into place and the folder synced once.
+int floor_child(const fs::path& src, const fs::path& dst, int commits) {
+  std::vector<fs::path> names;
+  for (const auto& e : fs::directory_iterator(src))
+    if (e.is_regular_file()) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  const int folder = ::open(dst.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return 1;
+  struct Waiting {
+    int fd;
+    fs::path work, target;
+  };
+  std::vector<Waiting> waiting;
+  auto commit = [&] {
+    bool ok = true;
+    for (const Waiting& w : waiting) ok = ::fsync(w.fd) == 0 && ok;
+    for (const Waiting& w : waiting) ok = ::rename(w.work.c_str(), w.target.c_str()) == 0 && ::close(w.fd) == 0 && ok;
+    waiting.clear();
+    return ::fsync(folder) == 0 && ok;
+  };
+  const std::size_t n = names.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const int in = ::open((src / names[i]).c_str(), O_RDONLY | O_CLOEXEC);
+    const fs::path work = dst / (".floor." + std::to_string(i));
+    const int out = ::open(work.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    struct stat st {};
+    if (in < 0 || out < 0 || ::fstat(in, &st) != 0) return 1;
+    for (off_t left = st.st_size; left > 0;) {
+      const ssize_t k = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(left), 0);
+      if (k <= 0) return 1;
+      left -= k;
+    }
+    ::close(in);
+    ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    waiting.push_back({out, work, dst / names[i]});
+    if ((i + 1) * std::size_t(commits) / n != i * std::size_t(commits) / n && !commit()) return 1;
+  }
+  return waiting.empty() || commit() ? 0 : 1;
+}
+
 // --- the parent ------------------------------------------------------------------------------
 
 struct Timed {
@@ -369,6 +417,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 8 && args[0] == "--child")
     return child(args[1], args[2], args[3], args[4] == "packed", args[5], args[6] == "shelf", args[7]);
+  if (args.size() == 4 && args[0] == "--floor") return floor_child(args[1], args[2], std::stoi(args[3]));
   double size_mb = 50;
   int rounds = 3;
   bool warm_up = true;
@@ -400,7 +449,7 @@ int main(int argc, char** argv) {
   for (const std::string& f : module_files) module_bytes += fs::file_size(src / f);
   const double module_mb = double(module_bytes) / (1024 * 1024);
 
-  std::vector<double> cp_backup, cp_restore, cp_sync, tar_c, tar_x;
+  std::vector<double> cp_backup, cp_restore, cp_sync, tar_c, tar_x, floor_times;
   // The SAVEREST runs by mount ("shelf", "folder", "scaling") and kind.
   std::map<std::string, std::vector<double>> times;
   long rss_kb = 0;
@@ -497,6 +546,15 @@ int main(int argc, char** argv) {
       saverest("folder", packed, 0, counted, true);
     }
     if (scaling > 0) saverest("scaling", false, scaling, counted, false);
+    // The floor of the restore's rules: the module's files copied with one
+    // commit before each diskette prompt and one at the end, a commit per
+    // diskette of the unpacked set.
+    const fs::path floor = fresh("FLOOR");
+    fs::create_directories(floor);
+    t = run({self, "--floor", src.string(), floor.string(), std::to_string(diskettes["plain"])});
+    if (t.status != 0) fail("the floor's copy failed");
+    if (counted) floor_times.push_back(t.seconds);
+    fs::remove_all(floor);
   }
 
   const double cp_b = median(cp_backup), cp_r = median(cp_restore), cp_s = median(cp_sync), tc = median(tar_c),
@@ -545,6 +603,14 @@ int main(int argc, char** argv) {
   }
   std::printf("with the diskettes mounted as folders\n");
   for (const Line& l : lines_of("folder")) print(l);
+  // What the restore's rules cost with nothing else done.
+  const double fl = median(floor_times);
+  std::printf("the rules' floor: the data folder copied with %d commits (one per diskette prompt and one at the end)\n",
+              diskettes["plain"]);
+  std::printf("%-28s %8.3f %8.1f %-14s %7.3f %6.2fx  (restore all, unpacked: %.2fx of it on the shelf, %.2fx with "
+              "folders)\n",
+              "copy and commits", fl, fl > 0 ? mb / fl : 0, "cp -r && sync", cp_s, cp_s > 0 ? fl / cp_s : 0,
+              fl > 0 ? med("shelf restore plain") / fl : 0, fl > 0 ? med("folder restore plain") / fl : 0);
   // The goal for the packed set: no more diskettes than the 17 it took at 50 MB.
   const bool full_size = size_mb == 50;
   std::printf("\n%-28s %d unpacked, %d packed (1.44M%s)%s\n", "diskettes used", diskettes["plain"],

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/numtext.h"
@@ -51,15 +52,15 @@ long LASTREC(Runtime& rt, int record_length, int file_number) {
 
   const uint64_t records = (length + record_length - 1) / record_length;
   const uint64_t per_block = std::max<uint64_t>(1, 65536 / record_length);
-  std::vector<uint8_t> block;
+  // Only the bytes read are looked at: the block is not cleared first.
+  const auto block = std::make_unique_for_overwrite<uint8_t[]>(std::min(per_block, std::max<uint64_t>(records, 1)) * record_length);
   for (uint64_t first = 0; first < records; first += per_block) {
     const uint64_t count = std::min(per_block, records - first);
     const uint64_t start = first * record_length;
     const uint64_t bytes = std::min<uint64_t>(count * record_length, length - start);
-    block.assign(bytes, 0);
     uint32_t position = 0, got = 0;
     if (dos.seek(handle, static_cast<int32_t>(start), 0, &position) != 0 ||
-        dos.read(handle, block.data(), static_cast<uint32_t>(bytes), &got) != 0) {
+        dos.read(handle, block.get(), static_cast<uint32_t>(bytes), &got) != 0) {
       return static_cast<long>(first);
     }
     for (uint64_t k = 0; k < count; ++k) {

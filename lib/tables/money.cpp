@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/numtext.h"
 #include "screen/screen.h"
@@ -140,6 +142,35 @@ struct Shown {
   int length = 0;  // of the text without its padding
 };
 
+// Powers of ten as whole numbers, to 10^18.
+constexpr long long kWholePowers[] = {1LL,
+                                      10LL,
+                                      100LL,
+                                      1000LL,
+                                      10000LL,
+                                      100000LL,
+                                      1000000LL,
+                                      10000000LL,
+                                      100000000LL,
+                                      1000000000LL,
+                                      10000000000LL,
+                                      100000000000LL,
+                                      1000000000000LL,
+                                      10000000000000LL,
+                                      100000000000000LL,
+                                      1000000000000000LL,
+                                      10000000000000000LL,
+                                      100000000000000000LL,
+                                      1000000000000000000LL};
+
+// x rounded to a whole number as round_half_even rounds it, for 0 <= x <
+// 2^52: adding 2^52 leaves no fraction, so the addition rounds (in the
+// current rounding, as nearbyint) and taking 2^52 away again is exact.
+double whole_rounded(double x) {
+  constexpr double kNoFraction = 4503599627370496.0;  // 2^52
+  return (x + kNoFraction) - kNoFraction;
+}
+
 Shown shown_amount(const SharedSettings& settings, float v, int& w) {
   const int money_decimals = std::clamp(settings.MoneyDecimals, -kMostDecimals, kMostDecimals);
   int d = money_decimals;
@@ -153,66 +184,97 @@ Shown shown_amount(const SharedSettings& settings, float v, int& w) {
   // The whole part and the last place shown, rounded from the single amount
   // as the system computes it; a fraction that rounds up to a whole unit is
   // carried.
-  double whole = std::floor(static_cast<double>(v));
+  // Below 10^18 the whole part is a 64-bit number and truncation its floor.
+  long long whole = static_cast<long long>(v);
   const float fraction = v - static_cast<float>(whole);  // exact
   const float scale = static_cast<float>(kPowers[d]);  // d <= kMostDecimals
-  double units = round_half_even(static_cast<double>(fraction * scale));
-  if (units >= scale) {
+  // fraction x scale is below 10^5.
+  long long units = static_cast<long long>(whole_rounded(static_cast<double>(fraction * scale)));
+  if (units >= kWholePowers[d]) {
     whole += 1;
-    units -= scale;
+    units -= kWholePowers[d];
   }
-  s.whole = static_cast<long long>(whole);
-  s.units = static_cast<long long>(units);
+  s.whole = whole;
+  s.units = units;
   s.decimals = d;
   int digits = 1;
-  for (long long x = s.whole; x >= 10; x /= 10) ++digits;
+  while (digits <= 18 && whole >= kWholePowers[digits]) ++digits;
   s.length = digits + (d > 0 ? 1 + d : 0);
   s.blank = s.length > w;  // too large for the width
   return s;
 }
 
 // The amount the text of s reads as (amount_of of it, without the text).
-float shown_value(const Shown& s, const SharedSettings& settings) {
-  if (plain_point(decimal_point(settings)) && s.length - (s.decimals > 0 ? 1 : 0) <= kExactDigits) {
-    long long n = s.whole;
-    for (int i = 0; i < s.decimals; ++i) n *= 10;
-    return static_cast<float>(static_cast<double>(n + s.units) / kPowers[s.decimals]);
-  }
+// The same through the text, for other points and longer texts.
+float shown_value_of_text(const Shown& s, char point) {
   std::string t = std::to_string(s.whole);
-  if (s.decimals > 0) t += decimal_point(settings) + right(std::to_string(s.units + static_cast<long long>(std::pow(10, s.decimals))), s.decimals);
-  return amount_of(t, decimal_point(settings));
+  if (s.decimals > 0) t += point + right(std::to_string(s.units + static_cast<long long>(std::pow(10, s.decimals))), s.decimals);
+  return amount_of(t, point);
+}
+
+float shown_value(const Shown& s, char point) {
+  if (plain_point(point) && s.length - (s.decimals > 0 ? 1 : 0) <= kExactDigits) {
+    const long long n = s.whole * kWholePowers[s.decimals] + s.units;
+    return static_cast<float>(static_cast<double>(n) / kPowers[s.decimals]);
+  }
+  return shown_value_of_text(s, point);
+}
+
+// "00" to "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal digits of n (at least one) written to end just before `end`;
+// where they begin.
+char* put_digits(char* end, unsigned long long n) {
+  while (n >= 100) {
+    const unsigned long long pair = n % 100;
+    n /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * pair, 2);
+  }
+  if (n >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * n, 2);
+  } else {
+    *--end = char('0' + n);
+  }
+  return end;
 }
 
 }  // namespace
 
-void DOLDEC(const SharedSettings& settings, float& value, std::string& text, int& w) {
+void DOLDEC(const SharedSettings& settings, float& value, char* text, int& w) {
   const Shown s = shown_amount(settings, value, w);
+  std::memset(text, ' ', std::size_t(w));
   if (s.blank) {
-    text.assign(std::size_t(w), ' ');
     value = 0;
     return;
   }
-  text.assign(std::size_t(w), ' ');
-  std::size_t at = std::size_t(w);
+  const char point = decimal_point(settings);
+  char* at = text + w;
   if (s.decimals > 0) {
-    long long units = s.units;
+    uint32_t units = static_cast<uint32_t>(s.units);  // below 10^5
     for (int i = 0; i < s.decimals; ++i) {
-      text[--at] = char('0' + units % 10);
+      *--at = char('0' + units % 10);
       units /= 10;
     }
-    text[--at] = decimal_point(settings);
+    *--at = point;
   }
-  long long whole = s.whole;
-  do {
-    text[--at] = char('0' + whole % 10);
-    whole /= 10;
-  } while (whole > 0);
-  value = shown_value(s, settings);
+  put_digits(at, static_cast<unsigned long long>(s.whole));
+  value = shown_value(s, point);
+}
+
+void DOLDEC(const SharedSettings& settings, float& value, std::string& text, int& w) {
+  text.resize(std::size_t(std::abs(w)));
+  DOLDEC(settings, value, text.data(), w);
 }
 
 bool money_rounded(const SharedSettings& settings, float value, int w, float& rounded) {
   const Shown s = shown_amount(settings, value, w);
-  rounded = s.blank ? 0.0f : shown_value(s, settings);
+  rounded = s.blank ? 0.0f : shown_value(s, decimal_point(settings));
   return !s.blank;
 }
 

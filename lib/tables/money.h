@@ -49,6 +49,9 @@ void DOLDEC(const SharedSettings& settings, float& value, std::string& text, int
 inline void DOLDEC(Runtime& rt, float& value, std::string& text, int& w) {
   DOLDEC(rt.settings, value, text, w);
 }
+// The same into the |w| bytes at `text`, without a string: the value it
+// leaves is what money_value reads from those bytes.
+void DOLDEC(const SharedSettings& settings, float& value, char* text, int& w);
 
 // The value DOLDEC leaves for an amount in width w, without its text; false
 // when the text would be blanks (the value is then 0).

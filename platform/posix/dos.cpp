@@ -118,7 +118,7 @@ int Dos::check_writable(const Handle& h) {
   return ok();
 }
 
-int Dos::locate(std::string_view name, Target* t, bool allow_wildcards) {
+int Dos::locate(std::string_view name, Target* t, bool allow_wildcards, Lookup lookup) {
   DosName dn;
   if (FileError e = parse_dos_name(name, &dn, allow_wildcards)) return fail(e);
   if (!dn.device.empty()) {
@@ -131,6 +131,11 @@ int Dos::locate(std::string_view name, Target* t, bool allow_wildcards) {
   t->diskette = drives_.kind(t->drive) == DriveKind::kDiskette;
   t->parts = absolute_parts(drives_.cwd(t->drive), dn);
   t->dos_text = std::string(1, t->drive) + ":" + dos_path_text(t->parts);
+  if (lookup == Lookup::kItsFolder) {
+    t->host = HostPath{};
+    if (FileError e = resolve_host_folder(t->root, t->parts, &t->host.dir)) return fail(e);
+    return ok();
+  }
   if (FileError e = resolve_host_path(t->root, t->parts, &t->host)) return fail(e);
   return ok();
 }

@@ -195,13 +195,13 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
 }
 
 void Dos::apply_stamp(Handle& h) {
-  if (h.kind != Handle::Kind::kFile || !h.stamped || h.fd < 0) return;
+  if (h.kind != Handle::Kind::kFile || !h.stamped || h.fd < 0 || h.stamp_on_host) return;
   struct timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = h.host_time >= 0 ? h.host_time : to_host_time(h.date, h.time);
   times[1].tv_nsec = 0;
-  ::futimens(h.fd, times);
+  h.stamp_on_host = ::futimens(h.fd, times) == 0 && h.work;
 }
 
 int Dos::close(int handle) {
@@ -294,6 +294,7 @@ int Dos::begin_write(Handle& h, uint32_t count, uint32_t* allowed, uint64_t* siz
     h.date = now_date();
     h.time = now_time();
   }
+  h.stamp_on_host = false;
   return ok();
 }
 
@@ -488,23 +489,27 @@ int Dos::set_stamp(int handle, uint16_t date, uint16_t time) {
   if (!h) return fail(kBadHandle);
   if (h->kind != Handle::Kind::kFile) return ok();
   if (check_writable(*h)) return last_.dos;
-  h->stamped = true;
-  h->stamp_set = true;
-  h->date = date;
-  h->time = time;
-  h->host_time = -1;
-  apply_stamp(*h);
-  return ok();
+  return put_stamp(*h, date, time, -1);
 }
 
 int Dos::set_host_time(int handle, std::time_t when) {
+  Handle* h = get(handle);
+  if (!h) return fail(kBadHandle);
+  if (h->kind != Handle::Kind::kFile) return ok();
+  if (check_writable(*h)) return last_.dos;
   uint16_t date = 0, time = 0;
   host_stamp(when, &date, &time);
-  if (int rc = set_stamp(handle, date, time)) return rc;
-  Handle* h = get(handle);
-  if (h->kind != Handle::Kind::kFile) return ok();
-  h->host_time = when;
-  apply_stamp(*h);
+  return put_stamp(*h, date, time, when);
+}
+
+int Dos::put_stamp(Handle& h, uint16_t date, uint16_t time, std::time_t host_time) {
+  h.stamped = true;
+  h.stamp_set = true;
+  h.date = date;
+  h.time = time;
+  h.host_time = host_time;
+  h.stamp_on_host = false;
+  apply_stamp(h);
   return ok();
 }
 

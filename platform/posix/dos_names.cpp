@@ -319,9 +319,8 @@ std::optional<std::string> find_host_entry(const std::string& host_dir, std::str
   return best;
 }
 
-FileError resolve_host_path(const std::string& root, const std::vector<std::string>& parts,
-                            HostPath* out) {
-  *out = HostPath{};
+FileError resolve_host_folder(const std::string& root, const std::vector<std::string>& parts,
+                              std::string* folder) {
   std::string dir = root;
   struct stat st;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -336,7 +335,16 @@ FileError resolve_host_path(const std::string& root, const std::vector<std::stri
     if (!S_ISDIR(st.st_mode)) return kNoPath;
     dir = std::move(next);
   }
-  out->dir = dir;
+  *folder = std::move(dir);
+  return {};
+}
+
+FileError resolve_host_path(const std::string& root, const std::vector<std::string>& parts,
+                            HostPath* out) {
+  *out = HostPath{};
+  if (FileError e = resolve_host_folder(root, parts, &out->dir)) return e;
+  const std::string& dir = out->dir;
+  struct stat st;
   if (parts.empty()) {
     out->exists = true;
     out->is_directory = true;

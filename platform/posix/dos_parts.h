@@ -68,6 +68,10 @@ struct Dos::Handle {
   uint16_t date = 0;
   uint16_t time = 0;
   std::time_t host_time = -1;  // set_host_time's stamp to the second; -1: date and time
+  // A work file's stamp is on the host and nothing was written since: nobody
+  // else writes a work file (it is private and write-locked), so applying
+  // the stamp again would change nothing.
+  bool stamp_on_host = false;
   // A private work file: removed when closed, unless finished or abandoned.
   bool work = false;
   int work_slot = -1;  // in the signal handler's table

@@ -163,7 +163,8 @@ int Dos::start_writeback(int handle) {
 int Dos::create_work_file(std::string_view beside, int* handle) {
   if (mutating("create_work_file")) return last_.dos;
   Target t;
-  if (locate(beside, &t)) return last_.dos;
+  // Only its folder: the work file's own name is new, whatever `beside` is.
+  if (locate(beside, &t, false, Lookup::kItsFolder)) return last_.dos;
   if (!t.device.empty() || t.parts.empty()) return fail(kPathAccess);
   if (check_writable(t)) return last_.dos;
   if (root_full(t)) return last_.dos;

@@ -597,6 +597,125 @@ TEST_F(CheckTest, ThePointerWalkStepsOverWhatCannotStartALogsheet) {
   EXPECT_EQ(field_int(test::record_of(log, logsheet::kLength, 9), logsheet::kPurposePointer), 7);
 }
 
+// --- held writes ---------------------------------------------------------------------------
+
+// Two files whose writes are held in their blocks (A, B) and one whose writes
+// keep their place (C), of 64-byte records over two blocks and a half.
+constexpr int kHeldLength = 64;
+constexpr long kHeldBlock = kWalkBlockBytes / kHeldLength;
+constexpr long kHeldRecords = 2 * kHeldBlock + kHeldBlock / 2;
+const char* const kHeldNames[] = {"A.DAT", "B.DAT", "C.DAT"};
+
+struct HeldStep {
+  int file;      // 0 A, 1 B, 2 C
+  long record;
+  char fill;     // 0: a read, which must see every write made to it before
+};
+
+// Writes within a block (one bridging a record left as read), one reaching
+// back over a record sent already, reads that move a block on and back, a
+// write outside the block, in-order writes between them.
+constexpr long kSecond = kHeldBlock + 44;  // a record of the second block
+const HeldStep kHeldSteps[] = {
+    {0, 3, 'a'}, {0, 5, 'b'}, {1, 2, 'c'}, {2, 1, 'd'}, {0, 4, 'e'},  {0, kSecond, 0}, {0, kSecond + 1, 'f'},
+    {0, 5, 'g'}, {1, 3, 'h'}, {0, 5, 0},   {2, 2, 'i'}, {0, 6, 'j'},  {1, 1, 'k'},      {0, kSecond, 0},
+};
+
+std::string held_file() {
+  std::string bytes;
+  for (long n = 1; n <= kHeldRecords; ++n) bytes += std::string(kHeldLength, char('0' + n % 10));
+  return bytes;
+}
+
+// The steps as single writes in order would leave the files after the
+// first `steps` of them.
+std::vector<std::string> held_model(std::size_t steps) {
+  std::vector<std::string> files(3, held_file());
+  for (std::size_t i = 0; i < steps; ++i) {
+    const HeldStep& s = kHeldSteps[i];
+    if (s.fill != 0)
+      files[std::size_t(s.file)].replace(std::size_t((s.record - 1) * kHeldLength), kHeldLength,
+                                         std::string(kHeldLength, s.fill));
+  }
+  return files;
+}
+
+void run_held_steps(virn::test::FileHarness& h) {
+  for (int f = 0; f < 3; ++f) h.files->open_record(f + 1, kHeldNames[f], kHeldLength, false);
+  NumberedRecords a(h.rt, 1, kHeldLength), b(h.rt, 2, kHeldLength), c(h.rt, 3, kHeldLength);
+  NumberedRecords* files[] = {&a, &b, &c};
+  JoinedWrites joined;
+  a.join_writes(joined, WriteOrder::kHeld);
+  b.join_writes(joined, WriteOrder::kHeld);
+  c.join_writes(joined, WriteOrder::kInOrder);
+  std::size_t done = 0;
+  for (const HeldStep& s : kHeldSteps) {
+    NumberedRecords& file = *files[s.file];
+    const std::string expected = held_model(done)[std::size_t(s.file)].substr(
+        std::size_t((s.record - 1) * kHeldLength), kHeldLength);
+    EXPECT_EQ(file.view(s.record), expected) << "record " << s.record << " before step " << done + 1;
+    if (s.fill != 0) file.write(s.record, std::string(kHeldLength, s.fill));
+    ++done;
+  }
+  joined.flush();
+}
+
+TEST(HeldWrites, TheFilesEndAsSingleWritesLeaveThemAndAKillLeavesNoInOrderWriteBeforeAHeldOne) {
+  const std::vector<std::string> end = held_model(std::size(kHeldSteps));
+  {
+    virn::test::FileHarness h;
+    for (const char* name : kHeldNames) h.write(name, held_file());
+    run_held_steps(h);
+    h.files->close_all();
+    for (int f = 0; f < 3; ++f) EXPECT_EQ(h.read(kHeldNames[f]), end[std::size_t(f)]) << kHeldNames[f];
+  }
+  // A kill at every change: when C holds the first n of its writes, A and B
+  // hold every write made before C's n-th (of each record, that one or a
+  // later one), and no record holds bytes it was never given.
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("killed at change " + std::to_string(k));
+    virn::test::FileHarness run;
+    for (const char* name : kHeldNames) run.write(name, held_file());
+    bool fired = false;
+    {
+      virn::test::KillAtMutation kill(*run.dos, k);
+      try {
+        run_held_steps(run);
+      } catch (const virn::test::ProgramKilled&) {
+      }
+      fired = kill.fired();
+      run.files->close_all();
+    }
+    std::vector<std::string> after;
+    for (const char* name : kHeldNames) after.push_back(run.read(name));
+    // The steps up to C's last write on disk.
+    std::size_t before_c = 0;
+    for (std::size_t i = 0; i < std::size(kHeldSteps); ++i) {
+      const HeldStep& s = kHeldSteps[i];
+      if (s.file == 2 && s.fill != 0 && after[2][std::size_t((s.record - 1) * kHeldLength)] == s.fill) before_c = i;
+    }
+    for (long n = 1; n <= kHeldRecords; ++n) {
+      for (int f = 0; f < 2; ++f) {
+        // The fills record n of file f was given, in order.
+        std::string given(1, char('0' + n % 10));
+        std::size_t given_by_c = 0;
+        for (std::size_t i = 0; i < std::size(kHeldSteps); ++i) {
+          const HeldStep& s = kHeldSteps[i];
+          if (s.file != f || s.record != n || s.fill == 0) continue;
+          given += s.fill;
+          if (i < before_c) given_by_c = given.size() - 1;
+        }
+        const char held = after[std::size_t(f)][std::size_t((n - 1) * kHeldLength)];
+        const std::size_t at = given.find(held);
+        ASSERT_NE(at, std::string::npos) << kHeldNames[f] << " record " << n;
+        EXPECT_GE(at, given_by_c) << kHeldNames[f] << " record " << n << " lost a write made before C's";
+      }
+    }
+    if (!fired) break;
+    ASSERT_LT(k, 100);
+  }
+}
+
 // --- faults while writing --------------------------------------------------------------------
 
 // The three files of the aircraft as one state.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "core/numtext.h"
@@ -153,6 +154,17 @@ TEST(Formats, RecordsAreHeadersLegsOrEndMarks) {
   for (auto [stored, read] : {std::pair{21, 0}, {-3, 0}, {20, 20}, {0, 0}, {kTwoBlanks, 0}, {1, 1}}) {
     put_int(header, logsheet::kLegCount, stored);
     EXPECT_EQ(leg_count(header), read) << stored;
+  }
+}
+
+// Every stored time reads as the division it stands for (kept here as the
+// oracle): whole hours, then the minutes over 60.
+TEST(Formats, EveryDurationAsItsDivision) {
+  for (int v = -32768; v <= 32767; ++v) {
+    const double whole = std::floor(v / 100.0);
+    const double expected = whole + (v - 100.0 * whole) / 60.0;
+    const double got = duration_hours(int16_t(v));
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << v;
   }
 }
 

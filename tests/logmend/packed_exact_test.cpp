@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "logmend/packed.h"
 #include "screen/files.h"
@@ -132,6 +133,24 @@ TEST(PackedExact, SixDigitTiesRoundAsTheTextPath) {
       const float v = float(double(n) * scale);
       ASSERT_EQ(FMKS(v), text_encode_single(v)) << n << " x " << scale;
       ASSERT_EQ(FMKS(-v), text_encode_single(-v)) << n << " x " << scale;
+    }
+  }
+}
+
+// The encoder remembers the bytes of the singles it encoded last: amounts
+// met again (in other orders, between others sharing their slots) give the
+// text path's bytes, and writing them in place changes only their 4 bytes.
+TEST(PackedExact, AmountsMetAgainAsTheTextPath) {
+  std::vector<float> amounts;
+  for (int cents = 0; cents <= 3000; ++cents) amounts.push_back(float(double(cents) / 100));
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+      const float v = round == 1 ? -amounts[amounts.size() - 1 - i] : amounts[(i * 7 + std::size_t(round)) % amounts.size()];
+      std::string record(12, 'x');
+      pack_single(v, record.data() + 5);
+      const std::string expected = text_encode_single(v);
+      ASSERT_EQ(record, std::string(5, 'x') + expected + std::string(3, 'x')) << v << " round " << round;
+      ASSERT_EQ(FMKS(v), expected) << v;
     }
   }
 }

@@ -265,6 +265,41 @@ TEST_F(SafeReplaceTest, WorkFilesAreOutOfSightAndWorkLikeFiles) {
   EXPECT_TRUE(fs::exists(c / "DATA" / "REC.DAT"));
 }
 
+// A work file goes into the host folder its DOS name reaches, whatever the
+// host's spelling of the folders and of the file it will replace; a name
+// whose folder is missing or is a file gets no work file.
+TEST_F(SafeReplaceTest, AWorkFileGoesIntoTheFolderItsNameReaches) {
+  struct Case {
+    std::string name;
+    std::string beside;
+    int dos_code;
+    fs::path folder;      // host folder of the work file
+    fs::path replaced;    // host file that then holds the new bytes
+  };
+  fs::remove_all(c / "DATA");
+  spit(c / "data" / "rec.dat", "OLD");
+  spit(c / "data" / "Sub" / "KEEP.DAT", "OLD");
+  const Case cases[] = {
+      {"file and folder in lower case", "C:\\DATA\\REC.DAT", 0, c / "data", c / "data" / "rec.dat"},
+      {"a new file in a folder below", "C:\\DATA\\SUB\\NEW.DAT", 0, c / "data" / "Sub", c / "data" / "Sub" / "NEW.DAT"},
+      {"missing folder", "C:\\NOPE\\REC.DAT", 3, {}, {}},
+      {"a file as the folder", "C:\\DATA\\REC.DAT\\X.DAT", 3, {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    int h = -1;
+    ASSERT_EQ(dos->create_work_file(k.beside, &h), k.dos_code);
+    if (k.dos_code != 0) continue;
+    EXPECT_EQ(fs::path(dos->work_file_host_path(h)).parent_path(), k.folder);
+    ASSERT_EQ(write_all(h, "NEW"), 0);
+    ASSERT_EQ(dos->finish_work_file(h, k.beside), 0);
+    EXPECT_EQ(slurp(k.replaced), "NEW");
+    EXPECT_TRUE(work_files_in(k.folder).empty());
+  }
+  EXPECT_FALSE(fs::exists(c / "data" / "REC.DAT"));
+  EXPECT_FALSE(fs::exists(c / "DATA"));
+}
+
 TEST_F(SafeReplaceTest, WorkFilesGoWithCloseCloseAllAndTheDestructor) {
   const std::vector<std::function<void(int)>> endings = {
       [&](int h) { dos->close(h); },

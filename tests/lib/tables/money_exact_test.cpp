@@ -111,9 +111,17 @@ TEST_P(MoneyExact, AmountsShownAndReadBackAsTheTextPath) {
       DOLDEC(s, value, text, w);
       float rounded = -1;
       const bool shown = money_rounded(s, table[i], width, rounded);
+      // Into bytes: the same text, and the value is what those bytes read
+      // as (a sum may take it instead of reading the text back).
+      char bytes[10];
+      float bytes_value = table[i];
+      int bytes_w = width;
+      DOLDEC(s, bytes_value, bytes, bytes_w);
+      const std::string bytes_text(bytes, std::size_t(bytes_w));
       const bool same = text == expected_text && w == expected_w && same_bits(value, expected_value) &&
                         same_bits(rounded, expected_value) && shown == (trim(expected_text) != "") &&
-                        same_bits(money_value(s, text), text_money_value(s, text));
+                        same_bits(money_value(s, text), text_money_value(s, text)) && bytes_text == text &&
+                        bytes_w == w && same_bits(bytes_value, value) && same_bits(value, money_value(s, text));
       if (!same) {
         ADD_FAILURE() << setting.decimals << " '" << setting.point << "' width " << width << " amount " << table[i]
                       << ": '" << text << "' for '" << expected_text << "'";
@@ -126,7 +134,8 @@ TEST_P(MoneyExact, AmountsShownAndReadBackAsTheTextPath) {
 INSTANTIATE_TEST_SUITE_P(Settings, MoneyExact,
                          ::testing::Values(Setting{2, ".", 1}, Setting{2, ",", 3}, Setting{0, ".", 5},
                                            Setting{-2, ".", 5}, Setting{3, ".", 7}, Setting{5, ",", 7},
-                                           Setting{1, ".", 7}));
+                                           Setting{1, ".", 7}, Setting{2, " ", 11}, Setting{2, "0", 11},
+                                           Setting{2, "-", 11}, Setting{-2, "x", 11}));
 
 TEST(MoneyTexts, ReadAsTheTextPath) {
   SharedSettings dot, comma;
@@ -138,6 +147,13 @@ TEST(MoneyTexts, ReadAsTheTextPath) {
     for (const SharedSettings* s : {&dot, &comma}) {
       EXPECT_TRUE(same_bits(money_value(*s, t), text_money_value(*s, t))) << "'" << t << "' " << s->DecimalPoint;
     }
+  }
+  // The leg's "0.00" shows 0 at every decimal point (a row takes 0 as its
+  // value without reading it).
+  for (const char* point : {".", ",", " ", "0", "-", "x", ""}) {
+    SharedSettings s;
+    s.DecimalPoint = point;
+    EXPECT_TRUE(same_bits(money_value(s, "    0.00"), 0.0f)) << "'" << point << "'";
   }
 }
 

@@ -312,7 +312,10 @@ class Dos {
   // finish_work_file's rules and failures, without committing it again and
   // without the folder's sync; sync_placed_folders syncs each folder placed
   // into since its last call, once. A kill between the steps leaves each
-  // target old or new: placed files were committed before.
+  // target old or new: placed files were committed before. (A file that
+  // need not outlive a crash of the machine, made afresh before every use,
+  // may be placed without its commit: a kill of the program still leaves
+  // it old or new.)
   int start_writeback(int handle);
   int place_work_file(int handle, std::string_view target, int held_handle = -1);
   void sync_placed_folders();
@@ -358,7 +361,11 @@ class Dos {
   int fail(FileError e);
   int fail_errno(int err);
   int ok() { last_ = {}; return 0; }
-  int locate(std::string_view name, Target* t, bool allow_wildcards = false);
+  // What locate looks up on the host: the name itself (host entry, whether
+  // it exists), or only the folder that holds it (host.dir alone), which is
+  // all a new file beside the name needs.
+  enum class Lookup { kTheName, kItsFolder };
+  int locate(std::string_view name, Target* t, bool allow_wildcards = false, Lookup lookup = Lookup::kTheName);
   int check_writable(const Target& t);
   int check_writable(const Handle& h);
   int new_handle(std::unique_ptr<Handle> h, int* out);
@@ -376,6 +383,8 @@ class Dos {
   int begin_write(Handle& h, uint32_t count, uint32_t* allowed, uint64_t* size_before);
   int copy_through_buffer(int from, int to, uint32_t count, uint32_t* copied, bool* source_failed);
   void apply_stamp(Handle& h);
+  // set_stamp's and set_host_time's common part (host_time -1: the DOS words).
+  int put_stamp(Handle& h, uint16_t date, uint16_t time, std::time_t host_time);
   uint16_t now_date() const;
   uint16_t now_time() const;
   // What a change does to the diskettes' usage kept in Drives: walked again,

@@ -127,5 +127,10 @@ struct HostPath {
 // missing or a file). The last may be missing (exists == false).
 FileError resolve_host_path(const std::string& root, const std::vector<std::string>& parts,
                             HostPath* out);
+// The host folder that holds the last of `parts` (the root for none), its
+// components walked as resolve_host_path walks them; the last itself is not
+// looked for.
+FileError resolve_host_folder(const std::string& root, const std::vector<std::string>& parts,
+                              std::string* dir);
 
 }  // namespace virn
