@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <unordered_set>
 
 #include "virn/platform/drives.h"
 #include "virn/platform/dos_names.h"
@@ -112,6 +112,21 @@ bool make_diskette_folder(const std::string& folder, std::string* why) {
   return false;
 }
 
+// The numbers the shelf's diskettes are named by ("1", "2", ...: digits,
+// no leading zero), in order.
+std::vector<uint64_t> numbers_taken(const ShelfState& state) {
+  std::vector<uint64_t> taken;
+  for (const ShelfDiskette& d : state.diskettes) {
+    const std::string& name = d.name;
+    if (name.empty() || name.size() > 18 || name[0] == '0' ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    taken.push_back(std::stoull(name));
+  }
+  std::sort(taken.begin(), taken.end());
+  return taken;
+}
+
 // Used and free bytes of a shelf diskette as the drives count them.
 std::pair<uint64_t, uint64_t> usage_of(const Shelf& shelf, const ShelfDiskette& d) {
   if (!d.formatted()) return {0, 0};
@@ -180,7 +195,7 @@ ToolOutcome change_drive(const PlatformSettings& s, const Shelf& shelf, char let
   if (!folder.empty())
     return refused("drive " + drive + " is the folder " + folder + " (VIRN_DRIVE_" + letter +
                    "); its diskette is changed there");
-  ShelfState after;
+  std::string line;  // the drive as the change leaves it
   std::string why;
   bool ok = shelf.update(
       [&](ShelfState& state, std::string* why) {
@@ -195,14 +210,13 @@ ToolOutcome change_drive(const PlatformSettings& s, const Shelf& shelf, char let
           }
           d->locked = same_word(word, "lock");
         } else if (same_word(word, "next")) {
-          std::unordered_set<std::string> taken;
-          for (const ShelfDiskette& d : state.diskettes) taken.insert(dos_upper(d.name));
+          const std::vector<uint64_t> taken = numbers_taken(state);
           std::string name;
-          for (int n = 1;; ++n) {
+          for (uint64_t n = 1;; ++n) {
             name = std::to_string(n);
             std::error_code ec;
-            if (!taken.contains(name) && (!fs::exists(shelf.diskette_folder(name), ec) ||
-                                          is_empty_folder(shelf.diskette_folder(name))))
+            if (!std::binary_search(taken.begin(), taken.end(), n) &&
+                (!fs::exists(shelf.diskette_folder(name), ec) || is_empty_folder(shelf.diskette_folder(name))))
               break;
           }
           if (!make_diskette_folder(shelf.diskette_folder(name), why)) return false;
@@ -221,16 +235,14 @@ ToolOutcome change_drive(const PlatformSettings& s, const Shelf& shelf, char let
           }
           slot = d->name;
         }
-        after = state;
+        line = drive_line(s, state, letter);
+        if (const ShelfDiskette* d = state.find(slot); d && d->locked) line += " locked";
+        line += "\n";
         return true;
       },
       &why);
   if (!ok) return refused(why);
-  ToolOutcome r;
-  r.out = drive_line(s, after, letter);
-  if (const ShelfDiskette* d = after.find(after.slot(letter)); d && d->locked) r.out += " locked";
-  r.out += "\n";
-  return r;
+  return {tool_status::kDone, line, {}};
 }
 
 std::string thousands(uint64_t n) {

@@ -5,7 +5,6 @@
 // directory search), dos_replace.cpp (replacement and work files).
 #include "dos_parts.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -153,13 +152,9 @@ int Dos::root_full(const Target& t) {
   DisketteGeometry g;
   if (FileError e = drives_.diskette_geometry(t.drive, &g)) return fail(e);
   std::size_t entries = 0;
-  if (DIR* d = ::opendir(t.root.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string_view n = e->d_name;
-      if (n != "." && n != ".." && n != kDisketteMeta) ++entries;
-    }
-    ::closedir(d);
-  }
+  list_host_folder(t.root, [&](std::string_view n) {
+    if (n != "." && n != ".." && n != kDisketteMeta) ++entries;
+  });
   return entries >= g.root_entries ? fail(kRootFull) : 0;
 }
 

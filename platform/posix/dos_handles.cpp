@@ -153,7 +153,7 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
   if (lock_hook_) lock_hook_(t.dos_text);
   // The lock comes before any change, so a file in use elsewhere is never
   // emptied under the other station.
-  if (FileError e = locks_.acquire_key(fd, h->exclusive, h->key)) {
+  if (FileError e = locks_.acquire_key(fd, h->exclusive, h->key, flags & ~O_NONBLOCK)) {
     // A file just created and already locked elsewhere is the other
     // station's now; it stays.
     ::close(fd);

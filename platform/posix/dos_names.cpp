@@ -1,11 +1,14 @@
 #include "virn/platform/dos_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace virn {
 
@@ -275,6 +278,27 @@ std::string dos_path_text(const std::vector<std::string>& parts) {
   return out;
 }
 
+bool list_host_folder(const std::string& dir, const std::function<void(std::string_view)>& each,
+                      struct stat* folder) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (folder && ::fstat(fd, folder) != 0) folder->st_mode = 0;
+  constexpr std::size_t kBlock = 32768;
+  const auto block = std::make_unique_for_overwrite<char[]>(kBlock);
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, block.get(), kBlock);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(block.get() + at);
+      each(e->d_name);
+      at += e->d_reclen;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
 std::optional<std::string> find_host_entry(const std::string& host_dir, std::string_view upper_name,
                                            struct stat* followed) {
   struct stat st;
@@ -284,17 +308,14 @@ std::optional<std::string> find_host_entry(const std::string& host_dir, std::str
     if (followed && !S_ISLNK(st.st_mode)) *followed = st;
     return std::string(upper_name);
   }
-  DIR* dir = ::opendir(host_dir.c_str());
-  if (!dir) return std::nullopt;
   std::optional<std::string> best;
   std::string up;
-  while (dirent* e = ::readdir(dir)) {
-    std::string_view n = e->d_name;
-    if (!is_dos_visible(n, &up) || up != upper_name) continue;
+  const bool listed = list_host_folder(host_dir, [&](std::string_view n) {
+    if (!is_dos_visible(n, &up) || up != upper_name) return;
     // Several host names may differ only in case; take the same one each time.
     if (!best || n < *best) best = std::string(n);
-  }
-  ::closedir(dir);
+  });
+  if (!listed) return std::nullopt;
   return best;
 }
 

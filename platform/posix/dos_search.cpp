@@ -2,7 +2,6 @@
 // DOS pattern, in name order, and the volume label of a diskette.
 #include "dos_parts.h"
 
-#include <dirent.h>
 
 #include <cerrno>
 
@@ -85,16 +84,11 @@ int Dos::find_first(std::string_view pattern, uint8_t attributes, FindState* sta
       }
     }
     std::vector<std::pair<std::string, std::string>> names;  // (upper, host)
-    if (DIR* d = ::opendir(host_dir.c_str())) {
-      std::string up;
-      while (dirent* e = ::readdir(d)) {
-        if (!is_dos_visible(e->d_name, &up)) continue;
-        if (dos_wildcard_match(leaf, up)) names.emplace_back(up, e->d_name);
-      }
-      ::closedir(d);
-    } else {
+    std::string up;
+    if (!list_host_folder(host_dir, [&](std::string_view n) {
+          if (is_dos_visible(n, &up) && dos_wildcard_match(leaf, up)) names.emplace_back(up, n);
+        }))
       return fail_errno(errno);
-    }
     // By name; of host names that differ only in case the one that opening
     // by that name reaches (the exact upper-case one, else the first).
     std::sort(names.begin(), names.end(), [](const auto& x, const auto& y) {

@@ -1,6 +1,5 @@
 #include "virn/platform/drives.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -46,24 +45,23 @@ uint64_t folder_clusters(uint64_t entries, uint32_t cb) { return std::max<uint32
 // clusters, a subdirectory its entries in 32-byte slots. The root's own
 // entries live in the fixed root area.
 uint64_t used_below(const std::string& dir, uint32_t cb, bool is_root, int depth, std::vector<UsageFolder>* folders) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return 0;
+  struct stat folder;
+  std::vector<std::string> names;
+  if (!list_host_folder(dir, [&](std::string_view n) {
+        if (n == "." || n == "..") return;
+        if (is_root && n == kDisketteMeta) return;
+        names.emplace_back(n);
+      }, folders ? &folder : nullptr))
+    return 0;
   std::size_t mine = SIZE_MAX;  // its record in folders
-  if (folders) {
-    struct stat st;
-    if (::fstat(dirfd(d), &st) == 0) {
-      mine = folders->size();
-      folders->push_back({dir, time_ns(st.st_mtim), 2, is_root});
-    }
+  if (folders && folder.st_mode != 0) {
+    mine = folders->size();
+    folders->push_back({dir, time_ns(folder.st_mtim), 2, is_root});
   }
   uint64_t used = 0;
-  uint64_t entries = 2;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (is_root && n == kDisketteMeta) continue;
-    ++entries;
-    std::string path = dir + "/" + std::string(n);
+  const uint64_t entries = 2 + names.size();
+  for (const std::string& n : names) {
+    std::string path = dir + "/" + n;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) continue;
     if (S_ISREG(st.st_mode)) {
@@ -72,7 +70,6 @@ uint64_t used_below(const std::string& dir, uint32_t cb, bool is_root, int depth
       used += used_below(path, cb, false, depth + 1, folders);
     }
   }
-  ::closedir(d);
   if (mine != SIZE_MAX) (*folders)[mine].entries = entries;
   if (!is_root) used += folder_clusters(entries, cb);
   return used;

@@ -37,12 +37,12 @@ bool is_conflict(int err) { return err == EAGAIN || err == EACCES; }
 // rather than unusable.
 bool is_unsupported(int err) { return err == EINVAL || err == ENOLCK || err == EOPNOTSUPP; }
 
-// A descriptor for the lock of the file open on fd, open for writing when
-// the file allows it (a write lock needs that). A descriptor open for
-// reading and writing lends its own open file description (the lock lasts
-// while either descriptor is open); else a new one is opened.
-int reopen(int fd) {
-  const int status = ::fcntl(fd, F_GETFL);
+// A descriptor for the lock of the file open on fd (with those status
+// flags), open for writing when the file allows it (a write lock needs
+// that). A descriptor open for reading and writing lends its own open file
+// description (the lock lasts while either descriptor is open); else a new
+// one is opened.
+int reopen(int fd, int status) {
   if (status >= 0 && (status & O_ACCMODE) == O_RDWR) {
     const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (lock_fd >= 0) return lock_fd;
@@ -71,10 +71,10 @@ bool ShareLocks::key_of(int fd, Key* key) {
 
 FileError ShareLocks::acquire(int fd, bool exclusive, Key* key) {
   if (!key_of(fd, key)) return error_from_errno(errno);
-  return acquire_key(fd, exclusive, *key);
+  return acquire_key(fd, exclusive, *key, ::fcntl(fd, F_GETFL));
 }
 
-FileError ShareLocks::acquire_key(int fd, bool exclusive, const Key& key) {
+FileError ShareLocks::acquire_key(int fd, bool exclusive, const Key& key, int status) {
   auto it = locks_.find(key);
   if (it != locks_.end()) {
     Lock& lock = it->second;
@@ -89,7 +89,7 @@ FileError ShareLocks::acquire_key(int fd, bool exclusive, const Key& key) {
     return {};
   }
   Lock lock;
-  lock.fd = reopen(fd);
+  lock.fd = reopen(fd, status);
   if (lock.fd < 0) return error_from_errno(errno);
   int err = set_lock(lock.fd, exclusive ? F_WRLCK : F_RDLCK);
   if (err == EBADF && exclusive) err = set_lock(lock.fd, F_RDLCK);

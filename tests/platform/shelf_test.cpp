@@ -273,6 +273,39 @@ TEST_F(ShelfTest, StateTextReadsBackAsWritten) {
   for (const char* text : bad) EXPECT_FALSE(ShelfState::parse(text, &back, &why)) << text;
 }
 
+// A reader reads each text on from where it differs from the one before:
+// what it gives (or the reason it refuses) is what reading the text alone
+// gives, whichever line changed, and a refused text leaves the last good one
+// to read on from.
+TEST(ShelfReaderTest, ReadingOnGivesWhatReadingAloneGives) {
+  const std::string head = "# VIRN diskette shelf\ndiskette ONE 1.44M\ndiskette two raw locked\n";
+  const std::vector<std::string> texts = {
+      head + "drive A ONE\n",
+      head + "diskette 1 1.44M\ndrive A 1\n",                      // a diskette added, the drive changed
+      head + "diskette 1 1.44M\ndiskette 2 720K\ndrive A 2\ndrive B ONE\n",
+      head + "diskette 1 1.44M locked\ndiskette 2 720K\ndrive A 2\n",  // a line in the middle
+      "# VIRN diskette shelf\ndiskette ONE 1.44M\ndrive A two\n",       // a diskette gone: refused
+      head + "diskette 1 1.44M\ndiskette 2 720K\ndrive A 2\ndrive B ONE\n",
+      head + "diskette one 1.44M\n",                                    // twice, by case: refused
+      head,                                                              // cut short
+      "diskette TWO 1.44M\n" + head.substr(head.find('\n') + 1),       // the first line changed
+      "",
+      head + "drive A ONE",                                              // no newline at the end
+  };
+  ShelfReader reader;
+  for (const std::string& text : texts) {
+    ShelfState alone;
+    std::string why_alone, why;
+    const bool read_alone = ShelfState::parse(text, &alone, &why_alone);
+    const std::shared_ptr<const ShelfState> read = reader.read(text, &why);
+    ASSERT_EQ(bool(read), read_alone) << text;
+    if (read)
+      EXPECT_EQ(read->text(), alone.text()) << text;
+    else
+      EXPECT_EQ(why, why_alone) << text;
+  }
+}
+
 TEST(DisketteNames, LettersDigitsDashAndUnderscore) {
   const std::pair<std::string, bool> cases[] = {
       {"A", true},         {"backup-1", true},         {"_x_", true},     {"1995", true},

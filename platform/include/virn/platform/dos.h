@@ -136,8 +136,9 @@ class ShareLocks {
   // Counts one more opening of the file open on fd. {32, 70} when another
   // program's lock is in the way (nothing is counted then).
   FileError acquire(int fd, bool exclusive, Key* key);
-  // The same for a file whose key the caller has from its own fstat.
-  FileError acquire_key(int fd, bool exclusive, const Key& key);
+  // The same for a file whose key the caller has from its own fstat and
+  // whose status flags (F_GETFL's, or those it was opened with) it knows.
+  FileError acquire_key(int fd, bool exclusive, const Key& key, int status);
   void release(const Key& key, bool exclusive);
   bool is_open(const Key& key) const { return locks_.count(key) != 0; }
   static bool key_of(int fd, Key* key);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,14 @@ std::vector<std::string> absolute_parts(std::string_view cwd, const DosName& nam
 
 // DOS form of a component list: "\" or "\DATA\FILE.DAT".
 std::string dos_path_text(const std::vector<std::string>& parts);
+
+// Calls each(name) for every entry of a host folder, "." and ".." too, as
+// the kernel lists them a block at a time (one opening, no stat; a read
+// error ends the listing as readdir's end would). *folder, when given, gets
+// the folder's fstat (st_mode 0 when that fails). False, errno set, when
+// the folder cannot be opened.
+bool list_host_folder(const std::string& dir, const std::function<void(std::string_view)>& each,
+                      struct stat* folder = nullptr);
 
 // The host entry in host_dir whose upper-case form equals upper_name (an
 // exact upper-case entry wins over others that differ only in case).

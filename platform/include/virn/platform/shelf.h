@@ -10,8 +10,9 @@
 // mix; the drives look at the state at every access, so a diskette changed by
 // a tool in a second terminal is what a running program finds next. The state
 // is read and parsed again only when its file changed (another identity, size
-// or modification time, to the nanosecond); the file read is kept open, so a
-// state renamed over it always has another identity.
+// or modification time, to the nanosecond), and then from its first changed
+// line on (ShelfReader); the file read is kept open, so a state renamed over
+// it always has another identity.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,7 @@ struct ShelfDiskette {
   std::string type;  // a type name, or kRawDiskette
   bool locked = false;
   bool formatted() const { return type != kRawDiskette; }
+  bool operator==(const ShelfDiskette&) const = default;
 };
 
 struct ShelfState {
@@ -66,8 +68,28 @@ struct ShelfState {
   char drive_of(std::string_view name) const;
 
   std::string text() const;
+  bool operator==(const ShelfState&) const = default;
   // False with *why for a malformed state text.
   static bool parse(const std::string& text, ShelfState* out, std::string* why);
+};
+
+// Reads state texts one after another: each from the first line where it
+// differs from the one read before (a changed drive, a diskette added at
+// the end), which gives what reading it whole gives, so a shelf of
+// thousands of diskettes is not read whole at every change.
+class ShelfReader {
+ public:
+  ShelfReader();
+  ~ShelfReader();
+  ShelfReader(const ShelfReader&) = delete;
+  ShelfReader& operator=(const ShelfReader&) = delete;
+  // The state of the text; null with *why (a line number first) for a
+  // malformed one, which leaves the last one read as the one to read on from.
+  std::shared_ptr<const ShelfState> read(std::string text, std::string* why);
+
+ private:
+  struct Last;
+  std::unique_ptr<Last> last_;
 };
 
 class Shelf {
@@ -95,8 +117,10 @@ class Shelf {
               std::string* why) const;
 
  private:
-  bool read_file(const std::string& path, ShelfState* out, FileVersion* version, std::string* why) const;
+  // The state in the file (sets version_ when read, held_).
+  std::shared_ptr<const ShelfState> read_file(const std::string& path, std::string* why) const;
   std::string folder_;
+  mutable ShelfReader reader_;
   mutable FileVersion version_;  // of the state file state_ was read from
   mutable std::shared_ptr<void> held_;  // that file, open
   mutable std::shared_ptr<const ShelfState> state_;
