@@ -162,6 +162,7 @@ const std::vector<std::string> kRestore = {
 };
 
 TEST_F(SaverestOutcome, BackupAndRestoreShowAndWriteWhatWasRecorded) {
+  SKIP_UNLESS_DATA_DRIVE_SHOWS_ITS_CAP(dir.path());
   struct Case {
     const char* name;
     std::vector<std::string> args;

@@ -219,6 +219,7 @@ TEST_F(RestoreOfABackup, EscAtTheSecondDisketteLeavesTheOldFileAndNoWorkFile) {
 }
 
 TEST_F(RestoreOfABackup, TheWrongDisketteForTheContinuation) {
+  SKIP_UNLESS_DATA_DRIVE_SHOWS_ITS_CAP(dir.path());  // two whole screens compared
   // Diskette 1 again when 2 is wanted: the window again, and row 24 says why.
   run(std::string(kStart) + "DOWN ENTER F2 \"Y\"\nENTER\n");
   EXPECT_NE(screen_text().find("Insert Disk# 2 of Shared Data"), std::string::npos) << screen_text();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <utime.h>
 
 #include <cstdint>
@@ -30,6 +31,20 @@ constexpr uint16_t kSourceClock = (14 << 11) | (30 << 5);
 // The fixed clock of the runs: 2026-12-23 10:00.
 constexpr uint16_t kBackupDate = ((2026 - 1980) << 9) | (12 << 5) | 23;
 constexpr uint16_t kBackupClock = 10 << 11;
+
+// The data drive reports the host's free space, capped as DOS capped a big
+// drive (65,535 clusters of 32 KB): a screen compared whole shows the cap only
+// while the host has more than that free. False (the test skips) on a nearly
+// full disk, where the screens show the real figure.
+inline bool data_drive_shows_its_cap(const fs::path& folder) {
+  struct statvfs v {};
+  if (::statvfs(folder.c_str(), &v) != 0) return false;
+  const uint64_t unit = v.f_frsize ? v.f_frsize : v.f_bsize;
+  return uint64_t(v.f_bavail) * unit > 2'500'000'000ull;
+}
+#define SKIP_UNLESS_DATA_DRIVE_SHOWS_ITS_CAP(folder)                                                  \
+  if (!::virn::saverest::test_fixture::data_drive_shows_its_cap(folder))                              \
+  GTEST_SKIP() << "under 2.5 GB free on the host: the screens show the data drive's real free bytes"
 
 // Seeded bytes that do not pack.
 inline std::string bytes_of(std::size_t n, unsigned seed) {
