@@ -472,12 +472,10 @@ struct BackupPass::Run {
       int handle = -1;
       int rc = dos.open(directory_file(), open_mode::kReadWrite, &handle);
       if (rc == 0) {
+        // The length the record went by is the one a disk full cuts back to.
         uint32_t length = 0;
-        rc = dos.length(handle, &length);
-        if (rc == 0) {
-          rc = append_entry(dos, handle, record);
-          if (rc == kDosDiskFull) cut(handle, int64_t(record_count(length)) * int64_t(kRecordLength));
-        }
+        rc = append_entry(dos, handle, record, &length);
+        if (rc == kDosDiskFull) cut(handle, int64_t(record_count(length)) * int64_t(kRecordLength));
         dos.close(handle);
       }
       if (rc == 0 || rc == kDosDiskFull) return rc;

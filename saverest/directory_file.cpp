@@ -180,9 +180,10 @@ int write_headings(Dos& dos, int handle) {
   return write_at(dos, handle, 0, bytes);
 }
 
-int append_entry(Dos& dos, int handle, std::string_view record) {
+int append_entry(Dos& dos, int handle, std::string_view record, uint32_t* length_before) {
   uint32_t length = 0;
   if (int rc = dos.length(handle, &length)) return rc;
+  if (length_before) *length_before = length;
   return write_at(dos, handle, uint64_t(append_record_number(length) - 1) * kRecordLength, record);
 }
 

@@ -145,7 +145,8 @@ DirectoryListing parse_directory(std::string_view bytes);
 int read_directory(Dos& dos, std::string_view name, DirectoryListing* out);
 // Writes the three heading records at the start of the open file.
 int write_headings(Dos& dos, int handle);
-// Writes an entry record at record (length div 80) + 1 of the open file.
-int append_entry(Dos& dos, int handle, std::string_view record);
+// Writes an entry record at record (length div 80) + 1 of the open file;
+// *length_before (when given) gets the file's length it went by.
+int append_entry(Dos& dos, int handle, std::string_view record, uint32_t* length_before = nullptr);
 
 }  // namespace virn::saverest
