@@ -20,8 +20,8 @@ int Dos::new_handle(std::unique_ptr<Handle> h, int* out) {
   }
   // No handle left: give back what was taken for this opening.
   drop_work_file(*h);
-  if (h->locked) locks_.release(h->key, h->exclusive);
-  if (h->fd >= 0) ::close(h->fd);
+  const bool kept = h->locked && locks_.release(h->key, h->exclusive, h->fd);
+  if (h->fd >= 0 && !kept) ::close(h->fd);
   if (h->printer) h->printer->close();
   return fail_errno(EMFILE);
 }
@@ -164,15 +164,13 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
   // needs a lock of its own): it must still be this one.
   struct stat named;
   if (::stat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
-    locks_.release(h->key, h->exclusive);
-    ::close(fd);
+    if (!locks_.release(h->key, h->exclusive, fd)) ::close(fd);
     *moved = true;
     return 0;
   }
   if (truncate && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     int err = errno;
-    locks_.release(h->key, h->exclusive);
-    ::close(fd);
+    if (!locks_.release(h->key, h->exclusive, fd)) ::close(fd);
     return fail_errno(err);
   }
   if (truncate || created) {
@@ -185,8 +183,7 @@ int Dos::open_file(const Target& t, uint8_t mode, uint8_t attributes, int action
     h->diskette = true;
     h->disk_folder = t.root;
     if (FileError e = drives_.diskette_geometry(t.drive, &h->geometry)) {
-      locks_.release(h->key, h->exclusive);
-      ::close(fd);
+      if (!locks_.release(h->key, h->exclusive, fd)) ::close(fd);
       return fail(e);
     }
   }
@@ -215,8 +212,8 @@ int Dos::close(int handle) {
     if (!stopped_ && (!owned->diskette || !drives_.writable_folder(owned->disk_folder)))
       apply_stamp(*owned);
     drop_work_file(*owned);
-    if (owned->locked) locks_.release(owned->key, owned->exclusive);
-    if (::close(owned->fd) != 0 && errno != EINTR) failed = true;
+    const bool kept = owned->locked && locks_.release(owned->key, owned->exclusive, owned->fd);
+    if (!kept && ::close(owned->fd) != 0 && errno != EINTR) failed = true;
   } else if (owned->kind == Handle::Kind::kPrinter) {
     failed = !owned->printer->close();
   }

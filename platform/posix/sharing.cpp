@@ -58,7 +58,7 @@ int reopen(int fd, int status) {
 
 ShareLocks::~ShareLocks() {
   for (auto& [key, lock] : locks_)
-    if (lock.fd >= 0) ::close(lock.fd);
+    if (lock.fd >= 0 && !lock.lent) ::close(lock.fd);
 }
 
 bool ShareLocks::key_of(int fd, Key* key) {
@@ -71,10 +71,14 @@ bool ShareLocks::key_of(int fd, Key* key) {
 
 FileError ShareLocks::acquire(int fd, bool exclusive, Key* key) {
   if (!key_of(fd, key)) return error_from_errno(errno);
-  return acquire_key(fd, exclusive, *key, ::fcntl(fd, F_GETFL));
+  return take(fd, exclusive, *key, ::fcntl(fd, F_GETFL), false);
 }
 
 FileError ShareLocks::acquire_key(int fd, bool exclusive, const Key& key, int status) {
+  return take(fd, exclusive, key, status, true);
+}
+
+FileError ShareLocks::take(int fd, bool exclusive, const Key& key, int status, bool may_lend) {
   auto it = locks_.find(key);
   if (it != locks_.end()) {
     Lock& lock = it->second;
@@ -89,17 +93,21 @@ FileError ShareLocks::acquire_key(int fd, bool exclusive, const Key& key, int st
     return {};
   }
   Lock lock;
-  lock.fd = reopen(fd, status);
+  lock.lent = may_lend && status >= 0 && (status & O_ACCMODE) == O_RDWR;
+  lock.fd = lock.lent ? fd : reopen(fd, status);
   if (lock.fd < 0) return error_from_errno(errno);
+  auto let_go = [&] {
+    if (!lock.lent) ::close(lock.fd);
+  };
   int err = set_lock(lock.fd, exclusive ? F_WRLCK : F_RDLCK);
   if (err == EBADF && exclusive) err = set_lock(lock.fd, F_RDLCK);
   else if (err == 0) lock.write_locked = exclusive;
   if (is_conflict(err)) {
-    ::close(lock.fd);
+    let_go();
     return error_from_errno(EAGAIN);
   }
   if (err != 0 && !is_unsupported(err)) {
-    ::close(lock.fd);
+    let_go();
     return error_from_errno(err);
   }
   (exclusive ? lock.exclusive : lock.shared)++;
@@ -107,21 +115,26 @@ FileError ShareLocks::acquire_key(int fd, bool exclusive, const Key& key, int st
   return {};
 }
 
-void ShareLocks::release(const Key& key, bool exclusive) {
+bool ShareLocks::release(const Key& key, bool exclusive, int closing) {
   auto it = locks_.find(key);
-  if (it == locks_.end()) return;
+  if (it == locks_.end()) return false;
   Lock& lock = it->second;
   int& count = exclusive ? lock.exclusive : lock.shared;
   if (count > 0) --count;
   if (lock.exclusive == 0 && lock.shared == 0) {
-    if (lock.fd >= 0) ::close(lock.fd);
+    if (lock.fd >= 0 && !lock.lent) ::close(lock.fd);
     locks_.erase(it);
-    return;
+    return false;
   }
+  // The lender goes while other openings remain: its descriptor stays open
+  // as the lock's own.
+  const bool kept = lock.lent && closing >= 0 && closing == lock.fd;
+  if (kept) lock.lent = false;
   if (lock.exclusive == 0 && lock.write_locked) {
     // Only deny-none openings are left: let other stations in beside them.
     if (set_lock(lock.fd, F_RDLCK) == 0) lock.write_locked = false;
   }
+  return kept;
 }
 
 }  // namespace virn

@@ -136,20 +136,29 @@ class ShareLocks {
   // Counts one more opening of the file open on fd. {32, 70} when another
   // program's lock is in the way (nothing is counted then).
   FileError acquire(int fd, bool exclusive, Key* key);
-  // The same for a file whose key the caller has from its own fstat and
-  // whose status flags (F_GETFL's, or those it was opened with) it knows.
+  // The same for an opening whose key the caller has from its own fstat and
+  // whose status flags (those it was opened with) it knows. An opening for
+  // reading and writing lends its own descriptor to the file's first lock:
+  // its open file description holds the lock, as a duplicate of it would,
+  // and its close is given to release.
   FileError acquire_key(int fd, bool exclusive, const Key& key, int status);
-  void release(const Key& key, bool exclusive);
+  // Counts one opening less. `closing` is the descriptor the caller closes
+  // next (-1: none of the lock's); true when the lock keeps it instead (it
+  // was lent and other openings of the file remain): the caller must not
+  // close it then.
+  bool release(const Key& key, bool exclusive, int closing = -1);
   bool is_open(const Key& key) const { return locks_.count(key) != 0; }
   static bool key_of(int fd, Key* key);
 
  private:
   struct Lock {
-    int fd = -1;  // the descriptor that holds the lock (an open file description of its own)
+    int fd = -1;  // the descriptor that holds the lock
+    bool lent = false;  // fd is an opening's own, closed by that opening
     int exclusive = 0;
     int shared = 0;
     bool write_locked = false;
   };
+  FileError take(int fd, bool exclusive, const Key& key, int status, bool may_lend);
   std::map<Key, Lock> locks_;
 };
 
