@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
+
 namespace virn {
 
 DateTime local_date_time(std::time_t when) {
@@ -50,6 +52,21 @@ uint32_t size_of(const struct stat& st) {
 }
 
 std::time_t to_host_time(uint16_t date, uint16_t time) {
+  // A run stamps its files with few stamps (the time of the change, the
+  // date a copy takes from its source), and mktime looks at the zone file
+  // again at every call: the last few conversions are kept. The zone of a
+  // run is the one its first conversion read, as it is for the reading side
+  // (localtime_r reads it once).
+  struct Converted {
+    uint32_t words = 0;
+    std::time_t when = -1;
+    bool made = false;
+  };
+  thread_local std::array<Converted, 4> kept;
+  thread_local std::size_t next = 0;
+  const uint32_t words = uint32_t(date) << 16 | time;
+  for (const Converted& c : kept)
+    if (c.made && c.words == words) return c.when;
   DateTime t = from_dos_words(date, time);
   std::tm tm{};
   tm.tm_year = t.year - 1900;
@@ -59,7 +76,10 @@ std::time_t to_host_time(uint16_t date, uint16_t time) {
   tm.tm_min = t.minute;
   tm.tm_sec = t.second;
   tm.tm_isdst = -1;
-  return std::mktime(&tm);
+  const std::time_t when = std::mktime(&tm);
+  kept[next] = {words, when, true};
+  next = (next + 1) % kept.size();
+  return when;
 }
 
 uint16_t dos_date_word(const DateTime& t) {
