@@ -1,6 +1,5 @@
 #include "saverest/directory_file.h"
 
-#include <cstdio>
 
 #include "dates/day_numbers.h"
 #include "saverest/file_bytes.h"
@@ -13,9 +12,8 @@ namespace L = directory_layout;
 namespace {
 
 std::string two_digits(unsigned value) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02u", value % 100);
-  return text;
+  value %= 100;
+  return {char('0' + value / 10), char('0' + value % 10)};
 }
 
 std::string with_line_end(std::string record) {
