@@ -1,5 +1,7 @@
 #include "saverest/record_fields.h"
 
+#include <algorithm>
+
 namespace virn::saverest {
 
 bool put_field(std::string& record, const Field& field, std::string_view text) {
@@ -9,8 +11,8 @@ bool put_field(std::string& record, const Field& field, std::string_view text) {
   if (start + width > record.size() || text.size() > width) return false;
   const std::size_t pad = width - text.size();
   const std::size_t at = field.align == Align::kLeft ? start : start + pad;
-  record.replace(start, width, std::string(width, field.fill));
-  record.replace(at, text.size(), text);
+  std::fill_n(record.begin() + std::ptrdiff_t(start), width, field.fill);
+  std::copy(text.begin(), text.end(), record.begin() + std::ptrdiff_t(at));
   return true;
 }
 
