@@ -5,8 +5,10 @@
 // a write lock, a deny-none opening a read lock. Locks are never waited for:
 // a conflict is the "in use elsewhere" failure at once, so the programs' retry
 // questions are what the user sees. All openings of one file by this program
-// share one counted lock held on a descriptor of its own, so the program never
-// meets itself, and closing one of several openings keeps the others covered.
+// share one counted lock, so the program never meets itself, and closing one
+// of several openings keeps the others covered. The lock is held on a
+// descriptor of its own, or on the first opening's own descriptor when that
+// one reads and writes (kept open by the lock if it closes before the others).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
