@@ -185,7 +185,7 @@ Placing put_in_place(Dos& dos, const std::string& note_name, const std::vector<R
         note.discard();
         return {Placing::kNotReplaced, r.file, r.target};
       }
-      // Part of the rewrite is in place: the note and the rest wait for the
+      // Some of the rewrite is in place: the note and the rest wait for the
       // next start, which completes them.
       note.keep();
       for (const Replacement& rest : files) rest.file->keep();

@@ -99,7 +99,6 @@ double val(std::string_view text) {
   return std::strtod(num.c_str(), nullptr);
 }
 
-double round_half_even(double value) { return std::nearbyint(value); }
 long long round_to_long(double value) { return static_cast<long long>(std::nearbyint(value)); }
 int16_t round_to_int16(double value) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<long long>(std::nearbyint(value)) & 0xFFFF));

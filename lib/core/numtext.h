@@ -3,6 +3,7 @@
 // strings; positions are 1-based where the routines count from 1.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,8 +25,14 @@ std::string num_trimmed(double value, bool single = true);
 // "&O" prefixes read hexadecimal and octal. No number gives 0.
 double val(std::string_view text);
 
-// Round half to even, as the runtime rounds reals to integers.
-double round_half_even(double value);
+// Round half to even, as the runtime rounds reals to integers. Below 2^52
+// a non-negative value takes the fast form: adding 2^52 leaves no fraction,
+// so the sum rounds as nearbyint does, and taking 2^52 away is exact.
+inline double round_half_even(double value) {
+  constexpr double kNoFraction = 4503599627370496.0;  // 2^52
+  if (value >= 0 && value < kNoFraction) return (value + kNoFraction) - kNoFraction;
+  return std::nearbyint(value);
+}
 long long round_to_long(double value);
 int16_t round_to_int16(double value);  // wraps like a 16-bit register
 

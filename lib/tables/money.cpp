@@ -163,14 +163,6 @@ constexpr long long kWholePowers[] = {1LL,
                                       100000000000000000LL,
                                       1000000000000000000LL};
 
-// x rounded to a whole number as round_half_even rounds it, for 0 <= x <
-// 2^52: adding 2^52 leaves no fraction, so the addition rounds (in the
-// current rounding, as nearbyint) and taking 2^52 away again is exact.
-double whole_rounded(double x) {
-  constexpr double kNoFraction = 4503599627370496.0;  // 2^52
-  return (x + kNoFraction) - kNoFraction;
-}
-
 Shown shown_amount(const SharedSettings& settings, float v, int& w) {
   const int money_decimals = std::clamp(settings.MoneyDecimals, -kMostDecimals, kMostDecimals);
   int d = money_decimals;
@@ -189,7 +181,7 @@ Shown shown_amount(const SharedSettings& settings, float v, int& w) {
   const float fraction = v - static_cast<float>(whole);  // exact
   const float scale = static_cast<float>(kPowers[d]);  // d <= kMostDecimals
   // fraction x scale is below 10^5.
-  long long units = static_cast<long long>(whole_rounded(static_cast<double>(fraction * scale)));
+  long long units = static_cast<long long>(round_half_even(static_cast<double>(fraction * scale)));
   if (units >= kWholePowers[d]) {
     whole += 1;
     units -= kWholePowers[d];
